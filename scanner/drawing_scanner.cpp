@@ -1,0 +1,118 @@
+#include "scanner/drawing_scanner.h"
+
+#include <filesystem>
+
+#include "scanner/drawing_file_reader.h"
+#include "scanner/record_decoder.h"
+#include "scanner/record_log_format.h"
+
+namespace dwg {
+namespace {
+
+using namespace layout;
+
+class RecordScanner {
+ public:
+  RecordScanner(DrawingFileReader& file, TextAssembly assembly, RecordLog& log,
+                ScanListener& listener)
+      : file_(file), assembly_(assembly), log_(log), listener_(listener) {}
+
+  void ScanRecord(std::int32_t recordIndex) {
+    switch (file_.PeekByte()) {
+      case kLineKind:
+        ScanLine(recordIndex);
+        break;
+      case kComponentKind:
+        ScanComponent(recordIndex);
+        break;
+      case kTextKind:
+        ScanText(recordIndex);
+        break;
+      default:
+        ScanOther();
+        break;
+    }
+  }
+
+ private:
+  BlockBytes ReadBlock() {
+    BlockBytes block;
+    file_.Read(block);
+    return block;
+  }
+
+  // The blocks after a record's first ones; blocks wholly past the end of the
+  // file contribute nothing.
+  template <typename PerBlock>
+  void ReadFurtherBlocks(std::size_t count, PerBlock&& perBlock) {
+    for (std::size_t i = 0; i < count && !file_.AtEnd(); ++i) perBlock(ReadBlock());
+  }
+
+  void ScanLine(std::int32_t recordIndex) {
+    const LineRecord record = DecodeLineRecord(ReadBlock());
+    AppendLineRecordLog(record, log_);
+    listener_.LineDecoded(record, recordIndex);
+  }
+
+  void ScanComponent(std::int32_t recordIndex) {
+    ComponentRecord record = DecodeComponentRecord(ReadBlock());
+    const std::size_t blocks = RecordBlockCount(kComponentKind, static_cast<std::uint8_t>(record.BlockCount));
+    ReadFurtherBlocks(blocks - 1, [&](const BlockBytes& block) {
+      record.ExtraBlocks.insert(record.ExtraBlocks.end(), block.begin(), block.end());
+    });
+    AppendComponentRecordLog(record, log_);
+    listener_.ComponentDecoded(record, recordIndex);
+  }
+
+  void ScanText(std::int32_t recordIndex) {
+    const BlockBytes first = ReadBlock();
+    const BlockBytes firstChunk = ReadBlock();
+    TextRecord record = DecodeTextRecordFields(first);
+    TextAssembler text(assembly_);
+    text.Append(firstChunk);
+    const std::size_t blocks = RecordBlockCount(kTextKind, static_cast<std::uint8_t>(record.BlockCount));
+    ReadFurtherBlocks(blocks - 2, [&](const BlockBytes& chunk) { text.Append(chunk); });
+    record.Text = text.Text();
+    AppendTextRecordLog(record, log_);
+    listener_.TextDecoded(record, recordIndex);
+  }
+
+  void ScanOther() { AppendOtherRecordLog(DecodeOtherRecord(ReadBlock()), log_); }
+
+  DrawingFileReader& file_;
+  TextAssembly assembly_;
+  RecordLog& log_;
+  ScanListener& listener_;
+};
+
+}  // namespace
+
+bool NamesAFile(const std::string& fileName) {
+  if (fileName.empty()) return false;
+  std::error_code error;
+  const auto status = std::filesystem::status(fileName, error);
+  return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
+bool ScanDrawingFile(const std::string& fileName, TextAssembly assembly, RecordLog& log,
+                     ScanListener& listener) {
+  if (!NamesAFile(fileName)) return false;
+
+  log.Clear();
+  listener.ScanStarted(fileName);
+  DrawingFileReader file(fileName);
+
+  HeaderBytes header;
+  file.Read(header);
+  AppendHeaderDump(header, log);
+  listener.SheetDecoded(DecodeSheetSize(header));
+
+  RecordScanner records(file, assembly, log, listener);
+  // Counts every record of every kind; wraps rather than overflows past 2^31 records.
+  for (std::uint32_t recordIndex = 0; !file.AtEnd(); ++recordIndex) {
+    records.ScanRecord(static_cast<std::int32_t>(recordIndex));
+  }
+  return true;
+}
+
+}  // namespace dwg

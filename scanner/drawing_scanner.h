@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "scanner/byte_lines.h"
+#include "scanner/scan_listener.h"
+#include "scanner/text_assembly.h"
+
+namespace dwg {
+
+// Reads one drawing file in a single pass: the header dump and every
+// record's lines go to `log`, every decoded header and record to `listener`.
+//
+// Returns false, touching nothing, when the name names no file (empty, a
+// folder, or nothing there). Throws CommandError "Cannot open file <name>" when
+// the file exists but cannot be opened; by then the log is cleared and the
+// listener told that a scan started. A file shorter than its records claim
+// is not an error.
+bool ScanDrawingFile(const std::string& fileName, TextAssembly assembly, RecordLog& log,
+                     ScanListener& listener);
+
+// True when `fileName` names something other than a folder.
+bool NamesAFile(const std::string& fileName);
+
+}  // namespace dwg

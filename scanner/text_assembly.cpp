@@ -1,0 +1,42 @@
+#include "scanner/text_assembly.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace dwg {
+
+std::span<const std::uint8_t> ChunkContribution(TextChunk chunk) {
+  const auto end = std::find(chunk.begin(), chunk.end(), std::uint8_t{0});
+  return chunk.first(static_cast<std::size_t>(end - chunk.begin()));
+}
+
+void AppendTextChunk(TextBuffer& buffer, TextChunk chunk) {
+  constexpr std::size_t kLast = std::tuple_size_v<TextBuffer> - 1;  // 255: always stays zero
+  std::size_t length = ::strnlen(buffer.data(), buffer.size());
+  for (const std::uint8_t c : ChunkContribution(chunk)) {
+    const char stored = (c < 0x20 || c > 0x7E) ? '?' : static_cast<char>(c);
+    if (length < kLast) buffer[length] = stored;
+    ++length;
+  }
+  if (length < kLast) buffer[length] = '\0';
+}
+
+TextAssembler::TextAssembler(TextAssembly assembly) : assembly_(assembly) {}
+
+void TextAssembler::Append(TextChunk chunk) {
+  if (assembly_ == TextAssembly::PrintableLimited) {
+    AppendTextChunk(buffer_, chunk);
+  } else {
+    const auto bytes = ChunkContribution(chunk);
+    raw_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+}
+
+std::string TextAssembler::Text() const {
+  if (assembly_ == TextAssembly::PrintableLimited) {
+    return std::string(buffer_.data(), ::strnlen(buffer_.data(), buffer_.size()));
+  }
+  return raw_;
+}
+
+}  // namespace dwg

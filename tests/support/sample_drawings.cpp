@@ -1,0 +1,56 @@
+#include "support/sample_drawings.h"
+
+#include <vector>
+
+#include "support/drawing_bytes.h"
+
+namespace dwg::test {
+
+std::string LargeDrawing(std::size_t records) {
+  DrawingBytes d;
+  d.Header(4000, 3000);
+  const std::vector<std::uint8_t> extra(16, 0xA5), extra2(32, 0x3C);
+  for (std::size_t i = 0; i < records; ++i) {
+    const auto x = static_cast<std::int16_t>(i % 3900);
+    const auto y = static_cast<std::int16_t>((i / 7) % 2900);
+    switch (i % 6) {
+      case 0: d.Line(x, y, 40, -20, 1); break;
+      case 1: d.Component(x, y, 60, 30, static_cast<std::int16_t>(i % 30000), 2, extra); break;
+      case 2: d.Text(x, y, 0x40, "U" + std::to_string(i % 100000)); break;
+      case 3: d.Text(x, y, 0x22, "NET_" + std::to_string(i) + "_CLOCK_IN"); break;
+      case 4: d.Other(static_cast<std::uint8_t>(4 + i % 200), x, y, 5, 5); break;
+      default: d.Component(x, y, 20, 80, 7, 3, extra2); break;
+    }
+  }
+  return d.Bytes();
+}
+
+std::string SampleSchematic() {
+  DrawingBytes d;
+  d.Header(1000, 600);
+  d.Other(0, 0, 0, 0, 0);  // a sheet record of no known kind
+  // Two parts, U1 and U2, with their reference and value texts.
+  d.Component(200, 200, 160, 200, 1, 2, std::vector<std::uint8_t>(16, 0x11));
+  d.Text(205, 190, 0x40, "U1");
+  d.Text(215, 300, 0x20, "74HC00");
+  d.Component(600, 180, 160, 240, 2, 1);
+  d.Text(605, 170, 0x40, "U2");
+  d.Text(615, 300, 0x20, "74HC74");
+  // A resistor outline, drawn rotated.
+  d.Component(460, 420, 20, 80, 3, 1);
+  d.Text(490, 470, 0x22, "R1 10K");
+  // Wires from U1's outputs to U2's inputs, and down to R1.
+  d.Line(360, 250, 240, 0, 0);
+  d.Line(360, 350, 120, 0, 0);
+  d.Line(480, 350, 0, 70, 0);
+  d.Line(480, 500, 0, 40, 0);
+  d.Line(100, 540, 800, 0, 1);
+  d.Text(110, 555, 0x40, "GND");
+  d.Line(100, 250, 100, 0, 0);
+  d.Text(40, 245, 0x20, "CLK|IN");
+  d.Other(9, 360, 250, 0, 0);  // a junction marker of no known kind
+  d.Text(760, 580, 0x00, "SAMPLE SHEET 1");
+  return d.Bytes();
+}
+
+}  // namespace dwg::test
