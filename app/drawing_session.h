@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/build_settings.h"
+#include "pads/pads_item_builder.h"
 #include "scanner/byte_lines.h"
 #include "scanner/drawing_scanner.h"
 
@@ -14,16 +15,24 @@ class DrawingSession {
  public:
   explicit DrawingSession(const BuildSettings& build) : build_(build) {}
 
-  // Scans `fileName`; `display` (the window, the plot) hears every hand-over
-  // after the session's own listeners. Same results and errors as ScanDrawingFile.
+  // Scans `fileName`. Each record goes to the PADS item builder first, then to
+  // `display` (the window's edit boxes, the plot). Same results and errors as
+  // ScanDrawingFile.
   bool Scan(const std::string& fileName, ScanListener* display = nullptr);
 
   const RecordLog& Log() const { return log_; }
+  // Empty lists until the first scan.
+  const PadsItems& Items() const { return padsBuilder_.Items(); }
   const BuildSettings& Build() const { return build_; }
 
  private:
   const BuildSettings& build_;
   RecordLog log_;
+  PadsItemBuilder padsBuilder_;
 };
+
+// The two text outputs of a session, written through SaveFile.
+void SavePadsFile(const PadsItems& items, const std::string& fileName);
+void SaveRecordLog(const RecordLog& log, const std::string& fileName);
 
 }  // namespace dwg

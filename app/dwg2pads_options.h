@@ -7,9 +7,19 @@
 
 namespace dwg {
 
+enum OutputKind : unsigned {
+  kPadsOutput = 1,
+  kLogOutput = 2,
+  kPngOutput = 4,
+};
+
 struct ConverterOptions {
   const BuildSettings* build = &TarnwickBuild();
-  std::string logFile;
+  std::string padsFile;  ///< -o; beside the drawing when empty (one drawing)
+  std::string logFile;   ///< --log
+  std::string pngFile;   ///< --png
+  std::string outDir;    ///< -d: batch mode
+  unsigned batchOutputs = kPadsOutput;  ///< --write, batch mode
   std::vector<std::string> drawings;
 };
 
@@ -21,5 +31,17 @@ struct ParsedOptions {
 
 ParsedOptions ParseConverterOptions(const std::vector<std::string>& args);
 std::string ConverterUsage();
+
+// The files to write for one drawing; an empty name is not written.
+struct ConversionJob {
+  std::string drawing;
+  std::string padsFile;
+  std::string logFile;
+  std::string pngFile;
+};
+
+// Every job of a run. Throws CommandError when two outputs would share a name
+// or an output would replace one of the drawings: nothing is written then.
+std::vector<ConversionJob> PlanConversions(const ConverterOptions& options);
 
 }  // namespace dwg

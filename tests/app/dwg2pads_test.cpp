@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/drawing_session.h"
 #include "support/drawing_bytes.h"
 #include "support/temp_dir.h"
 
@@ -75,7 +76,11 @@ TEST_F(Dwg2PadsTest, FailuresNameTheFileAndSetTheExitStatus) {
       {{"--log"}, 2, "dwg2pads: option '--log' needs a value\nusage:"},
       {{"--build", "other", "--log", "x", "a.dwg"}, 2, "dwg2pads: unknown build 'other'\nusage:"},
       {{"--frobnicate", "a.dwg"}, 2, "dwg2pads: unknown option '--frobnicate'\nusage:"},
-      {{}, 2, "dwg2pads: name exactly one drawing\nusage:"},
+      {{}, 2, "dwg2pads: name a drawing\nusage:"},
+      {{"a.dwg", "b.dwg"}, 2, "dwg2pads: name exactly one drawing, or use -d OUTDIR for several\nusage:"},
+      {{"--write", "log", "a.dwg"}, 2, "dwg2pads: --write goes with -d OUTDIR\nusage:"},
+      {{"-d", "out", "--write", "pads,pdf", "a.dwg"}, 2, "dwg2pads: --write takes a list of pads, log and png\nusage:"},
+      {{"-d", "out", "-o", "x.txt", "a.dwg"}, 2, "dwg2pads: -o, --log and --png name the files of one drawing"},
       {{"--help"}, 0, "usage: dwg2pads"},
   };
   for (const Row& row : rows) {
@@ -84,6 +89,70 @@ TEST_F(Dwg2PadsTest, FailuresNameTheFileAndSetTheExitStatus) {
     EXPECT_EQ(run.output.substr(0, row.outputStart.size()), row.outputStart);
   }
   EXPECT_FALSE(std::filesystem::exists(dir.Path("x.log")));
+}
+
+TEST_F(Dwg2PadsTest, WritesThePadsFileBesideTheDrawingOrWhereToldSameBytesAsTheWindow) {
+  const std::string drawing = test::DrawingBytes().Header(100, 10).Line(2, 3, 4, -1).Text(2, 3, 0x20, "VCC")
+                                  .WriteTo(dir.Path("one.DWG"));
+  ASSERT_EQ(RunConverter({drawing}).status, 0);
+  const std::string pads = test::ReadFileBytes(dir.Path("one.txt"));
+  EXPECT_EQ(pads,
+            "*PADS-POWERLOGIC-V4.0*\r\n*SCH*\r\n*TEXT*\r\n100 250 0 0 100 10\r\nVCC\r\n*LINES*\r\n"
+            "NAME0 LINES 100 350 1 0\r\nOPEN 2 10 255\r\n0 0\r\n200 50\r\n*END*");
+
+  // The same path the window's "Save File" takes.
+  DrawingSession session(TarnwickBuild());
+  ASSERT_TRUE(session.Scan(drawing));
+  SavePadsFile(session.Items(), dir.Path("window.txt"));
+  EXPECT_EQ(test::ReadFileBytes(dir.Path("window.txt")), pads);
+
+  const std::string headerOnly = test::DrawingBytes().Header(5, 5).WriteTo(dir.Path("header"));
+  ASSERT_EQ(RunConverter({"-o", dir.Path("frame.pads"), headerOnly}).status, 0);
+  EXPECT_EQ(test::ReadFileBytes(dir.Path("frame.pads")).size(), 53u);
+  EXPECT_TRUE(std::filesystem::exists(dir.Path("header")));
+}
+
+TEST_F(Dwg2PadsTest, BatchConvertsEveryDrawingItCanAndReportsTheRest) {
+  test::DrawingBytes().Header(10, 10).Line(1, 1, 1, 1).WriteTo(dir.Path("a.dwg"));
+  test::DrawingBytes().Header(10, 10).Text(1, 1, 0, "T").WriteTo(dir.Path("b.dwg"));
+  const std::string out = dir.Path("out/sub");
+  const RunResult run =
+      RunConverter({"-d", out, "--write", "pads,log", dir.Path("a.dwg"), dir.Path("missing.dwg"), dir.Path("b.dwg")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, "[1/3] " + dir.Path("a.dwg") + ": converted\n" +
+                            "[2/3] " + dir.Path("missing.dwg") + ": No such drawing file " + dir.Path("missing.dwg") + "\n" +
+                            "[3/3] " + dir.Path("b.dwg") + ": converted\n" +
+                            "dwg2pads: 2 of 3 drawings converted, 1 failed\n");
+  for (const char* name : {"a.txt", "a.log", "b.txt", "b.log"}) {
+    EXPECT_TRUE(std::filesystem::exists(out + "/" + name)) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(out + "/missing.txt"));
+  EXPECT_EQ(test::ReadFileBytes(out + "/a.log").substr(0, 23), "  0:    100        64\r\n");
+}
+
+TEST_F(Dwg2PadsTest, OutputsThatWouldShareANameStopTheRunBeforeAnythingIsWritten) {
+  std::filesystem::create_directory(dir.Path("x"));
+  const std::string first = test::DrawingBytes().Header(1, 1).WriteTo(dir.Path("a.dwg"));
+  const std::string second = test::DrawingBytes().Header(1, 1).WriteTo(dir.Path("x/a.DWG"));
+  const std::string textNamed = test::DrawingBytes().Header(1, 1).WriteTo(dir.Path("t.txt"));
+  struct Row {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Row rows[] = {
+      {{"-d", dir.Path("out"), first, second},
+       dir.Path("out/a.txt") + " (from " + first + ") and " + dir.Path("out/a.txt") + " (from " + second + ")"},
+      {{textNamed}, "drawing " + textNamed + " and " + textNamed + " (from " + textNamed + ")"},
+      {{"-o", dir.Path("same"), "--log", dir.Path("./same"), first}, dir.Path("same") + " (from " + first + ") and "},
+  };
+  for (const Row& row : rows) {
+    const RunResult run = RunConverter(row.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.output.substr(0, 10 + row.message.size()), "dwg2pads: " + row.message);
+  }
+  EXPECT_EQ(test::ReadFileBytes(textNamed), test::DrawingBytes().Header(1, 1).Bytes());
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("out/a.txt")));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("same")));
 }
 
 }  // namespace

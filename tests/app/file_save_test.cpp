@@ -1,6 +1,9 @@
 #include "app/file_save.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include "scanner/command_error.h"
 #include "support/temp_dir.h"
@@ -8,12 +11,76 @@
 namespace dwg {
 namespace {
 
-TEST(SaveFile, ReplacesAnExistingLongerFileWhole) {
+namespace fs = std::filesystem;
+
+class SaveFileTest : public ::testing::Test {
+ protected:
+  // Saves `content`; returns the error text, or "" on success.
+  std::string Save(const std::string& path, const std::string& content = "new content") {
+    try {
+      SaveFile(path, [&](ByteSink& sink) { sink.Write(content); });
+      return "";
+    } catch (const CommandError& error) {
+      return error.what();
+    }
+  }
+  std::size_t EntriesInFolder() const {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir.Root()), fs::directory_iterator()));
+  }
+  // A private device node (never the machine's own), as root only.
+  bool MakeDevice(const std::string& path, unsigned minor) {
+    return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, minor)) == 0;
+  }
   test::TempDir dir;
+};
+
+TEST_F(SaveFileTest, ReplacesAnExistingLongerFileWholeAndKeepsNamesAsGiven) {
   const std::string path = dir.Path("out.txt");
   test::WriteFileBytes(path, std::string(1000, 'x'));
-  SaveFile(path, [](ByteSink& sink) { sink.Write("short"); });
+  EXPECT_EQ(Save(path, "short"), "");
   EXPECT_EQ(test::ReadFileBytes(path), "short");
+
+  EXPECT_EQ(Save(dir.Path("noextension")), "");
+  EXPECT_EQ(test::ReadFileBytes(dir.Path("noextension")), "new content");
+  EXPECT_EQ(EntriesInFolder(), 2u);  // no temporary file left behind
+}
+
+TEST_F(SaveFileTest, NamesThatCannotBeWrittenAreCannotCreateAndChangeNothing) {
+  const std::string readOnly = dir.Path("readonly.txt");
+  test::WriteFileBytes(readOnly, "keep me");
+  fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::create_directory(dir.Path("folder"));
+
+  for (const std::string& name : {dir.Path("missing/out.txt"), readOnly, dir.Path("folder"), std::string()}) {
+    EXPECT_EQ(Save(name), "Cannot create file " + name);
+  }
+  EXPECT_EQ(test::ReadFileBytes(readOnly), "keep me");
+  EXPECT_TRUE(fs::is_directory(dir.Path("folder")));
+  EXPECT_EQ(EntriesInFolder(), 2u);
+}
+
+TEST_F(SaveFileTest, AWriteThatFailsPartWayLeavesThePreviousFileWhole) {
+  const std::string path = dir.Path("out.txt");
+  test::WriteFileBytes(path, "previous");
+  EXPECT_THROW(SaveFile(path,
+                        [](ByteSink& sink) {
+                          sink.Write("half of it");
+                          throw StreamWriteError();
+                        }),
+               CommandError);
+  EXPECT_EQ(test::ReadFileBytes(path), "previous");
+  EXPECT_EQ(EntriesInFolder(), 1u);
+}
+
+TEST_F(SaveFileTest, DevicesAreWrittenDirectlyAndNeverReplaced) {
+  if (!MakeDevice(dir.Path("full"), 7) || !MakeDevice(dir.Path("null"), 3)) {
+    GTEST_SKIP() << "making device nodes needs root";
+  }
+  EXPECT_EQ(Save(dir.Path("full")), "Stream write error");
+  EXPECT_EQ(Save(dir.Path("null")), "");
+  EXPECT_TRUE(fs::is_character_file(dir.Path("full")));
+  EXPECT_TRUE(fs::is_character_file(dir.Path("null")));
+  EXPECT_EQ(EntriesInFolder(), 2u);
 }
 
 }  // namespace

@@ -1,0 +1,58 @@
+#include "app/converter_run.h"
+
+#include <filesystem>
+
+#include "app/drawing_session.h"
+#include "scanner/command_error.h"
+
+namespace dwg {
+namespace {
+
+void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* picture) {
+  if (!session.Scan(job.drawing, picture)) throw CommandError("No such drawing file " + job.drawing);
+  if (!job.padsFile.empty()) SavePadsFile(session.Items(), job.padsFile);
+  if (!job.logFile.empty()) SaveRecordLog(session.Log(), job.logFile);
+  if (picture) picture->SavePng(job.pngFile);
+}
+
+void MakeOutputFolder(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (!std::filesystem::is_directory(folder)) throw CommandError("Cannot create folder " + folder);
+}
+
+}  // namespace
+
+int RunConverter(const ConverterOptions& options, const PictureFactory& pictures, std::FILE* messages) {
+  std::vector<ConversionJob> jobs;
+  try {
+    jobs = PlanConversions(options);
+    if (!options.outDir.empty()) MakeOutputFolder(options.outDir);
+  } catch (const CommandError& error) {
+    std::fprintf(messages, "dwg2pads: %s\n", error.what());
+    return 2;
+  }
+
+  DrawingSession session(*options.build);
+  const bool batch = !options.outDir.empty();
+  std::size_t failed = 0;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const ConversionJob& job = jobs[i];
+    std::unique_ptr<PictureOutput> picture = job.pngFile.empty() ? nullptr : pictures(*options.build);
+    try {
+      Convert(job, session, picture.get());
+      if (batch) std::fprintf(messages, "[%zu/%zu] %s: converted\n", i + 1, jobs.size(), job.drawing.c_str());
+    } catch (const std::exception& error) {
+      ++failed;
+      if (batch) std::fprintf(messages, "[%zu/%zu] %s: %s\n", i + 1, jobs.size(), job.drawing.c_str(), error.what());
+      else std::fprintf(messages, "dwg2pads: %s\n", error.what());
+    }
+  }
+  if (batch) {
+    std::fprintf(messages, "dwg2pads: %zu of %zu drawings converted, %zu failed\n", jobs.size() - failed,
+                 jobs.size(), failed);
+  }
+  return failed == 0 ? 0 : 1;
+}
+
+}  // namespace dwg

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/build_settings.h"
+#include "app/dwg2pads_options.h"
+#include "scanner/scan_listener.h"
+
+namespace dwg {
+
+// Draws the picture of a scan while it runs and saves it afterwards.
+class PictureOutput : public ScanListener {
+ public:
+  virtual void SavePng(const std::string& fileName) = 0;
+};
+using PictureFactory = std::function<std::unique_ptr<PictureOutput>(const BuildSettings&)>;
+
+// Runs dwg2pads: every drawing through the same scan as the windows, each
+// output through the same save. Reports on `messages`; returns the exit status
+// (0 all converted, 1 a drawing failed, 2 the outputs collide).
+int RunConverter(const ConverterOptions& options, const PictureFactory& pictures, std::FILE* messages);
+
+}  // namespace dwg
