@@ -12,7 +12,7 @@ void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* p
   if (!session.Scan(job.drawing, picture)) throw CommandError("No such drawing file " + job.drawing);
   if (!job.padsFile.empty()) SavePadsFile(session.Items(), job.padsFile);
   if (!job.logFile.empty()) SaveRecordLog(session.Log(), job.logFile);
-  if (picture) picture->SavePng(job.pngFile);
+  if (!job.pngFile.empty()) picture->SavePng(job.pngFile);
 }
 
 void MakeOutputFolder(const std::string& folder) {

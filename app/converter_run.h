@@ -11,7 +11,8 @@
 
 namespace dwg {
 
-// Draws the picture of a scan while it runs and saves it afterwards.
+// Draws the picture of a scan while it runs and saves it afterwards. The
+// factory is asked for one per drawing that has a picture to write.
 class PictureOutput : public ScanListener {
  public:
   virtual void SavePng(const std::string& fileName) = 0;

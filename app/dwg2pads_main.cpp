@@ -7,6 +7,7 @@
 
 #include "app/converter_run.h"
 #include "app/dwg2pads_options.h"
+#include "app/png_picture.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
@@ -19,8 +20,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dwg2pads: %s\n%s", parsed.error.c_str(), dwg::ConverterUsage().c_str());
     return 2;
   }
-  const dwg::PictureFactory noPictures = [](const dwg::BuildSettings&) -> std::unique_ptr<dwg::PictureOutput> {
-    return nullptr;
-  };
-  return dwg::RunConverter(parsed.options, noPictures, stderr);
+  return dwg::RunConverter(parsed.options, dwg::MakePngPicture, stderr);
 }

@@ -1,0 +1,48 @@
+#include "app/dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStringList>
+
+namespace dwg {
+
+QString QtFilter(const char* pairs) {
+  const QStringList parts = QString::fromLatin1(pairs).split(QLatin1Char('|'));
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString pattern = parts[i + 1];
+    if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
+    else if (pattern != pattern.toLower()) pattern += QLatin1Char(' ') + pattern.toLower();
+    filters << parts[i] + QStringLiteral(" (") + pattern + QLatin1Char(')');
+  }
+  return filters.join(QStringLiteral(";;"));
+}
+
+FileDialog::FileDialog(DialogKind kind, const char* filter) : kind_(kind), filter_(QtFilter(filter)) {}
+
+bool FileDialog::Execute(DialogRunner& runner, QWidget* parent) {
+  const std::optional<QString> chosen = runner.Run(parent, kind_, filter_, fileName_);
+  if (!chosen) return false;
+  fileName_ = *chosen;
+  return true;
+}
+
+std::optional<QString> QtDialogRunner::Run(QWidget* parent, DialogKind kind, const QString& filter,
+                                           const QString& fileName) {
+  QFileDialog dialog(parent);
+  dialog.setNameFilter(filter);
+  // The name is used as the user gives it: no default extension, no question
+  // before replacing a file, and an open dialog that takes any typed name.
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  dialog.setAcceptMode(kind == DialogKind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  if (!fileName.isEmpty()) dialog.selectFile(fileName);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().constFirst();
+}
+
+void QtErrorBox::Show(QWidget* parent, const QString& caption, const QString& text) {
+  QMessageBox::critical(parent, caption, text);
+}
+
+}  // namespace dwg

@@ -1,0 +1,61 @@
+#pragma once
+
+// The file dialogs and the error box, behind small seams: the windows ask
+// these, tests script them.
+
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+namespace dwg {
+
+enum class DialogKind { Open, Save };
+
+// Shows a file dialog starting at `fileName`; the chosen name, or nothing on cancel.
+class DialogRunner {
+ public:
+  virtual ~DialogRunner() = default;
+  virtual std::optional<QString> Run(QWidget* parent, DialogKind kind, const QString& filter,
+                                     const QString& fileName) = 0;
+};
+
+// Shows an error: an error icon, the caption, the text.
+class ErrorBox {
+ public:
+  virtual ~ErrorBox() = default;
+  virtual void Show(QWidget* parent, const QString& caption, const QString& text) = 0;
+};
+
+// A dialog that remembers the name it returned last (empty at first) and
+// offers it again next time.
+class FileDialog {
+ public:
+  FileDialog(DialogKind kind, const char* filter);
+  // True when the user chose a name; FileName() is then that name.
+  bool Execute(DialogRunner& runner, QWidget* parent);
+  const QString& FileName() const { return fileName_; }
+  const QString& Filter() const { return filter_; }
+
+ private:
+  DialogKind kind_;
+  QString filter_;  ///< in Qt's form: "Name (patterns);;Name (patterns)"
+  QString fileName_;
+};
+
+// "Name|pattern|Name|pattern" into Qt's filter form; upper-case extension
+// patterns match lower-case names too.
+QString QtFilter(const char* pairs);
+
+// The real dialogs and message box.
+class QtDialogRunner final : public DialogRunner {
+ public:
+  std::optional<QString> Run(QWidget* parent, DialogKind kind, const QString& filter,
+                             const QString& fileName) override;
+};
+
+class QtErrorBox final : public ErrorBox {
+ public:
+  void Show(QWidget* parent, const QString& caption, const QString& text) override;
+};
+
+}  // namespace dwg

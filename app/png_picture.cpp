@@ -1,0 +1,52 @@
+#include "app/png_picture.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <cstdlib>
+
+#include "app/file_save.h"
+#include "scanner/command_error.h"
+#include "view/sheet_plotter.h"
+
+namespace dwg {
+namespace {
+
+class PngPicture final : public PictureOutput {
+ public:
+  explicit PngPicture(const PaintBoxPlace& place) : plotter_(place) {}
+
+  void SheetDecoded(const SheetSize& sheet) override { plotter_.SheetDecoded(sheet); }
+  void LineDecoded(const LineRecord& r, std::int32_t i) override { plotter_.LineDecoded(r, i); }
+  void ComponentDecoded(const ComponentRecord& r, std::int32_t i) override { plotter_.ComponentDecoded(r, i); }
+  void TextDecoded(const TextRecord& r, std::int32_t i) override { plotter_.TextDecoded(r, i); }
+
+  void SavePng(const std::string& fileName) override {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!plotter_.Surface().Image().save(&buffer, "PNG")) throw CommandError("Cannot encode picture " + fileName);
+    SaveFile(fileName, [&](ByteSink& sink) { sink.Write(std::string_view(png.constData(), png.size())); });
+  }
+
+ private:
+  SheetPlotter plotter_;
+};
+
+}  // namespace
+
+std::unique_ptr<PictureOutput> MakePngPicture(const BuildSettings& build) {
+  EnsureHeadlessGui();
+  const ScreenRect& box = build.paintBox;
+  return std::make_unique<PngPicture>(PaintBoxPlace{box.left, box.top, box.width, box.height});
+}
+
+void EnsureHeadlessGui() {
+  if (QGuiApplication::instance()) return;
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  static int argc = 1;
+  static char name[] = "dwg2pads";
+  static char* argv[] = {name, nullptr};
+  static QGuiApplication app(argc, argv);
+}
+
+}  // namespace dwg

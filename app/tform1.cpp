@@ -1,0 +1,203 @@
+#include "app/tform1.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+
+#include "app/file_save.h"
+#include "scanner/command_error.h"
+#include "view/plot_fonts.h"
+#include "view/tform2.h"
+
+namespace dwg {
+namespace {
+
+constexpr char kOpenFilter[] = "Futurenet DWG Files|*.DWG|All Files|*.*";
+constexpr char kSaveFilter[] = "PADS ASCII Files|*.txt|All Files|*.*";
+
+QFont PixelFont(const char* family, QFont::StyleHint hint) {
+  QFont font(QString::fromLatin1(family));
+  font.setStyleHint(hint);
+  font.setPixelSize(11);
+  return font;
+}
+
+template <typename W>
+W* Control(QWidget* parent, const char* name, int left, int top, int width, int height) {
+  W* widget = new W(parent);
+  widget->setObjectName(QString::fromLatin1(name));
+  widget->setGeometry(left, top, width, height);
+  return widget;
+}
+
+QString Latin1(std::string_view bytes) {
+  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// The memo's lines as 8-bit text, each followed by CR LF; a character without
+// an 8-bit form is written as "?".
+void WriteMemoLines(const QString& text, ByteSink& sink) {
+  QByteArray bytes = text.toLatin1();
+  if (bytes.isEmpty()) return;
+  if (!bytes.endsWith('\n')) bytes.append('\n');  // the last line has its line end too
+  std::string out;
+  out.reserve(static_cast<std::size_t>(bytes.size()) * 102 / 100 + 2);
+  for (const char c : bytes) {
+    if (c == '\n') out.append(kLineEnd);
+    else out.push_back(c);
+  }
+  sink.Write(out);
+}
+
+}  // namespace
+
+std::string FileNameBytes(const QString& name) { return QFile::encodeName(name).toStdString(); }
+
+QString FileNameText(const std::string& name) { return QFile::decodeName(QByteArray::fromStdString(name)); }
+
+TForm1::TForm1(const BuildSettings& build, DialogRunner& dialogs, ErrorBox& errors)
+    : build_(build),
+      dialogs_(dialogs),
+      errors_(errors),
+      session_(build),
+      openDialog1_(DialogKind::Open, kOpenFilter),
+      saveDialog1_(DialogKind::Save, kSaveFilter) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QString::fromStdString(build.mainCaption));
+  setFont(FormFont());
+
+  Memo1 = Control<QPlainTextEdit>(this, "Memo1", 40, 120, 377, 209);
+  Memo1->setFont(PixelFont("Courier New", QFont::TypeWriter));
+  Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Edit1 = Control<QLineEdit>(this, "Edit1", 88, 80, 329, 22);
+  Edit1->setFont(PixelFont("Arial", QFont::SansSerif));
+  Button1 = Control<QPushButton>(this, "Button1", 40, 32, 75, 25);
+  Button1->setText(QStringLiteral("Select File"));
+  Edit2 = Control<QLineEdit>(this, "Edit2", 296, 16, 121, 21);
+  Edit2->setText(QString::fromStdString(build.edit2Initial));
+  Edit3 = Control<QLineEdit>(this, "Edit3", 296, 48, 121, 21);
+  Edit3->setText(QString::fromStdString(build.edit3Initial));
+  Button3 = Control<QPushButton>(this, "Button3", 128, 32, 75, 25);
+  Button3->setText(QStringLiteral("Save File"));
+  Button2 = Control<QPushButton>(this, "Button2", build.button2Left, build.button2Top, 129, 25);
+  Button2->setText(QStringLiteral("Save Memo Text"));
+
+  Label1 = Control<QLabel>(this, "Label1", 40, 80, 44, 13);
+  Label1->setText(QStringLiteral("FileName"));
+  Label2 = Control<QLabel>(this, "Label2", 256, 16, 30, 13);
+  Label2->setText(QStringLiteral("Size-X"));
+  Label3 = Control<QLabel>(this, "Label3", 256, 48, 30, 13);
+  Label3->setText(QStringLiteral("Size-Y"));
+  for (QLabel* label : {Label1, Label2, Label3}) label->setFocusPolicy(Qt::NoFocus);
+
+  QWidget::setTabOrder(Memo1, Edit1);
+  QWidget::setTabOrder(Edit1, Button1);
+  QWidget::setTabOrder(Button1, Edit2);
+  QWidget::setTabOrder(Edit2, Edit3);
+  QWidget::setTabOrder(Edit3, Button3);
+  QWidget::setTabOrder(Button3, Button2);
+
+  connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+  connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+  connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+  PlaceWindow(*this, {build.mainLeft, build.mainTop, 466, 407});
+}
+
+void TForm1::SetDrawingWindow(QWidget* window, ScanListener* plot) {
+  drawingWindow_ = window;
+  plot_ = plot;
+}
+
+void TForm1::Button1Click() {
+  RunCommand([this] {
+    openDialog1_.Execute(dialogs_, this);  // a cancel scans the name chosen before
+    ScanDrawingFile(openDialog1_.FileName());
+  });
+}
+
+void TForm1::Button2Click() {
+  RunCommand([this] { SaveMemoText(); });
+}
+
+void TForm1::Button3Click() {
+  RunCommand([this] { SavePadsFileCommand(); });
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  // FormClose: the session's item lists go with the window; so does Form2.
+  if (drawingWindow_) drawingWindow_->close();
+  event->accept();
+  QApplication::quit();
+}
+
+void TForm1::RunCommand(const std::function<void()>& command) {
+  try {
+    command();
+  } catch (const std::exception& error) {
+    errors_.Show(this, QString::fromStdString(build_.programName),
+                 QString::fromLocal8Bit(error.what()) + QLatin1Char('.'));
+  }
+}
+
+void TForm1::ScanDrawingFile(const QString& fileName) {
+  scanStarted_ = false;
+  ScanListeners listeners{this};
+  if (plot_) listeners.Add(*plot_);
+  try {
+    session_.Scan(FileNameBytes(fileName), &listeners);
+  } catch (...) {
+    if (scanStarted_) FillMemo();  // what the scan produced before the error
+    throw;
+  }
+  if (scanStarted_) FillMemo();
+}
+
+void TForm1::ScanStarted(const std::string& fileName) {
+  scanStarted_ = true;
+  Edit1->setText(FileNameText(fileName));
+}
+
+void TForm1::SheetDecoded(const SheetSize& sheet) {
+  Edit2->setText(QString::number(sheet.x));
+  Edit3->setText(QString::number(sheet.y));
+}
+
+void TForm1::FillMemo() {
+  // One bulk fill: line-by-line appends through the widget cost far more.
+  const RecordLog& log = session_.Log();
+  QString text;
+  text.reserve(static_cast<qsizetype>(log.ByteCount() + log.size()));
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    if (i) text += QLatin1Char('\n');
+    text += Latin1(log[i]);
+  }
+  Memo1->setPlainText(text);
+  Memo1->document()->setModified(false);
+}
+
+std::optional<std::string> TForm1::AskSaveName() {
+  if (!saveDialog1_.Execute(dialogs_, this)) return std::nullopt;
+  return FileNameBytes(saveDialog1_.FileName());
+}
+
+void TForm1::SaveMemoText() {
+  const auto name = AskSaveName();
+  if (!name) return;
+  if (!Memo1->document()->isModified()) {
+    // Unedited, the box shows the record log: save its bytes as they are.
+    SaveRecordLog(session_.Log(), *name);
+    return;
+  }
+  const QString text = Memo1->toPlainText();
+  SaveFile(*name, [&](ByteSink& sink) { WriteMemoLines(text, sink); });
+}
+
+void TForm1::SavePadsFileCommand() {
+  const auto name = AskSaveName();
+  if (!name) return;
+  SavePadsFile(session_.Items(), *name);
+}
+
+}  // namespace dwg

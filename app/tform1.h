@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QWidget>
+#include <functional>
+
+#include "app/build_settings.h"
+#include "app/dialogs.h"
+#include "app/drawing_session.h"
+
+namespace dwg {
+
+// The main window: three commands over the drawing session, the record log in
+// Memo1, the file name and sheet size in the edit boxes. It holds no scan
+// results of its own; the session does.
+class TForm1 : public QWidget, private ScanListener {
+  Q_OBJECT
+ public:
+  TForm1(const BuildSettings& build, DialogRunner& dialogs, ErrorBox& errors);
+
+  // The drawing window hears every scan after the session's own listeners.
+  void SetDrawingWindow(QWidget* window, ScanListener* plot);
+
+  QPlainTextEdit* Memo1;
+  QLineEdit* Edit1;
+  QPushButton* Button1;
+  QLineEdit* Edit2;
+  QLineEdit* Edit3;
+  QPushButton* Button3;
+  QPushButton* Button2;
+  QLabel* Label1;
+  QLabel* Label2;
+  QLabel* Label3;
+
+  const DrawingSession& Session() const { return session_; }
+  const FileDialog& OpenDialog1() const { return openDialog1_; }
+  const FileDialog& SaveDialog1() const { return saveDialog1_; }
+
+ public slots:
+  void Button1Click();
+  void Button2Click();
+  void Button3Click();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void ScanStarted(const std::string& fileName) override;
+  void SheetDecoded(const SheetSize& sheet) override;
+
+  // Runs a command; an error it raises goes to the error box, text plus ".".
+  void RunCommand(const std::function<void()>& command);
+  void ScanDrawingFile(const QString& fileName);
+  void FillMemo();
+  void SaveMemoText();
+  void SavePadsFileCommand();
+  // Asks SaveDialog1 for a name; empty when the user cancels.
+  std::optional<std::string> AskSaveName();
+  void Place();
+
+  const BuildSettings& build_;
+  DialogRunner& dialogs_;
+  ErrorBox& errors_;
+  DrawingSession session_;
+  FileDialog openDialog1_;
+  FileDialog saveDialog1_;
+  QWidget* drawingWindow_ = nullptr;
+  ScanListener* plot_ = nullptr;
+  bool scanStarted_ = false;
+};
+
+// Bytes to and from the window: file names in the system's encoding, drawing
+// texts and the record log one byte to one character (Latin-1).
+std::string FileNameBytes(const QString& name);
+QString FileNameText(const std::string& name);
+
+}  // namespace dwg

@@ -1,0 +1,262 @@
+// The main window and the drawing window, driven as a user would, with
+// scripted dialogs and a captured error box.
+
+#include "app/tform1.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <deque>
+
+#include "app/drawing_session.h"
+#include "scanner/byte_sink.h"
+#include "support/drawing_bytes.h"
+#include "support/temp_dir.h"
+#include "view/tform2.h"
+
+namespace dwg {
+namespace {
+
+using test::DrawingBytes;
+
+class ScriptedDialogs : public DialogRunner {
+ public:
+  std::optional<QString> Run(QWidget*, DialogKind kind, const QString& filter, const QString& fileName) override {
+    offered.push_back(fileName);
+    filters.push_back(filter);
+    kinds.push_back(kind);
+    EXPECT_FALSE(answers.empty()) << "a dialog nobody scripted";
+    if (answers.empty()) return std::nullopt;
+    auto answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  std::deque<std::optional<QString>> answers;  ///< nullopt: the user cancels
+  std::vector<QString> offered;
+  std::vector<QString> filters;
+  std::vector<DialogKind> kinds;
+};
+
+class CapturedErrors : public ErrorBox {
+ public:
+  void Show(QWidget*, const QString& caption, const QString& text) override {
+    shown.push_back(caption + " | " + text);
+  }
+  std::vector<QString> shown;
+};
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void Start(const BuildSettings& build) {
+    form1 = std::make_unique<TForm1>(build, dialogs, errors);
+    const ScreenRect& w = build.drawingWindow;
+    const ScreenRect& p = build.paintBox;
+    form2 = std::make_unique<TForm2>(WindowPlace{w.left, w.top, w.width, w.height},
+                                     PaintBoxPlace{p.left, p.top, p.width, p.height});
+    form1->SetDrawingWindow(form2.get(), form2.get());
+    form1->show();
+  }
+  void Select(const std::optional<QString>& answer) {
+    dialogs.answers.push_back(answer);
+    form1->Button1->click();
+  }
+  void SaveMemo(const std::optional<QString>& answer) {
+    dialogs.answers.push_back(answer);
+    form1->Button2->click();
+  }
+  void SavePads(const std::optional<QString>& answer) {
+    dialogs.answers.push_back(answer);
+    form1->Button3->click();
+  }
+  // The named controls in the order the Tab key visits them, from Memo1.
+  std::vector<QWidget*> TabOrder() const {
+    const std::vector<QWidget*> named = {form1->Memo1, form1->Edit1, form1->Button1, form1->Edit2,
+                                         form1->Edit3, form1->Button3, form1->Button2, form1->Label1};
+    std::vector<QWidget*> order;
+    QWidget* w = form1->Memo1;
+    do {
+      if (std::find(named.begin(), named.end(), w) != named.end() && (w->focusPolicy() & Qt::TabFocus)) {
+        order.push_back(w);
+      }
+      w = w->nextInFocusChain();
+    } while (w != form1->Memo1);
+    return order;
+  }
+  QString Path(const char* name) const { return QString::fromStdString(dir.Path(name)); }
+  QString Drawing(const char* name, const DrawingBytes& bytes) const {
+    return QString::fromStdString(bytes.WriteTo(dir.Path(name)));
+  }
+  std::string Saved(const char* name) const { return test::ReadFileBytes(dir.Path(name)); }
+  // What dwg2pads writes for the same drawing: the record log with CR LF.
+  std::string LogFileOf(const QString& drawing, const BuildSettings& build) const {
+    DrawingSession session(build);
+    session.Scan(drawing.toStdString());
+    StringSink sink;
+    WriteLines(session.Log(), sink);
+    return sink.text;
+  }
+
+  test::TempDir dir;
+  ScriptedDialogs dialogs;
+  CapturedErrors errors;
+  std::unique_ptr<TForm1> form1;
+  std::unique_ptr<TForm2> form2;
+};
+
+TEST_F(MainWindowTest, EachBuildStartsWithItsCaptionsTextsAndPlaces) {
+  struct Row {
+    const BuildSettings* build;
+    const char* caption;
+    const char* edit2;
+    QPoint button2;
+    QSize paintBox;
+  };
+  for (const Row& row : {Row{&QuillonBuild(), "Quillon", "", {152, 336}, {849, 585}},
+                         Row{&TarnwickBuild(), "Tarnwick Converter", "Edit2", {40, 344}, {905, 641}}}) {
+    Start(*row.build);
+    EXPECT_EQ(form1->windowTitle(), QString::fromLatin1(row.caption));
+    EXPECT_EQ(form1->Edit2->text(), QString::fromLatin1(row.edit2));
+    EXPECT_EQ(form1->Edit3->text(), QString::fromLatin1(row.edit2).replace(QLatin1Char('2'), QLatin1Char('3')));
+    EXPECT_EQ(form1->Button2->pos(), row.button2);
+    EXPECT_EQ(form1->Memo1->toPlainText(), QString());
+    EXPECT_EQ(form1->Edit1->text(), QString());
+    EXPECT_EQ(form1->Memo1->geometry(), QRect(40, 120, 377, 209));
+    EXPECT_EQ(form1->Edit1->geometry(), QRect(88, 80, 329, 22));
+    EXPECT_EQ(form1->Button1->text(), QStringLiteral("Select File"));
+    EXPECT_EQ(form1->Button3->text(), QStringLiteral("Save File"));
+    EXPECT_EQ(form1->Button2->text(), QStringLiteral("Save Memo Text"));
+    EXPECT_EQ(form1->Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_TRUE(QFontInfo(form1->Memo1->font()).fixedPitch());
+    EXPECT_FALSE(form1->Memo1->isReadOnly());
+    EXPECT_EQ(TabOrder(), (std::vector<QWidget*>{form1->Memo1, form1->Edit1, form1->Button1, form1->Edit2,
+                                                  form1->Edit3, form1->Button3, form1->Button2}));
+    EXPECT_FALSE(form2->isVisible());
+    EXPECT_EQ(form2->windowTitle(), QStringLiteral("Drawing Graphics"));
+    EXPECT_EQ(form2->PaintBox1()->size(), row.paintBox);
+    EXPECT_EQ(form2->PaintBox1()->pos(), QPoint(0, 8));
+  }
+  EXPECT_EQ(form1->OpenDialog1().Filter(), QStringLiteral("Futurenet DWG Files (*.DWG *.dwg);;All Files (*)"));
+  EXPECT_EQ(form1->SaveDialog1().Filter(), QStringLiteral("PADS ASCII Files (*.txt);;All Files (*)"));
+}
+
+TEST_F(MainWindowTest, SelectScansTheDrawingIntoTheLogAndShowsNameSizeAndPicture) {
+  Start(QuillonBuild());
+  const QString drawing = Drawing("a.dwg", DrawingBytes().Header(800, 600).Line(10, 20, 30, -5).Text(1, 2, 0, "x\xE9"));
+  Select(drawing);
+  EXPECT_EQ(form1->Edit1->text(), drawing);
+  EXPECT_EQ(form1->Edit2->text(), QStringLiteral("800"));
+  EXPECT_EQ(form1->Edit3->text(), QStringLiteral("600"));
+  const QStringList lines = form1->Memo1->toPlainText().split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 83);
+  EXPECT_EQ(lines[7], QStringLiteral("  7:     32        20"));
+  EXPECT_EQ(lines[80], QStringLiteral("Line style 1 from 10,20 to 40,15"));
+  EXPECT_EQ(lines[82], QStringLiteral("Text mode 0 height 1 rotation 0 at 1,2 = x?"));
+  EXPECT_TRUE(form2->isVisible());
+  EXPECT_TRUE(errors.shown.empty());
+}
+
+TEST_F(MainWindowTest, CancelScansTheSameDrawingAgainAndAMissingNameChangesNothing) {
+  Start(TarnwickBuild());
+  Select(std::nullopt);  // first use: an empty name, nothing happens
+  EXPECT_EQ(form1->Edit2->text(), QStringLiteral("Edit2"));
+  EXPECT_FALSE(form2->isVisible());
+
+  const QString drawing = Drawing("a.dwg", DrawingBytes().Header(10, 10).Line(1, 1, 1, 1));
+  Select(drawing);
+  form2->hide();  // the user closes the drawing window
+  Drawing("a.dwg", DrawingBytes().Header(20, 30));
+  Select(std::nullopt);  // cancel: the previous name is scanned again, its changes seen
+  EXPECT_EQ(dialogs.offered.back(), drawing);
+  EXPECT_EQ(form1->Edit2->text(), QStringLiteral("20"));
+  EXPECT_EQ(form1->Memo1->toPlainText().count(QLatin1Char('\n')), 79);
+  EXPECT_TRUE(form2->isVisible());
+
+  form1->Memo1->setPlainText(QStringLiteral("typed by the user"));
+  for (const QString& missing : {Path("missing.dwg"), QString::fromStdString(dir.Root().string())}) {
+    Select(missing);
+    EXPECT_EQ(form1->Memo1->toPlainText(), QStringLiteral("typed by the user"));
+    EXPECT_EQ(form1->Edit1->text(), drawing);
+    EXPECT_EQ(form1->Edit2->text(), QStringLiteral("20"));
+  }
+  EXPECT_TRUE(errors.shown.empty());
+}
+
+TEST_F(MainWindowTest, AFileThatCannotBeOpenedShowsTheErrorWithAFullStop) {
+  Start(QuillonBuild());
+  Select(Drawing("a.dwg", DrawingBytes().Header(10, 10)));
+  test::MakeUnixSocket(dir.Path("sock.dwg"));
+  Select(Path("sock.dwg"));
+  ASSERT_EQ(errors.shown.size(), 1u);
+  EXPECT_EQ(errors.shown[0], QStringLiteral("Quillon | Cannot open file ") + Path("sock.dwg") + QLatin1Char('.'));
+  EXPECT_EQ(form1->Memo1->toPlainText(), QString());
+  EXPECT_EQ(form1->Edit1->text(), Path("sock.dwg"));
+  EXPECT_EQ(form1->Edit2->text(), QStringLiteral("10"));
+}
+
+TEST_F(MainWindowTest, SaveMemoTextWritesTheLogOrTheEditWithCrLf) {
+  Start(TarnwickBuild());
+  const QString drawing = Drawing("a.dwg", DrawingBytes().Header(10, 10).Text(1, 2, 0, "\xE9\t"));
+  Select(drawing);
+  SaveMemo(Path("unedited.log"));
+  EXPECT_EQ(Saved("unedited.log"), LogFileOf(drawing, TarnwickBuild()));  // 0xE9 saved as 0xE9
+
+  form1->Memo1->selectAll();
+  form1->Memo1->insertPlainText(QStringLiteral("first\nsecond \u00E9 \u20AC\n"));  // as typed
+  SaveMemo(Path("edited.log"));
+  EXPECT_EQ(Saved("edited.log"), "first\r\nsecond \xE9 ?\r\n");
+  EXPECT_EQ(dialogs.offered.back(), Path("unedited.log"));
+  SaveMemo(std::nullopt);  // cancel: nothing written
+  EXPECT_EQ(Saved("edited.log"), "first\r\nsecond \xE9 ?\r\n");
+}
+
+TEST_F(MainWindowTest, SaveFileWritesThePadsFileAndBothSavesShareTheDialog) {
+  Start(QuillonBuild());
+  SavePads(Path("before.txt"));  // no scan yet: the empty frame
+  EXPECT_EQ(Saved("before.txt"), "*PADS-POWERLOGIC-V4.0*\r\n*SCH*\r\n*TEXT*\r\n*LINES*\r\n*END*");
+
+  Select(Drawing("a.dwg", DrawingBytes().Header(100, 10).Line(2, 3, 4, -1)));
+  SaveMemo(Path("shared"));
+  SavePads(Path("shared"));  // offered the memo's name; replaces that file
+  EXPECT_EQ(dialogs.offered.back(), Path("shared"));
+  EXPECT_EQ(Saved("shared").substr(Saved("shared").size() - 5), "*END*");
+  EXPECT_EQ(Saved("shared").find("NAME0 LINES 100 350 1 0\r\n"), 48u);
+}
+
+TEST_F(MainWindowTest, SaveErrorsShowTheirMessageAndKeepThePreviousFile) {
+  Start(TarnwickBuild());
+  Select(Drawing("a.dwg", DrawingBytes().Header(10, 10)));
+  test::WriteFileBytes(dir.Path("keep.txt"), "previous");
+  std::filesystem::permissions(dir.Path("keep.txt"), std::filesystem::perms::owner_read);
+  SavePads(Path("keep.txt"));
+  SaveMemo(Path("missing/out.txt"));
+  const bool devices = ::mknod(dir.Path("full").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+  if (devices) SaveMemo(Path("full"));
+
+  std::vector<QString> expected = {
+      QStringLiteral("Tarnwick | Cannot create file ") + Path("keep.txt") + QLatin1Char('.'),
+      QStringLiteral("Tarnwick | Cannot create file ") + Path("missing/out.txt") + QLatin1Char('.')};
+  if (devices) expected.push_back(QStringLiteral("Tarnwick | Stream write error."));
+  EXPECT_EQ(errors.shown, expected);
+  EXPECT_EQ(Saved("keep.txt"), "previous");
+  EXPECT_TRUE(std::filesystem::is_character_file(dir.Path("full")) || !devices);
+}
+
+TEST_F(MainWindowTest, DoubleClickingThePictureChangesNoPixelAndClosingEndsBothWindows) {
+  Start(QuillonBuild());
+  Select(Drawing("a.dwg", DrawingBytes().Header(1000, 600).Line(10, 10, 500, 300).Text(100, 100, 0xE0, "X")));
+  const QImage before = form2->PaintBox1()->grab().toImage();
+  QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(50, 50), QPointF(50, 50), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(form2->PaintBox1(), &click);
+  EXPECT_EQ(form2->PaintBox1()->grab().toImage(), before);
+  EXPECT_EQ(before.convertToFormat(QImage::Format_RGB32), form2->Plotter().Surface().Image());
+
+  form1->close();
+  EXPECT_FALSE(form2->isVisible());
+}
+
+}  // namespace
+}  // namespace dwg

@@ -1,0 +1,54 @@
+#include "view/plot_surface.h"
+
+namespace dwg {
+
+PlotSurface::PlotSurface(int width, int height)
+    : image_(width, height, QImage::Format_RGB32), pen_(Qt::white, 1), brush_(Qt::NoBrush) {
+  image_.fill(Qt::black);
+  // Square caps: a 1-pixel segment covers both its end pixels; a 2-pixel one
+  // spreads one pixel up and left of the 1-pixel path.
+  pen_.setCapStyle(Qt::SquareCap);
+}
+
+PlotSurface::~PlotSurface() { Release(); }
+
+QPainter& PlotSurface::Painter() {
+  if (!painter_) {
+    painter_ = std::make_unique<QPainter>(&image_);
+    painter_->setRenderHint(QPainter::Antialiasing, false);
+    painter_->setRenderHint(QPainter::TextAntialiasing, false);
+    painter_->setPen(pen_);
+    painter_->setBrush(brush_);
+    painter_->setFont(font_);
+  }
+  return *painter_;
+}
+
+void PlotSurface::Release() { painter_.reset(); }
+
+const QImage& PlotSurface::Image() {
+  Release();
+  return image_;
+}
+
+void PlotSurface::SetPenColor(const QColor& color) {
+  pen_.setColor(color);
+  if (painter_) painter_->setPen(pen_);
+}
+
+void PlotSurface::SetPenWidth(int width) {
+  pen_.setWidth(width);
+  if (painter_) painter_->setPen(pen_);
+}
+
+void PlotSurface::SetBrush(const QBrush& brush) {
+  brush_ = brush;
+  if (painter_) painter_->setBrush(brush_);
+}
+
+void PlotSurface::SetFont(const QFont& font) {
+  font_ = font;
+  if (painter_) painter_->setFont(font_);
+}
+
+}  // namespace dwg

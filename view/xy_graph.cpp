@@ -1,0 +1,178 @@
+#include "view/xy_graph.h"
+
+#include <QFontMetrics>
+#include <cmath>
+
+#include "view/plot_fonts.h"
+
+namespace dwg {
+namespace {
+
+constexpr int kTickLength = 4;
+constexpr int kLabelGap = 2;      // between a tick's end and its label
+constexpr int kMinXTickPixels = 60;
+constexpr int kMinYTickPixels = 30;
+
+// Multiples of `step` from min to max, as whole numbers where the step is.
+template <typename F>
+void ForEachTick(double min, double max, double step, F&& perTick) {
+  const double first = std::ceil(min / step);
+  const double last = std::floor(max / step);
+  for (double k = first; k <= last; ++k) perTick(k * step);
+}
+
+QString WholeNumber(double value) { return QString::number(static_cast<long long>(std::llround(value))); }
+
+}  // namespace
+
+double ChooseTickStep(double range, int pixels, double minStep, int minPixels) {
+  double magnitude = std::pow(10.0, std::floor(std::log10(std::max(minStep, 1e-9))));
+  for (;;) {
+    for (const double factor : {1.0, 2.0, 5.0}) {
+      const double step = factor * magnitude;
+      if (step < minStep) continue;
+      if (pixels <= 0 || range <= 0 || step / range * pixels >= minPixels || step >= range) return step;
+    }
+    magnitude *= 10.0;
+  }
+}
+
+void XyGraph::PlotInit(PlotSurface& surface, const QColor& background, const QColor& border, float scale) {
+  surface_ = &surface;
+  surfaceWidth_ = surface.Width();
+  surfaceHeight_ = surface.Height();
+  scale_ = scale == 0.0f ? 1.0 : scale;
+  background_ = background;
+  QPainter& painter = Painter();
+  painter.fillRect(0, 0, surfaceWidth_, surfaceHeight_, border);
+  painter.fillRect(1, 1, surfaceWidth_ - 2, surfaceHeight_ - 2, background);
+  surface.SetPenWidth(1);
+  surface.SetFont(AxisFont());
+  h0_ = QFontMetrics(AxisFont()).height();
+  enabled_ = false;
+  frameValid_ = false;
+  xReady_ = false;
+}
+
+void XyGraph::PlotSetArea(int x1, int x2, int y1, int y2, int leftMargin, int rightMargin, int topMargin,
+                          int bottomMargin, bool unclipped) {
+  frame_ = FrameFromArea(surfaceWidth_, surfaceHeight_, x1, x2, y1, y2, leftMargin, rightMargin, topMargin,
+                         bottomMargin);
+  frameValid_ = frame_.Valid();
+  clipped_ = !unclipped;
+  enabled_ = false;
+  surface_->SetPenWidth(1);
+  surface_->SetBrush(QBrush(background_, Qt::SolidPattern));
+}
+
+void XyGraph::PlotXAxis(const AxisOptions& axis) {
+  if (!frameValid_ || axis.min >= axis.max) {
+    xReady_ = false;
+    return;
+  }
+  xmin_ = axis.min;
+  xmax_ = axis.max;
+  const WorldToPixel map(frame_, xmin_, xmax_, 0.0, 1.0);
+  surface_->SetPenColor(axis.colour);
+  surface_->SetPenWidth(1);
+  surface_->SetBrush(Qt::NoBrush);
+  QPainter& painter = Painter();
+  painter.drawLine(frame_.left, frame_.bottom, frame_.right, frame_.bottom);
+
+  const double step = ChooseTickStep(xmax_ - xmin_, frame_.Width(), axis.minStep, kMinXTickPixels);
+  const int labelTop = frame_.bottom + kTickLength + kLabelGap;
+  ForEachTick(xmin_, xmax_, step, [&](double x) {
+    const int column = map.MapX(x);
+    painter.drawLine(column, frame_.bottom + 1, column, frame_.bottom + kTickLength);
+    DrawLabel(WholeNumber(x), column, labelTop, Qt::AlignHCenter | Qt::AlignTop);
+    if (axis.grid && column != frame_.left) {
+      DrawDottedLine({column, frame_.top}, {column, frame_.bottom - 1});
+    }
+  });
+  DrawLabel(axis.caption, (frame_.left + frame_.right) / 2, labelTop + h0_ + kLabelGap,
+            Qt::AlignHCenter | Qt::AlignTop);
+  xReady_ = true;
+}
+
+void XyGraph::PlotYAxis(const AxisOptions& axis) {
+  if (!xReady_ || axis.min >= axis.max) {
+    enabled_ = false;
+    return;
+  }
+  map_ = WorldToPixel(frame_, xmin_, xmax_, axis.min, axis.max);
+  surface_->SetPenColor(axis.colour);
+  surface_->SetPenWidth(1);
+  surface_->SetBrush(Qt::NoBrush);
+  QPainter& painter = Painter();
+  painter.drawLine(frame_.left, frame_.top, frame_.left, frame_.bottom);
+
+  const double step = ChooseTickStep(axis.max - axis.min, frame_.Height(), axis.minStep, kMinYTickPixels);
+  ForEachTick(axis.min, axis.max, step, [&](double y) {
+    const int row = map_.MapY(y);
+    painter.drawLine(frame_.left - kTickLength, row, frame_.left - 1, row);
+    DrawLabel(WholeNumber(y), frame_.left - kTickLength - kLabelGap, row, Qt::AlignRight | Qt::AlignVCenter);
+    if (axis.grid && row != frame_.bottom) {
+      DrawDottedLine({frame_.left + 1, row}, {frame_.right, row});
+    }
+  });
+  DrawLabel(axis.caption, frame_.left, frame_.top - kLabelGap, Qt::AlignLeft | Qt::AlignBottom);
+  enabled_ = true;
+}
+
+void XyGraph::PlotMoveTo(float x, float y) {
+  if (!enabled_) return;
+  last_ = map_.Map(x, y);
+}
+
+void XyGraph::PlotLineTo(float x, float y) {
+  if (!enabled_) return;
+  const PixelPoint to = map_.Map(x, y);
+  PixelPoint from = last_;
+  last_ = to;
+  PixelPoint end = to;
+  if (clipped_) {
+    const auto visible = ClipToFrame(from, to, frame_);
+    if (!visible) return;
+    from = visible->from;
+    end = visible->to;
+  }
+  Painter().drawLine(from.x, from.y, end.x, end.y);
+}
+
+void XyGraph::PlotText(const QColor& colour, const QString& text, float x, float y) {
+  if (!enabled_) return;
+  const PixelPoint anchor = map_.Map(x, y);
+  const bool onSurface = anchor.x >= 0 && anchor.x < surfaceWidth_ && anchor.y >= 0 && anchor.y < surfaceHeight_;
+  if (!onSurface || (clipped_ && !frame_.Contains(anchor))) return;
+  surface_->SetPenColor(colour);
+  QPainter& painter = Painter();
+  const int ascent = painter.fontMetrics().ascent();
+  const QStringList lines = text.split(QLatin1Char('|'));
+  for (int j = 0; j < lines.size(); ++j) {
+    painter.drawText(anchor.x + 3, anchor.y + j * h0_ + ascent, lines[j]);
+  }
+}
+
+void XyGraph::DrawDottedLine(PixelPoint from, PixelPoint to) {
+  QPainter& painter = Painter();
+  if (from.x == to.x) {
+    for (int row = from.y; row <= to.y; row += 3) painter.drawPoint(from.x, row);
+  } else {
+    for (int column = from.x; column <= to.x; column += 3) painter.drawPoint(column, from.y);
+  }
+}
+
+void XyGraph::DrawLabel(const QString& text, int x, int y, Qt::Alignment alignment) {
+  QPainter& painter = Painter();
+  const QFontMetrics metrics = painter.fontMetrics();
+  const int width = metrics.horizontalAdvance(text);
+  int left = x;
+  if (alignment & Qt::AlignHCenter) left = x - width / 2;
+  if (alignment & Qt::AlignRight) left = x - width;
+  int top = y;
+  if (alignment & Qt::AlignVCenter) top = y - metrics.height() / 2;
+  if (alignment & Qt::AlignBottom) top = y - metrics.height();
+  painter.drawText(left, top + metrics.ascent(), text);
+}
+
+}  // namespace dwg
