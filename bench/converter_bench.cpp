@@ -47,8 +47,14 @@ int main(int argc, char** argv) {
   const double xxd = TimeCommand("xxd " + drawing + " > " + dir.Path("large.hex"));
   std::printf("%-44s %7.3f s  (%.1f MiB out)\n", "xxd", xxd, MiB(dir.Path("large.hex")));
 
-  const double log = TimeCommand(converter + " --log " + dir.Path("large.log") + " " + drawing);
-  std::printf("%-44s %7.3f s  (%.1f MiB out)  %.2fx xxd\n", "dwg2pads --log", log,
-              MiB(dir.Path("large.log")), log / xxd);
+  const auto report = [&](const char* what, const std::string& arguments, const std::string& output) {
+    const double seconds = TimeCommand(converter + " " + arguments + " " + drawing + " 2>/dev/null");
+    std::printf("%-44s %7.3f s  (%.1f MiB out)  %.2fx xxd\n", what, seconds, MiB(output), seconds / xxd);
+  };
+  report("dwg2pads --log (and the PADS file)", "-o " + dir.Path("a.txt") + " --log " + dir.Path("a.log"),
+         dir.Path("a.log"));
+  report("dwg2pads -o (PADS file only)", "-o " + dir.Path("b.txt"), dir.Path("b.txt"));
+  report("dwg2pads -o --png (PADS file and picture)", "-o " + dir.Path("c.txt") + " --png " + dir.Path("c.png"),
+         dir.Path("c.png"));
   return 0;
 }

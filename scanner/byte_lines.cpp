@@ -1,5 +1,8 @@
 #include "scanner/byte_lines.h"
 
+#include <charconv>
+#include <cstring>
+
 #include "scanner/decimal_text.h"
 
 namespace dwg {
@@ -11,8 +14,13 @@ void ByteLines::Clear() {
   ends_.clear();
 }
 
+void ByteLines::Reserve(std::size_t bytes, std::size_t lines) {
+  bytes_.reserve(bytes + lines * kLineEnd.size());
+  ends_.reserve(lines);
+}
+
 std::string_view ByteLines::operator[](std::size_t index) const {
-  const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
+  const std::size_t begin = index == 0 ? 0 : ends_[index - 1] + kLineEnd.size();
   return std::string_view(bytes_).substr(begin, ends_[index] - begin);
 }
 
@@ -23,24 +31,71 @@ std::vector<std::string> ByteLines::ToVector() const {
   return lines;
 }
 
-ByteLines::Builder::Builder(ByteLines& lines) : lines_(lines), out_(lines.bytes_) {
+ByteLines::Builder::Builder(ByteLines& lines) : lines_(lines) {
   // Grow here, so that the destructor's push_back never allocates.
   auto& ends = lines_.ends_;
   if (ends.size() == ends.capacity()) ends.reserve(ends.capacity() * 2 + 64);
 }
 
+ByteLines::Builder::~Builder() {
+  Flush();
+  lines_.ends_.push_back(lines_.bytes_.size());
+  lines_.bytes_.append(kLineEnd);
+}
+
+void ByteLines::Builder::Flush() {
+  lines_.bytes_.append(buffer_, used_);
+  used_ = 0;
+}
+
+char* ByteLines::Builder::Room(std::size_t bytes) {
+  if (sizeof buffer_ - used_ < bytes) Flush();
+  return buffer_ + used_;
+}
+
+ByteLines::Builder& ByteLines::Builder::operator<<(std::string_view text) {
+  if (text.size() > sizeof buffer_ / 2) {
+    Flush();
+    lines_.bytes_.append(text);
+  } else {
+    std::memcpy(Room(text.size()), text.data(), text.size());
+    used_ += text.size();
+  }
+  return *this;
+}
+
 ByteLines::Builder& ByteLines::Builder::operator<<(std::int32_t value) {
-  AppendDecimal(out_, value);
+  char* out = Room(16);
+  used_ += static_cast<std::size_t>(std::to_chars(out, out + 16, value).ptr - out);
   return *this;
 }
 
 ByteLines::Builder& ByteLines::Builder::Padded(std::int32_t value, int width) {
-  AppendPaddedDecimal(out_, value, width);
+  char digits[16];
+  const auto length = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+  const std::size_t pad = width > static_cast<int>(length) ? static_cast<std::size_t>(width) - length : 0;
+  char* out = Room(pad + length);
+  std::memset(out, ' ', pad);
+  std::memcpy(out + pad, digits, length);
+  used_ += pad + length;
   return *this;
 }
 
 ByteLines::Builder& ByteLines::Builder::Hex(std::uint32_t value, int width) {
-  AppendHex(out_, value, width);
+  std::string text;
+  AppendHex(text, value, width);
+  return *this << std::string_view(text);
+}
+
+ByteLines::Builder& ByteLines::Builder::HexBytes(std::span<const std::uint8_t> bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  for (const std::uint8_t byte : bytes) {
+    char* out = Room(3);
+    if (byte >= 0x10) *out++ = kDigits[byte >> 4], ++used_;
+    out[0] = kDigits[byte & 0xF];
+    out[1] = ' ';
+    used_ += 2;
+  }
   return *this;
 }
 

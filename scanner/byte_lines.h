@@ -2,57 +2,76 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace dwg {
 
-// An ordered list of 8-bit text lines without line ends, kept in one buffer so
-// that millions of short lines cost no allocation each. A line may hold any
-// byte, CR and LF included; the list, not the bytes, says where lines end.
+// Every text file ends its lines this way.
+inline constexpr std::string_view kLineEnd = "\r\n";
+
+// An ordered list of 8-bit text lines, kept in one buffer so that millions of
+// short lines cost no allocation each. A line may hold any byte, CR and LF
+// included; the list, not the bytes, says where lines end.
+//
+// The buffer keeps each line followed by CR LF, the line end of every text
+// file written, so that writing the lines out is a single copy.
 class ByteLines {
  public:
   class Builder;
 
   void Add(std::string_view line);
   void Clear();
+  // Room for about this many bytes and lines, to spare regrowing a large list.
+  void Reserve(std::size_t bytes, std::size_t lines);
 
   std::size_t size() const { return ends_.size(); }
   bool empty() const { return ends_.empty(); }
+  // The line without its line end.
   std::string_view operator[](std::size_t index) const;
-  std::size_t ByteCount() const { return bytes_.size(); }
+  // Bytes of all lines, without line ends.
+  std::size_t ByteCount() const { return bytes_.size() - kLineEnd.size() * ends_.size(); }
+  // Every line followed by CR LF.
+  std::string_view TextWithLineEnds() const { return bytes_; }
 
   std::vector<std::string> ToVector() const;
 
  private:
   std::string bytes_;
-  std::vector<std::size_t> ends_;
+  std::vector<std::size_t> ends_;  ///< where each line's text ends in bytes_
 };
 
-// Appends one line piece by piece; the line ends when the builder goes out of scope.
+// Appends one line piece by piece; the line ends when the builder goes out of
+// scope. Pieces gather in a small local buffer first: one append to the list
+// per line is much cheaper than one per piece.
 class ByteLines::Builder {
  public:
   explicit Builder(ByteLines& lines);
-  ~Builder() { lines_.ends_.push_back(lines_.bytes_.size()); }  // capacity reserved up front
+  ~Builder();
   Builder(const Builder&) = delete;
   Builder& operator=(const Builder&) = delete;
 
-  Builder& operator<<(std::string_view text) {
-    out_.append(text);
-    return *this;
-  }
+  Builder& operator<<(std::string_view text);
   Builder& operator<<(char c) {
-    out_.push_back(c);
+    if (used_ == sizeof buffer_) Flush();
+    buffer_[used_++] = c;
     return *this;
   }
   Builder& operator<<(std::int32_t value);
   Builder& Padded(std::int32_t value, int width);
   Builder& Hex(std::uint32_t value, int width = 0);
+  // Each byte in upper-case hexadecimal followed by one space ("%X ").
+  Builder& HexBytes(std::span<const std::uint8_t> bytes);
 
  private:
+  void Flush();
+  char* Room(std::size_t bytes);  // at least `bytes` free in the buffer
+
   ByteLines& lines_;
-  std::string& out_;
+  char buffer_[256];
+  std::size_t used_ = 0;
 };
 
 using RecordLog = ByteLines;

@@ -7,9 +7,6 @@
 
 namespace dwg {
 
-// Every text file ends its lines this way.
-inline constexpr std::string_view kLineEnd = "\r\n";
-
 // Where an output's bytes go: a file being saved, or a string in tests.
 class ByteSink {
  public:
@@ -23,7 +20,7 @@ class StringSink final : public ByteSink {
   std::string text;
 };
 
-// Writes every line followed by CR LF, in large pieces.
-void WriteLines(const ByteLines& lines, ByteSink& sink);
+// Writes every line followed by CR LF.
+inline void WriteLines(const ByteLines& lines, ByteSink& sink) { sink.Write(lines.TextWithLineEnds()); }
 
 }  // namespace dwg

@@ -85,6 +85,15 @@ class RecordScanner {
   ScanListener& listener_;
 };
 
+// A record of 16 bytes gives at most two lines of about 40 bytes each: room
+// for that up front spares copying a log of millions of lines as it grows.
+void ReserveLogFor(const std::string& fileName, RecordLog& log) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(fileName, error);
+  if (error || size > (std::uintmax_t{1} << 32)) return;
+  log.Reserve(80 * 24 + size * 3, 80 + size / 8);
+}
+
 }  // namespace
 
 bool NamesAFile(const std::string& fileName) {
@@ -101,6 +110,7 @@ bool ScanDrawingFile(const std::string& fileName, TextAssembly assembly, RecordL
   log.Clear();
   listener.ScanStarted(fileName);
   DrawingFileReader file(fileName);
+  ReserveLogFor(fileName, log);
 
   HeaderBytes header;
   file.Read(header);

@@ -23,8 +23,7 @@ void AppendComponentRecordLog(const ComponentRecord& r, RecordLog& log) {
   ByteLines::Builder(log) << "Component number " << r.ComponentNumber << " at " << r.X << ", "
                           << r.Y << " size " << r.Width << " by " << r.Height << " with "
                           << r.BlockCount << " lines";
-  ByteLines::Builder hexDump(log);
-  for (const std::uint8_t byte : r.ExtraBlocks) hexDump.Hex(byte) << ' ';
+  ByteLines::Builder(log).HexBytes(r.ExtraBlocks);
 }
 
 void AppendTextRecordLog(const TextRecord& r, RecordLog& log) {

@@ -26,30 +26,31 @@ std::string LargeDrawing(std::size_t records) {
 }
 
 std::string SampleSchematic() {
+  // TextAttributes: height code in bits 5-7 (0x60 gives 4, 0x80 gives 5), 0x02 rotates.
   DrawingBytes d;
   d.Header(1000, 600);
   d.Other(0, 0, 0, 0, 0);  // a sheet record of no known kind
   // Two parts, U1 and U2, with their reference and value texts.
   d.Component(200, 200, 160, 200, 1, 2, std::vector<std::uint8_t>(16, 0x11));
-  d.Text(205, 190, 0x40, "U1");
-  d.Text(215, 300, 0x20, "74HC00");
+  d.Text(200, 185, 0x80, "U1");
+  d.Text(215, 290, 0x60, "74HC00");
   d.Component(600, 180, 160, 240, 2, 1);
-  d.Text(605, 170, 0x40, "U2");
-  d.Text(615, 300, 0x20, "74HC74");
+  d.Text(600, 165, 0x80, "U2");
+  d.Text(615, 290, 0x60, "74HC74");
   // A resistor outline, drawn rotated.
   d.Component(460, 420, 20, 80, 3, 1);
-  d.Text(490, 470, 0x22, "R1 10K");
-  // Wires from U1's outputs to U2's inputs, and down to R1.
+  d.Text(490, 455, 0x62, "R1 10K");
+  // Wires from U1's outputs to U2's inputs, and down to R1 and ground.
   d.Line(360, 250, 240, 0, 0);
   d.Line(360, 350, 120, 0, 0);
   d.Line(480, 350, 0, 70, 0);
   d.Line(480, 500, 0, 40, 0);
   d.Line(100, 540, 800, 0, 1);
-  d.Text(110, 555, 0x40, "GND");
+  d.Text(110, 550, 0x60, "GND");
   d.Line(100, 250, 100, 0, 0);
-  d.Text(40, 245, 0x20, "CLK|IN");
+  d.Text(30, 235, 0x60, "CLK|IN");
   d.Other(9, 360, 250, 0, 0);  // a junction marker of no known kind
-  d.Text(760, 580, 0x00, "SAMPLE SHEET 1");
+  d.Text(760, 575, 0x40, "SAMPLE SHEET 1");
   return d.Bytes();
 }
 

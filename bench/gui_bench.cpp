@@ -1,0 +1,63 @@
+// Time from "Select File" to a filled Memo1 (and a drawn picture), on the
+// offscreen platform, for a drawing of many records.
+//
+//   gui_bench [RECORDS]   (100,000 by default)
+
+#include <QApplication>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/tform1.h"
+#include "support/sample_drawings.h"
+#include "support/temp_dir.h"
+#include "view/tform2.h"
+
+namespace {
+
+class ChosenFile : public dwg::DialogRunner {
+ public:
+  explicit ChosenFile(QString name) : name_(std::move(name)) {}
+  std::optional<QString> Run(QWidget*, dwg::DialogKind, const QString&, const QString&) override { return name_; }
+
+ private:
+  QString name_;
+};
+
+class PrintedErrors : public dwg::ErrorBox {
+ public:
+  void Show(QWidget*, const QString&, const QString& text) override {
+    std::fprintf(stderr, "error: %s\n", text.toLocal8Bit().constData());
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  const std::size_t records = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100000;
+  dwg::test::TempDir dir;
+  const std::string drawing = dir.Path("large.dwg");
+  dwg::test::WriteFileBytes(drawing, dwg::test::LargeDrawing(records));
+
+  for (const dwg::BuildSettings* build : {&dwg::QuillonBuild(), &dwg::TarnwickBuild()}) {
+    ChosenFile dialogs(QString::fromStdString(drawing));
+    PrintedErrors errors;
+    dwg::TForm1 form1(*build, dialogs, errors);
+    const dwg::ScreenRect& w = build->drawingWindow;
+    const dwg::ScreenRect& p = build->paintBox;
+    dwg::TForm2 form2({w.left, w.top, w.width, w.height}, {p.left, p.top, p.width, p.height});
+    form1.SetDrawingWindow(&form2, &form2);
+    form1.show();
+    for (int run = 0; run < 2; ++run) {
+      const auto start = std::chrono::steady_clock::now();
+      form1.Button1Click();
+      QApplication::processEvents();  // the memo and the picture are painted
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      std::printf("%-9s Select File -> filled Memo1, %zu records (%d lines): %.3f s\n", build->programName.c_str(),
+                  records, form1.Memo1->document()->blockCount(), seconds);
+    }
+  }
+  return 0;
+}
