@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "scanner/command_error.h"
 #include "scanner/drawing_file_reader.h"
 #include "scanner/record_decoder.h"
 #include "scanner/record_log_format.h"
@@ -109,6 +110,10 @@ bool ScanDrawingFile(const std::string& fileName, TextAssembly assembly, RecordL
 
   log.Clear();
   listener.ScanStarted(fileName);
+  // A FIFO would block the open and a device such as /dev/zero never ends:
+  // only regular files are read as drawings.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(fileName, error)) throw CannotOpenFile(fileName);
   DrawingFileReader file(fileName);
   ReserveLogFor(fileName, log);
 

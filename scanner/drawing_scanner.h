@@ -13,9 +13,9 @@ namespace dwg {
 //
 // Returns false, touching nothing, when the name names no file (empty, a
 // folder, or nothing there). Throws CommandError "Cannot open file <name>" when
-// the file exists but cannot be opened; by then the log is cleared and the
-// listener told that a scan started. A file shorter than its records claim
-// is not an error.
+// the file exists but cannot be opened or is not a regular file (a FIFO, a
+// socket, a device); by then the log is cleared and the listener told that a
+// scan started. A file shorter than its records claim is not an error.
 bool ScanDrawingFile(const std::string& fileName, TextAssembly assembly, RecordLog& log,
                      ScanListener& listener);
 

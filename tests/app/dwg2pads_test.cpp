@@ -1,41 +1,20 @@
 // Runs the dwg2pads program itself, as a user or a script would.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
 
 #include "app/drawing_session.h"
 #include "support/drawing_bytes.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace dwg {
 namespace {
 
-struct RunResult {
-  int status = -1;
-  std::string output;  ///< standard output and standard error together
-};
+using RunResult = test::ProgramRun;
 
-std::string Quote(const std::string& arg) {
-  std::string quoted = "'";
-  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-RunResult RunConverter(const std::vector<std::string>& args) {
-  std::string command = DWG2PADS_PATH;
-  for (const auto& arg : args) command += " " + Quote(arg);
-  command += " 2>&1";
-  RunResult result;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.output.append(buffer, n);
-  const int raw = ::pclose(pipe);
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return result;
-}
+RunResult RunConverter(const std::vector<std::string>& args) { return test::RunProgram(DWG2PADS_PATH, args); }
 
 class Dwg2PadsTest : public ::testing::Test {
  protected:

@@ -1,6 +1,7 @@
 #include "scanner/drawing_scanner.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "scanner/command_error.h"
 #include "support/drawing_bytes.h"
@@ -163,18 +164,23 @@ TEST_F(ScanTest, ANameThatNamesNoFileChangesNothing) {
 }
 
 TEST_F(ScanTest, AFileThatCannotBeOpenedRaisesCannotOpenAfterClearingTheLog) {
-  ScanRecords(DrawingBytes().Header(1, 1).Bytes());
   const std::string socket = dir.Path("socket.dwg");
   test::MakeUnixSocket(socket);
-  listener.events.clear();
-  try {
-    ScanDrawingFile(socket, TextAssembly::RawBytes, log, listener);
-    FAIL() << "no error";
-  } catch (const CommandError& error) {
-    EXPECT_STREQ(error.what(), ("Cannot open file " + socket).c_str());
+  const std::string fifo = dir.Path("fifo.dwg");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A FIFO would block reading and /dev/zero never ends: neither is a drawing.
+  for (const std::string& name : {socket, fifo, std::string("/dev/zero")}) {
+    ScanRecords(DrawingBytes().Header(1, 1).Bytes());
+    listener.events.clear();
+    try {
+      ScanDrawingFile(name, TextAssembly::RawBytes, log, listener);
+      ADD_FAILURE() << "no error for " << name;
+    } catch (const CommandError& error) {
+      EXPECT_EQ(error.what(), "Cannot open file " + name);
+    }
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(listener.events, (std::vector<std::string>{"start " + name}));
   }
-  EXPECT_TRUE(log.empty());
-  EXPECT_EQ(listener.events, (std::vector<std::string>{"start " + socket}));
 }
 
 TEST_F(ScanTest, ComponentExtraBlocksReachTheListener) {
