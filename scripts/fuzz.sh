@@ -25,6 +25,8 @@ for target in fuzz_scan fuzz_pads_text; do
     grep -E "^#[0-9]+ *DONE|stat::number_of_executed_units|ERROR|SUMMARY|Test unit written" || true
   if ls build-fuzz/findings/$target-* >/dev/null 2>&1; then
     echo "$target found a failing input: build-fuzz/findings/"
+    echo "fuzz targets: 0 passed, 1 failed"
     exit 1
   fi
 done
+echo "fuzz targets: 2 passed, 0 failed"
