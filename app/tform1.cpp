@@ -90,7 +90,11 @@ TForm1::TForm1(const BuildSettings& build, DialogRunner& dialogs, ErrorBox& erro
   Label2->setText(QStringLiteral("Size-X"));
   Label3 = Control<QLabel>(this, "Label3", 256, 48, 30, 13);
   Label3->setText(QStringLiteral("Size-Y"));
-  for (QLabel* label : {Label1, Label2, Label3}) label->setFocusPolicy(Qt::NoFocus);
+  for (QLabel* label : {Label1, Label2, Label3}) {
+    label->setFocusPolicy(Qt::NoFocus);
+    // Labels size themselves to their text: the stand-in face may be wider.
+    label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
+  }
 
   QWidget::setTabOrder(Memo1, Edit1);
   QWidget::setTabOrder(Edit1, Button1);

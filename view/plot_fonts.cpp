@@ -1,6 +1,7 @@
 #include "view/plot_fonts.h"
 
 #include <QFontMetrics>
+#include <QStringList>
 #include <map>
 
 namespace dwg {
@@ -18,7 +19,12 @@ QFont PixelFont(const char* family, QFont::StyleHint hint, int pixelSize) {
 
 QFont AxisFont() { return PixelFont("Arial", QFont::SansSerif, 11); }
 
-QFont FormFont() { return PixelFont("MS Sans Serif", QFont::SansSerif, 11); }
+QFont FormFont() {
+  // Where "MS Sans Serif" is missing, Arial's metric twin comes closest in width.
+  QFont font = PixelFont("MS Sans Serif", QFont::SansSerif, 11);
+  font.setFamilies(QStringList{QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+  return font;
+}
 
 QFont TextFont(int cellHeight) {
   static std::map<int, QFont> fonts;  // a scan asks for a handful of sizes, millions of times
