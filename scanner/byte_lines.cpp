@@ -3,9 +3,13 @@
 #include <charconv>
 #include <cstring>
 
-#include "scanner/decimal_text.h"
-
 namespace dwg {
+namespace {
+
+// Hexadecimal output uses the upper-case digits.
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+}  // namespace
 
 void ByteLines::Add(std::string_view line) { Builder(*this) << line; }
 
@@ -82,17 +86,25 @@ ByteLines::Builder& ByteLines::Builder::Padded(std::int32_t value, int width) {
 }
 
 ByteLines::Builder& ByteLines::Builder::Hex(std::uint32_t value, int width) {
-  std::string text;
-  AppendHex(text, value, width);
-  return *this << std::string_view(text);
+  char digits[8];
+  std::size_t length = 0;
+  do {
+    digits[sizeof digits - ++length] = kHexDigits[value & 0xF];
+    value >>= 4;
+  } while (value != 0);
+  const std::size_t pad = width > static_cast<int>(length) ? static_cast<std::size_t>(width) - length : 0;
+  char* out = Room(pad + length);
+  std::memset(out, ' ', pad);
+  std::memcpy(out + pad, digits + sizeof digits - length, length);
+  used_ += pad + length;
+  return *this;
 }
 
 ByteLines::Builder& ByteLines::Builder::HexBytes(std::span<const std::uint8_t> bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   for (const std::uint8_t byte : bytes) {
     char* out = Room(3);
-    if (byte >= 0x10) *out++ = kDigits[byte >> 4], ++used_;
-    out[0] = kDigits[byte & 0xF];
+    if (byte >= 0x10) *out++ = kHexDigits[byte >> 4], ++used_;
+    out[0] = kHexDigits[byte & 0xF];
     out[1] = ' ';
     used_ += 2;
   }

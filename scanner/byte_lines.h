@@ -60,7 +60,9 @@ class ByteLines::Builder {
     return *this;
   }
   Builder& operator<<(std::int32_t value);
+  // printf "%<width>d": right-aligned with spaces, never cut.
   Builder& Padded(std::int32_t value, int width);
+  // printf "%<width>X": upper-case digits, right-aligned with spaces.
   Builder& Hex(std::uint32_t value, int width = 0);
   // Each byte in upper-case hexadecimal followed by one space ("%X ").
   Builder& HexBytes(std::span<const std::uint8_t> bytes);
