@@ -19,7 +19,7 @@ SheetPlotter::SheetPlotter(const PaintBoxPlace& place) : place_(place), surface_
 
 void SheetPlotter::PrepareSheetPlot(std::int32_t sheetSizeX, std::int32_t sheetSizeY) {
   sheetSizeY_ = sheetSizeY;
-  graph_.PlotInit(surface_, kBackground, kBorder, 1.0f);
+  graph_.PlotInit(surface_, kBackground, kBorder);
   // The paint box's edges in its window, taken as per cent of the surface:
   // limited to 100, they give the frame the picture has always had.
   graph_.PlotSetArea(place_.left, place_.left + place_.width, place_.top, place_.top + place_.height, kMargin,

@@ -37,11 +37,10 @@ double ChooseTickStep(double range, int pixels, double minStep, int minPixels) {
   }
 }
 
-void XyGraph::PlotInit(PlotSurface& surface, const QColor& background, const QColor& border, float scale) {
+void XyGraph::PlotInit(PlotSurface& surface, const QColor& background, const QColor& border) {
   surface_ = &surface;
   surfaceWidth_ = surface.Width();
   surfaceHeight_ = surface.Height();
-  scale_ = scale == 0.0f ? 1.0 : scale;
   background_ = background;
   QPainter& painter = Painter();
   painter.fillRect(0, 0, surfaceWidth_, surfaceHeight_, border);

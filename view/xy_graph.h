@@ -28,8 +28,9 @@ double ChooseTickStep(double range, int pixels, double minStep, int minPixels);
 class XyGraph {
  public:
   // Fills the surface: a one-pixel ring in the border colour, the rest in the
-  // background colour. Pen 1 pixel, axis font; plotting disabled.
-  void PlotInit(PlotSurface& surface, const QColor& background, const QColor& border, float scale);
+  // background colour. Pen 1 pixel, axis font; plotting disabled. (Plots are
+  // always drawn at scale 1: world units come from the axes alone.)
+  void PlotInit(PlotSurface& surface, const QColor& background, const QColor& border);
   // Area in per cent of the surface, margins in pixels. With `unclipped`
   // false, lines are cut at the frame and texts tested against it.
   void PlotSetArea(int x1, int x2, int y1, int y2, int leftMargin, int rightMargin, int topMargin,
@@ -60,7 +61,6 @@ class XyGraph {
   PlotSurface* surface_ = nullptr;
   int surfaceWidth_ = 0;
   int surfaceHeight_ = 0;
-  double scale_ = 1.0;
   QColor background_;
   PlotFrame frame_;
   bool frameValid_ = false;
