@@ -9,7 +9,7 @@ namespace dwg {
 namespace {
 
 void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* picture) {
-  if (!session.Scan(job.drawing, picture)) throw CommandError("No such drawing file " + job.drawing);
+  if (!session.Scan(job.drawing, picture ? &picture->Listener() : nullptr)) throw CommandError("No such drawing file " + job.drawing);
   if (!job.padsFile.empty()) SavePadsFile(session.Items(), job.padsFile);
   if (!job.logFile.empty()) SaveRecordLog(session.Log(), job.logFile);
   if (!job.pngFile.empty()) picture->SavePng(job.pngFile);

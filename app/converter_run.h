@@ -13,8 +13,10 @@ namespace dwg {
 
 // Draws the picture of a scan while it runs and saves it afterwards. The
 // factory is asked for one per drawing that has a picture to write.
-class PictureOutput : public ScanListener {
+class PictureOutput {
  public:
+  virtual ~PictureOutput() = default;
+  virtual ScanListener& Listener() = 0;  // hears the scan, draws
   virtual void SavePng(const std::string& fileName) = 0;
 };
 using PictureFactory = std::function<std::unique_ptr<PictureOutput>(const BuildSettings&)>;

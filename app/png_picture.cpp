@@ -15,10 +15,7 @@ class PngPicture final : public PictureOutput {
  public:
   explicit PngPicture(const PaintBoxPlace& place) : plotter_(place) {}
 
-  void SheetDecoded(const SheetSize& sheet) override { plotter_.SheetDecoded(sheet); }
-  void LineDecoded(const LineRecord& r, std::int32_t i) override { plotter_.LineDecoded(r, i); }
-  void ComponentDecoded(const ComponentRecord& r, std::int32_t i) override { plotter_.ComponentDecoded(r, i); }
-  void TextDecoded(const TextRecord& r, std::int32_t i) override { plotter_.TextDecoded(r, i); }
+  ScanListener& Listener() override { return plotter_; }
 
   void SavePng(const std::string& fileName) override {
     QByteArray png;

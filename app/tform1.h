@@ -59,7 +59,6 @@ class TForm1 : public QWidget, private ScanListener {
   void SavePadsFileCommand();
   // Asks SaveDialog1 for a name; empty when the user cancels.
   std::optional<std::string> AskSaveName();
-  void Place();
 
   const BuildSettings& build_;
   DialogRunner& dialogs_;
