@@ -1,5 +1,7 @@
 #include "view/plot_surface.h"
 
+#include <QFontMetrics>
+
 namespace dwg {
 
 PlotSurface::PlotSurface(int width, int height)
@@ -8,6 +10,7 @@ PlotSurface::PlotSurface(int width, int height)
   // Square caps: a 1-pixel segment covers both its end pixels; a 2-pixel one
   // spreads one pixel up and left of the 1-pixel path.
   pen_.setCapStyle(Qt::SquareCap);
+  SetFont(font_);
 }
 
 PlotSurface::~PlotSurface() { Release(); }
@@ -32,11 +35,13 @@ const QImage& PlotSurface::Image() {
 }
 
 void PlotSurface::SetPenColor(const QColor& color) {
+  if (pen_.color() == color) return;  // drawing a million records sets the same pen a million times
   pen_.setColor(color);
   if (painter_) painter_->setPen(pen_);
 }
 
 void PlotSurface::SetPenWidth(int width) {
+  if (pen_.width() == width) return;
   pen_.setWidth(width);
   if (painter_) painter_->setPen(pen_);
 }
@@ -48,6 +53,7 @@ void PlotSurface::SetBrush(const QBrush& brush) {
 
 void PlotSurface::SetFont(const QFont& font) {
   font_ = font;
+  fontAscent_ = QFontMetrics(font_, &image_).ascent();
   if (painter_) painter_->setFont(font_);
 }
 

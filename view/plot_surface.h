@@ -33,6 +33,8 @@ class PlotSurface {
   void SetFont(const QFont& font);
   const QPen& Pen() const { return pen_; }
   const QFont& Font() const { return font_; }
+  // Ascent of the current font: from the top of a character cell to its baseline.
+  int FontAscent() const { return fontAscent_; }
 
  private:
   QImage image_;
@@ -40,6 +42,7 @@ class PlotSurface {
   QPen pen_;
   QBrush brush_;
   QFont font_;
+  int fontAscent_ = 0;
 };
 
 }  // namespace dwg

@@ -19,7 +19,8 @@ SheetPlotter::SheetPlotter(const PaintBoxPlace& place) : place_(place), surface_
 
 void SheetPlotter::PrepareSheetPlot(std::int32_t sheetSizeX, std::int32_t sheetSizeY) {
   sheetSizeY_ = sheetSizeY;
-  graph_.PlotInit(surface_, kBackground, kBorder);
+  graph_.PlotInit(surface_, kBackground, kBorder);  // back to the axis font
+  textCellHeight_ = 0;
   // The paint box's edges in its window, taken as per cent of the surface:
   // limited to 100, they give the frame the picture has always had.
   graph_.PlotSetArea(place_.left, place_.left + place_.width, place_.top, place_.top + place_.height, kMargin,
@@ -49,7 +50,11 @@ void SheetPlotter::PlotComponentRecord(const ComponentRecord& r) {
 }
 
 void SheetPlotter::PlotTextRecord(const TextRecord& r) {
-  surface_.SetFont(TextFont(2 * r.TextHeight * PlotScale));
+  const int cellHeight = 2 * r.TextHeight * PlotScale;
+  if (cellHeight != textCellHeight_) {  // setting a font costs far more than comparing its size
+    surface_.SetFont(TextFont(cellHeight));
+    textCellHeight_ = cellHeight;
+  }
   graph_.PlotText(kWhite, QString::fromLatin1(r.Text.data(), static_cast<qsizetype>(r.Text.size())), WorldX(r.X),
                   WorldY(r.Y));
 }

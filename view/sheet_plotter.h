@@ -48,6 +48,7 @@ class SheetPlotter : public ScanListener {
   PlotSurface surface_;
   XyGraph graph_;
   std::int32_t sheetSizeY_ = 0;
+  int textCellHeight_ = 0;  ///< of the surface's text font; 0 while it is the axis font
 };
 
 }  // namespace dwg

@@ -145,7 +145,7 @@ void XyGraph::PlotText(const QColor& colour, const QString& text, float x, float
   if (!onSurface || (clipped_ && !frame_.Contains(anchor))) return;
   surface_->SetPenColor(colour);
   QPainter& painter = Painter();
-  const int ascent = painter.fontMetrics().ascent();
+  const int ascent = surface_->FontAscent();
   const QStringList lines = text.split(QLatin1Char('|'));
   for (int j = 0; j < lines.size(); ++j) {
     painter.drawText(anchor.x + 3, anchor.y + j * h0_ + ascent, lines[j]);
