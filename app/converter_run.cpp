@@ -3,15 +3,27 @@
 #include <filesystem>
 
 #include "app/drawing_session.h"
+#include "app/file_save.h"
 #include "scanner/command_error.h"
 
 namespace dwg {
 namespace {
 
 void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* picture) {
-  if (!session.Scan(job.drawing, picture ? &picture->Listener() : nullptr)) throw CommandError("No such drawing file " + job.drawing);
+  // The record log goes straight into its file as the scan makes it; kept
+  // whole it would be the largest thing in memory.
+  const auto scan = [&](ByteSink& log) {
+    if (!session.Scan(job.drawing, picture ? &picture->Listener() : nullptr, &log)) {
+      throw CommandError("No such drawing file " + job.drawing);  // also drops the log's file
+    }
+  };
+  if (job.logFile.empty()) {
+    DiscardSink noLog;
+    scan(noLog);
+  } else {
+    SaveFile(job.logFile, scan);
+  }
   if (!job.padsFile.empty()) SavePadsFile(session.Items(), job.padsFile);
-  if (!job.logFile.empty()) SaveRecordLog(session.Log(), job.logFile);
   if (!job.pngFile.empty()) picture->SavePng(job.pngFile);
 }
 

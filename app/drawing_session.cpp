@@ -5,9 +5,15 @@
 
 namespace dwg {
 
-bool DrawingSession::Scan(const std::string& fileName, ScanListener* display) {
+bool DrawingSession::Scan(const std::string& fileName, ScanListener* display, ByteSink* logDrain) {
   ScanListeners listeners{&padsBuilder_};
   if (display) listeners.Add(*display);
+  struct DrainScope {  // the drain gets the rest of the log, also after an error
+    RecordLog& log;
+    ~DrainScope() { log.DrainInto(nullptr); }
+  };
+  log_.DrainInto(logDrain);
+  const DrainScope scope{log_};
   return ScanDrawingFile(fileName, build_.textAssembly, log_, listeners);
 }
 

@@ -17,8 +17,9 @@ class DrawingSession {
 
   // Scans `fileName`. Each record goes to the PADS item builder first, then to
   // `display` (the window's edit boxes, the plot). Same results and errors as
-  // ScanDrawingFile.
-  bool Scan(const std::string& fileName, ScanListener* display = nullptr);
+  // ScanDrawingFile. With `logDrain`, the record log goes there as it is made
+  // and is not kept: a converter writing it to a file needs no copy of it.
+  bool Scan(const std::string& fileName, ScanListener* display = nullptr, ByteSink* logDrain = nullptr);
 
   const RecordLog& Log() const { return log_; }
   // Empty lists until the first scan.

@@ -9,6 +9,9 @@ namespace {
 // Hexadecimal output uses the upper-case digits.
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
+// A drained list writes out once it holds this much.
+constexpr std::size_t kDrainBytes = 1 << 20;
+
 }  // namespace
 
 void ByteLines::Add(std::string_view line) { Builder(*this) << line; }
@@ -19,8 +22,19 @@ void ByteLines::Clear() {
 }
 
 void ByteLines::Reserve(std::size_t bytes, std::size_t lines) {
+  if (drain_) return;  // never holds more than a piece
   bytes_.reserve(bytes + lines * kLineEnd.size());
   ends_.reserve(lines);
+}
+
+void ByteLines::DrainInto(ByteSink* drain) {
+  if (drain_) Drain();
+  drain_ = drain;
+}
+
+void ByteLines::Drain() {
+  drain_->Write(bytes_);
+  Clear();
 }
 
 std::string_view ByteLines::operator[](std::size_t index) const {
@@ -45,6 +59,7 @@ ByteLines::Builder::~Builder() {
   Flush();
   lines_.ends_.push_back(lines_.bytes_.size());
   lines_.bytes_.append(kLineEnd);
+  if (lines_.drain_ && lines_.bytes_.size() >= kDrainBytes) lines_.Drain();
 }
 
 void ByteLines::Builder::Flush() {

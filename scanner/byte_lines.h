@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "scanner/byte_sink.h"
+
 namespace dwg {
 
 // Every text file ends its lines this way.
@@ -27,6 +29,11 @@ class ByteLines {
   // Room for about this many bytes and lines, to spare regrowing a large list.
   void Reserve(std::size_t bytes, std::size_t lines);
 
+  // While a drain is set, complete lines go to it in large pieces and the list
+  // forgets them: for writing a list too large to keep while it is made.
+  // Setting another drain (or none) first writes out what is left.
+  void DrainInto(ByteSink* drain);
+
   std::size_t size() const { return ends_.size(); }
   bool empty() const { return ends_.empty(); }
   // The line without its line end.
@@ -39,8 +46,11 @@ class ByteLines {
   std::vector<std::string> ToVector() const;
 
  private:
+  void Drain();
+
   std::string bytes_;
   std::vector<std::size_t> ends_;  ///< where each line's text ends in bytes_
+  ByteSink* drain_ = nullptr;
 };
 
 // Appends one line piece by piece; the line ends when the builder goes out of
@@ -77,5 +87,8 @@ class ByteLines::Builder {
 };
 
 using RecordLog = ByteLines;
+
+// Writes every line followed by CR LF.
+inline void WriteLines(const ByteLines& lines, ByteSink& sink) { sink.Write(lines.TextWithLineEnds()); }
 
 }  // namespace dwg

@@ -3,8 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "scanner/byte_lines.h"
-
 namespace dwg {
 
 // Where an output's bytes go: a file being saved, or a string in tests.
@@ -20,7 +18,10 @@ class StringSink final : public ByteSink {
   std::string text;
 };
 
-// Writes every line followed by CR LF.
-inline void WriteLines(const ByteLines& lines, ByteSink& sink) { sink.Write(lines.TextWithLineEnds()); }
+// Takes bytes and keeps none: an output nobody asked for.
+class DiscardSink final : public ByteSink {
+ public:
+  void Write(std::string_view) override {}
+};
 
 }  // namespace dwg
