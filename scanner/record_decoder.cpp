@@ -19,6 +19,21 @@ std::int32_t I16(std::span<const std::uint8_t> bytes, std::size_t offset) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(U16(bytes, offset)));
 }
 
+// Lines and other records share one layout but for byte 11: a point, a
+// difference to the second point, and the id bytes 2 and 12 to 15.
+template <typename Record>
+void DecodeSegmentFields(const BlockBytes& b, Record& r) {
+  r.Id2 = U8(b, kId2Offset);
+  r.X = I16(b, kXOffset);
+  r.Y = I16(b, kYOffset);
+  r.DeltaX = I16(b, kDeltaXOffset);
+  r.DeltaY = I16(b, kDeltaYOffset);
+  r.Id12 = U8(b, 12);
+  r.Id13 = U8(b, 13);
+  r.Id14 = U8(b, 14);
+  r.Id15 = U8(b, 15);
+}
+
 }  // namespace
 
 SheetSize DecodeSheetSize(const HeaderBytes& header) {
@@ -38,32 +53,16 @@ std::size_t RecordBlockCount(std::uint8_t kind, std::uint8_t blockCount) {
 
 LineRecord DecodeLineRecord(const BlockBytes& b) {
   LineRecord r;
-  r.Id2 = U8(b, kId2Offset);
-  r.X = I16(b, kXOffset);
-  r.Y = I16(b, kYOffset);
-  r.DeltaX = I16(b, kDeltaXOffset);
-  r.DeltaY = I16(b, kDeltaYOffset);
-  r.LineStyle = U8(b, 11);
-  r.Id12 = U8(b, 12);
-  r.Id13 = U8(b, 13);
-  r.Id14 = U8(b, 14);
-  r.Id15 = U8(b, 15);
+  DecodeSegmentFields(b, r);
+  r.LineStyle = U8(b, kId11Offset);
   return r;
 }
 
 OtherRecord DecodeOtherRecord(const BlockBytes& b) {
   OtherRecord r;
+  DecodeSegmentFields(b, r);
   r.RecordKind = U8(b, kKindOffset);
-  r.Id2 = U8(b, kId2Offset);
-  r.X = I16(b, kXOffset);
-  r.Y = I16(b, kYOffset);
-  r.DeltaX = I16(b, kDeltaXOffset);
-  r.DeltaY = I16(b, kDeltaYOffset);
   r.Id11 = U8(b, kId11Offset);
-  r.Id12 = U8(b, 12);
-  r.Id13 = U8(b, 13);
-  r.Id14 = U8(b, 14);
-  r.Id15 = U8(b, 15);
   return r;
 }
 
