@@ -7,15 +7,9 @@
 #include <string>
 
 #include "scanner/text_assembly.h"
+#include "view/window_geometry.h"
 
 namespace dwg {
-
-struct ScreenRect {
-  int left = 0;
-  int top = 0;
-  int width = 0;
-  int height = 0;
-};
 
 struct BuildSettings {
   std::string programName;    ///< also the caption of error boxes
@@ -26,8 +20,8 @@ struct BuildSettings {
   std::string edit3Initial;
   int button2Left = 0;
   int button2Top = 0;
-  ScreenRect drawingWindow;   ///< Form2, outer frame
-  ScreenRect paintBox;        ///< PaintBox1, in Form2's client area
+  WindowPlace drawingWindow;  ///< Form2, outer frame
+  PaintBoxPlace paintBox;     ///< PaintBox1, in Form2's client area
   TextAssembly textAssembly = TextAssembly::RawBytes;
 };
 

@@ -30,9 +30,7 @@ int RunDesktopProgram(int argc, char** argv, const BuildSettings& build) {
   QtDialogRunner dialogs;
   QtErrorBox errors;
   TForm1 form1(build, dialogs, errors);
-  const ScreenRect& w = build.drawingWindow;
-  const ScreenRect& p = build.paintBox;
-  TForm2 form2({w.left, w.top, w.width, w.height}, {p.left, p.top, p.width, p.height});
+  TForm2 form2(build.drawingWindow, build.paintBox);
   form1.SetDrawingWindow(&form2, &form2);
   form1.show();
   return application.exec();

@@ -33,8 +33,7 @@ class PngPicture final : public PictureOutput {
 
 std::unique_ptr<PictureOutput> MakePngPicture(const BuildSettings& build) {
   EnsureHeadlessGui();
-  const ScreenRect& box = build.paintBox;
-  return std::make_unique<PngPicture>(PaintBoxPlace{box.left, box.top, box.width, box.height});
+  return std::make_unique<PngPicture>(build.paintBox);
 }
 
 void EnsureHeadlessGui() {

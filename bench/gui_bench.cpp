@@ -45,9 +45,7 @@ int main(int argc, char** argv) {
     ChosenFile dialogs(QString::fromStdString(drawing));
     PrintedErrors errors;
     dwg::TForm1 form1(*build, dialogs, errors);
-    const dwg::ScreenRect& w = build->drawingWindow;
-    const dwg::ScreenRect& p = build->paintBox;
-    dwg::TForm2 form2({w.left, w.top, w.width, w.height}, {p.left, p.top, p.width, p.height});
+    dwg::TForm2 form2(build->drawingWindow, build->paintBox);
     form1.SetDrawingWindow(&form2, &form2);
     form1.show();
     for (int run = 0; run < 2; ++run) {

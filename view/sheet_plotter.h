@@ -8,19 +8,12 @@
 
 #include "scanner/scan_listener.h"
 #include "view/plot_surface.h"
+#include "view/window_geometry.h"
 #include "view/xy_graph.h"
 
 namespace dwg {
 
 inline constexpr std::int32_t PlotScale = 1;  ///< plot world units per drawing unit
-
-// Where the paint box sits in its window's client area, in pixels.
-struct PaintBoxPlace {
-  int left = 0;
-  int top = 0;
-  int width = 0;
-  int height = 0;
-};
 
 class SheetPlotter : public ScanListener {
  public:

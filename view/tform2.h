@@ -7,13 +7,6 @@
 
 namespace dwg {
 
-struct WindowPlace {
-  int left = 0;
-  int top = 0;
-  int width = 0;   ///< outer size, frame included
-  int height = 0;
-};
-
 // Places a top-level window so that its outer frame has the given place and size.
 void PlaceWindow(QWidget& window, const WindowPlace& outer);
 

@@ -25,14 +25,12 @@ TEST(PngOutput, IsTheDrawingWindowsPictureInEachBuild) {
     const auto run = test::RunProgram(DWG2PADS_PATH, {"--build", name, "-o", dir.Path("d.txt"), "--png", png, drawing});
     ASSERT_EQ(run.status, 0) << run.output;
 
-    const ScreenRect& w = build.drawingWindow;
-    const ScreenRect& p = build.paintBox;
-    TForm2 form2({w.left, w.top, w.width, w.height}, {p.left, p.top, p.width, p.height});
+    TForm2 form2(build.drawingWindow, build.paintBox);
     DrawingSession session(build);
     ASSERT_TRUE(session.Scan(drawing, &form2));
     const QImage shown = form2.Plotter().Surface().Image();
     const QImage written(QString::fromStdString(png));
-    EXPECT_EQ(written.size(), QSize(p.width, p.height));
+    EXPECT_EQ(written.size(), QSize(build.paintBox.width, build.paintBox.height));
     EXPECT_EQ(written.convertToFormat(QImage::Format_RGB32), shown);
   }
 }

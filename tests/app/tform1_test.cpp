@@ -52,10 +52,7 @@ class MainWindowTest : public ::testing::Test {
  protected:
   void Start(const BuildSettings& build) {
     form1 = std::make_unique<TForm1>(build, dialogs, errors);
-    const ScreenRect& w = build.drawingWindow;
-    const ScreenRect& p = build.paintBox;
-    form2 = std::make_unique<TForm2>(WindowPlace{w.left, w.top, w.width, w.height},
-                                     PaintBoxPlace{p.left, p.top, p.width, p.height});
+    form2 = std::make_unique<TForm2>(build.drawingWindow, build.paintBox);
     form1->SetDrawingWindow(form2.get(), form2.get());
     form1->show();
   }
