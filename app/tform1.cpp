@@ -6,7 +6,7 @@
 
 #include "app/file_save.h"
 #include "scanner/command_error.h"
-#include "view/plot_fonts.h"
+#include "view/fonts.h"
 #include "view/tform2.h"
 
 namespace dwg {
@@ -14,13 +14,6 @@ namespace {
 
 constexpr char kOpenFilter[] = "Futurenet DWG Files|*.DWG|All Files|*.*";
 constexpr char kSaveFilter[] = "PADS ASCII Files|*.txt|All Files|*.*";
-
-QFont PixelFont(const char* family, QFont::StyleHint hint) {
-  QFont font(QString::fromLatin1(family));
-  font.setStyleHint(hint);
-  font.setPixelSize(11);
-  return font;
-}
 
 template <typename W>
 W* Control(QWidget* parent, const char* name, int left, int top, int width, int height) {
@@ -67,12 +60,12 @@ TForm1::TForm1(const BuildSettings& build, DialogRunner& dialogs, ErrorBox& erro
   setFont(FormFont());
 
   Memo1 = Control<QPlainTextEdit>(this, "Memo1", 40, 120, 377, 209);
-  Memo1->setFont(PixelFont("Courier New", QFont::TypeWriter));
+  Memo1->setFont(WindowFont("Courier New", QFont::TypeWriter));
   Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Edit1 = Control<QLineEdit>(this, "Edit1", 88, 80, 329, 22);
-  Edit1->setFont(PixelFont("Arial", QFont::SansSerif));
+  Edit1->setFont(WindowFont("Arial", QFont::SansSerif));
   Button1 = Control<QPushButton>(this, "Button1", 40, 32, 75, 25);
   Button1->setText(QStringLiteral("Select File"));
   Edit2 = Control<QLineEdit>(this, "Edit2", 296, 16, 121, 21);

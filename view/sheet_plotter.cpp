@@ -1,6 +1,6 @@
 #include "view/sheet_plotter.h"
 
-#include "view/plot_fonts.h"
+#include "view/fonts.h"
 
 namespace dwg {
 namespace {

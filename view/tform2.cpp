@@ -2,7 +2,7 @@
 
 #include <QWindow>
 
-#include "view/plot_fonts.h"
+#include "view/fonts.h"
 
 namespace dwg {
 

@@ -3,7 +3,7 @@
 #include <QFontMetrics>
 #include <cmath>
 
-#include "view/plot_fonts.h"
+#include "view/fonts.h"
 
 namespace dwg {
 namespace {

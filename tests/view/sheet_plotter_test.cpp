@@ -8,7 +8,7 @@
 #include "scanner/drawing_scanner.h"
 #include "support/drawing_bytes.h"
 #include "support/temp_dir.h"
-#include "view/plot_fonts.h"
+#include "view/fonts.h"
 
 namespace dwg {
 namespace {

@@ -1,4 +1,4 @@
-#include "view/plot_fonts.h"
+#include "view/fonts.h"
 
 #include <QFontMetrics>
 #include <QStringList>
@@ -11,28 +11,35 @@ QFont PixelFont(const char* family, QFont::StyleHint hint, int pixelSize) {
   QFont font(QString::fromLatin1(family));
   font.setStyleHint(hint);
   font.setPixelSize(pixelSize);
-  font.setStyleStrategy(QFont::NoAntialias);  // crisp pixels, as on the original surface
+  return font;
+}
+
+// Plot text is drawn in crisp pixels, as on the original surface.
+QFont PlotFont(const char* family, QFont::StyleHint hint, int pixelSize) {
+  QFont font = PixelFont(family, hint, pixelSize);
+  font.setStyleStrategy(QFont::NoAntialias);
   return font;
 }
 
 }  // namespace
 
-QFont AxisFont() { return PixelFont("Arial", QFont::SansSerif, 11); }
+QFont WindowFont(const char* family, QFont::StyleHint hint) { return PixelFont(family, hint, 11); }
 
 QFont FormFont() {
-  // Where "MS Sans Serif" is missing, Arial's metric twin comes closest in width.
-  QFont font = PixelFont("MS Sans Serif", QFont::SansSerif, 11);
+  QFont font = WindowFont("MS Sans Serif", QFont::SansSerif);
   font.setFamilies(QStringList{QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
   return font;
 }
+
+QFont AxisFont() { return PlotFont("Arial", QFont::SansSerif, 11); }
 
 QFont TextFont(int cellHeight) {
   static std::map<int, QFont> fonts;  // a scan asks for a handful of sizes, millions of times
   const auto found = fonts.find(cellHeight);
   if (found != fonts.end()) return found->second;
-  QFont best = PixelFont("Courier New", QFont::TypeWriter, 1);
+  QFont best = PlotFont("Courier New", QFont::TypeWriter, 1);
   for (int pixels = 1; pixels <= std::max(cellHeight, 1); ++pixels) {
-    QFont candidate = PixelFont("Courier New", QFont::TypeWriter, pixels);
+    QFont candidate = PlotFont("Courier New", QFont::TypeWriter, pixels);
     if (QFontMetrics(candidate).height() > cellHeight) break;
     best = candidate;
   }
