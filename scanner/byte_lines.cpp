@@ -91,27 +91,26 @@ ByteLines::Builder& ByteLines::Builder::operator<<(std::int32_t value) {
 
 ByteLines::Builder& ByteLines::Builder::Padded(std::int32_t value, int width) {
   char digits[16];
-  const auto length = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
-  const std::size_t pad = width > static_cast<int>(length) ? static_cast<std::size_t>(width) - length : 0;
-  char* out = Room(pad + length);
-  std::memset(out, ' ', pad);
-  std::memcpy(out + pad, digits, length);
-  used_ += pad + length;
-  return *this;
+  const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  return RightAligned(std::string_view(digits, static_cast<std::size_t>(end - digits)), width);
 }
 
 ByteLines::Builder& ByteLines::Builder::Hex(std::uint32_t value, int width) {
   char digits[8];
-  std::size_t length = 0;
+  char* begin = digits + sizeof digits;
   do {
-    digits[sizeof digits - ++length] = kHexDigits[value & 0xF];
+    *--begin = kHexDigits[value & 0xF];
     value >>= 4;
   } while (value != 0);
-  const std::size_t pad = width > static_cast<int>(length) ? static_cast<std::size_t>(width) - length : 0;
-  char* out = Room(pad + length);
+  return RightAligned(std::string_view(begin, static_cast<std::size_t>(digits + sizeof digits - begin)), width);
+}
+
+ByteLines::Builder& ByteLines::Builder::RightAligned(std::string_view digits, int width) {
+  const std::size_t pad = width > static_cast<int>(digits.size()) ? static_cast<std::size_t>(width) - digits.size() : 0;
+  char* out = Room(pad + digits.size());
   std::memset(out, ' ', pad);
-  std::memcpy(out + pad, digits + sizeof digits - length, length);
-  used_ += pad + length;
+  std::memcpy(out + pad, digits.data(), digits.size());
+  used_ += pad + digits.size();
   return *this;
 }
 

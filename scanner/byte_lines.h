@@ -80,6 +80,7 @@ class ByteLines::Builder {
  private:
   void Flush();
   char* Room(std::size_t bytes);  // at least `bytes` free in the buffer
+  Builder& RightAligned(std::string_view digits, int width);  // spaces before, up to `width`
 
   ByteLines& lines_;
   char buffer_[256];
