@@ -11,27 +11,8 @@
 #include "app/tform1.h"
 #include "support/sample_drawings.h"
 #include "support/temp_dir.h"
+#include "support/window_seams.h"
 #include "view/tform2.h"
-
-namespace {
-
-class ChosenFile : public dwg::DialogRunner {
- public:
-  explicit ChosenFile(QString name) : name_(std::move(name)) {}
-  std::optional<QString> Run(QWidget*, dwg::DialogKind, const QString&, const QString&) override { return name_; }
-
- private:
-  QString name_;
-};
-
-class PrintedErrors : public dwg::ErrorBox {
- public:
-  void Show(QWidget*, const QString&, const QString& text) override {
-    std::fprintf(stderr, "error: %s\n", text.toLocal8Bit().constData());
-  }
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -42,13 +23,14 @@ int main(int argc, char** argv) {
   dwg::test::WriteFileBytes(drawing, dwg::test::LargeDrawing(records));
 
   for (const dwg::BuildSettings* build : {&dwg::QuillonBuild(), &dwg::TarnwickBuild()}) {
-    ChosenFile dialogs(QString::fromStdString(drawing));
-    PrintedErrors errors;
+    dwg::test::ScriptedDialogs dialogs;
+    dwg::test::CapturedErrors errors;
     dwg::TForm1 form1(*build, dialogs, errors);
     dwg::TForm2 form2(build->drawingWindow, build->paintBox);
     form1.SetDrawingWindow(&form2, &form2);
     form1.show();
     for (int run = 0; run < 2; ++run) {
+      dialogs.answers.push_back(QString::fromStdString(drawing));
       const auto start = std::chrono::steady_clock::now();
       form1.Button1Click();
       QApplication::processEvents();  // the memo and the picture are painted
@@ -56,6 +38,7 @@ int main(int argc, char** argv) {
       std::printf("%-9s Select File -> filled Memo1, %zu records (%d lines): %.3f s\n", build->programName.c_str(),
                   records, form1.Memo1->document()->blockCount(), seconds);
     }
+    for (const QString& error : errors.shown) std::fprintf(stderr, "error: %s\n", error.toLocal8Bit().constData());
   }
   return 0;
 }

@@ -14,6 +14,7 @@
 #include "support/drawing_bytes.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "support/window_seams.h"
 
 namespace dwg {
 namespace {
@@ -153,18 +154,6 @@ TEST(BadInput, ALeadingDashWithoutSeparatorIsAnUnknownOption) {
   EXPECT_EQ(run.output.rfind("dwg2pads: unknown option '-dash.dwg'\nusage:", 0), 0u);
 }
 
-class AnswerWith : public DialogRunner {
- public:
-  std::optional<QString> Run(QWidget*, DialogKind, const QString&, const QString&) override { return answer; }
-  QString answer;
-};
-
-class CapturedErrors : public ErrorBox {
- public:
-  void Show(QWidget*, const QString&, const QString& text) override { shown.push_back(text); }
-  std::vector<QString> shown;
-};
-
 // The same rows through "Select File", then "Save File" where the row saves:
 // the window shows the message dwg2pads prints, with its full stop, and saves
 // the same log and PADS bytes.
@@ -173,29 +162,32 @@ TEST(BadInput, TheWindowGivesTheSameAnswers) {
     SCOPED_TRACE(row.name);
     test::TempDir dir;
     row.prepare(dir);
-    AnswerWith dialogs;
-    CapturedErrors errors;
+    test::ScriptedDialogs dialogs;
+    test::CapturedErrors errors;
     TForm1 form1(TarnwickBuild(), dialogs, errors);
-    dialogs.answer = FileNameText(dir.Path(row.drawingName));
+    const auto messageBox = [&](const std::string& message) {
+      return QStringLiteral("Tarnwick | ") + FileNameText(Expand(message, dir) + ".");
+    };
+    dialogs.answers.push_back(FileNameText(dir.Path(row.drawingName)));
     form1.Button1Click();
 
     const bool saveRow = !row.extraArgs.empty() && row.extraArgs[0] == "-o";
     if (row.status != 0 && !saveRow) {
       ASSERT_EQ(errors.shown.size(), row.message.rfind("No such", 0) == 0 ? 0u : 1u);
       if (!errors.shown.empty()) {
-        EXPECT_EQ(errors.shown[0], FileNameText(Expand(row.message, dir) + "."));
+        EXPECT_EQ(errors.shown[0], messageBox(row.message));
       }
       continue;
     }
     EXPECT_TRUE(errors.shown.empty());
-    dialogs.answer = FileNameText(saveRow ? Expand(row.extraArgs[1], dir) : dir.Path("window.txt"));
+    dialogs.answers.push_back(FileNameText(saveRow ? Expand(row.extraArgs[1], dir) : dir.Path("window.txt")));
     form1.Button3Click();
     if (saveRow) {
       ASSERT_EQ(errors.shown.size(), 1u);
-      EXPECT_EQ(errors.shown[0], FileNameText(Expand(row.message, dir) + "."));
+      EXPECT_EQ(errors.shown[0], messageBox(row.message));
       continue;
     }
-    dialogs.answer = FileNameText(dir.Path("window.log"));
+    dialogs.answers.push_back(FileNameText(dir.Path("window.log")));
     form1.Button2Click();
     ASSERT_EQ(test::RunProgram(DWG2PADS_PATH, {"-o", dir.Path("cli.txt"), "--log", dir.Path("cli.log"), "--",
                                                dir.Path(row.drawingName)}).status, 0);

@@ -9,12 +9,12 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-#include <deque>
 
 #include "app/drawing_session.h"
 #include "scanner/byte_sink.h"
 #include "support/drawing_bytes.h"
 #include "support/temp_dir.h"
+#include "support/window_seams.h"
 #include "view/tform2.h"
 
 namespace dwg {
@@ -22,31 +22,8 @@ namespace {
 
 using test::DrawingBytes;
 
-class ScriptedDialogs : public DialogRunner {
- public:
-  std::optional<QString> Run(QWidget*, DialogKind kind, const QString& filter, const QString& fileName) override {
-    offered.push_back(fileName);
-    filters.push_back(filter);
-    kinds.push_back(kind);
-    EXPECT_FALSE(answers.empty()) << "a dialog nobody scripted";
-    if (answers.empty()) return std::nullopt;
-    auto answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
-  std::deque<std::optional<QString>> answers;  ///< nullopt: the user cancels
-  std::vector<QString> offered;
-  std::vector<QString> filters;
-  std::vector<DialogKind> kinds;
-};
-
-class CapturedErrors : public ErrorBox {
- public:
-  void Show(QWidget*, const QString& caption, const QString& text) override {
-    shown.push_back(caption + " | " + text);
-  }
-  std::vector<QString> shown;
-};
+using test::CapturedErrors;
+using test::ScriptedDialogs;
 
 class MainWindowTest : public ::testing::Test {
  protected:

@@ -1,0 +1,44 @@
+#pragma once
+
+// Stand-ins for the file dialogs and the error box, so that tests and
+// benchmarks drive the windows' commands without a person.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "app/dialogs.h"
+
+namespace dwg::test {
+
+// Answers each dialog with the next scripted answer and notes what it was offered.
+class ScriptedDialogs : public DialogRunner {
+ public:
+  std::optional<QString> Run(QWidget*, DialogKind kind, const QString& filter, const QString& fileName) override {
+    offered.push_back(fileName);
+    filters.push_back(filter);
+    kinds.push_back(kind);
+    EXPECT_FALSE(answers.empty()) << "a dialog nobody scripted";
+    if (answers.empty()) return std::nullopt;
+    auto answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  std::deque<std::optional<QString>> answers;  ///< nullopt: the user cancels
+  std::vector<QString> offered;
+  std::vector<QString> filters;
+  std::vector<DialogKind> kinds;
+};
+
+// Notes each error box as "caption | text".
+class CapturedErrors : public ErrorBox {
+ public:
+  void Show(QWidget*, const QString& caption, const QString& text) override {
+    shown.push_back(caption + " | " + text);
+  }
+  std::vector<QString> shown;
+};
+
+}  // namespace dwg::test
