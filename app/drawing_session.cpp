@@ -1,20 +1,30 @@
 #include "app/drawing_session.h"
 
+#include "app/file_names.h"
 #include "app/file_save.h"
 #include "pads/pads_file_writer.h"
+#include "scanner/command_error.h"
 
 namespace dwg {
 
 bool DrawingSession::Scan(const std::string& fileName, ScanListener* display, ByteSink* logDrain) {
+  drawingName_ = fileName;
   ScanListeners listeners{&padsBuilder_};
   if (display) listeners.Add(*display);
-  struct DrainScope {  // the drain gets the rest of the log, also after an error
-    RecordLog& log;
-    ~DrainScope() { log.DrainInto(nullptr); }
-  };
   log_.DrainInto(logDrain);
-  const DrainScope scope{log_};
-  return ScanDrawingFile(fileName, build_.textAssembly, log_, listeners);
+  bool found = false;
+  try {
+    found = ScanDrawingFile(fileName, build_.textAssembly, log_, listeners);
+  } catch (...) {
+    log_.StopDraining();  // the drain's file is being dropped with the error
+    throw;
+  }
+  log_.DrainInto(nullptr);  // the rest of the log; a failing write throws here
+  return found;
+}
+
+void DrawingSession::CheckNotTheDrawing(const std::string& fileName) const {
+  if (!drawingName_.empty() && IsSameFile(fileName, drawingName_)) throw CannotCreateFile(fileName);
 }
 
 void SavePadsFile(const PadsItems& items, const std::string& fileName) {

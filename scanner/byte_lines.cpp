@@ -1,5 +1,6 @@
 #include "scanner/byte_lines.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -50,21 +51,29 @@ std::vector<std::string> ByteLines::ToVector() const {
 }
 
 ByteLines::Builder::Builder(ByteLines& lines) : lines_(lines) {
+  if (lines_.drain_ && lines_.bytes_.size() >= kDrainBytes) lines_.Drain();
   // Grow here, so that the destructor's push_back never allocates.
   auto& ends = lines_.ends_;
   if (ends.size() == ends.capacity()) ends.reserve(ends.capacity() * 2 + 64);
+  KeepRoomForTheEnd();
 }
 
 ByteLines::Builder::~Builder() {
-  Flush();
+  lines_.bytes_.append(buffer_, used_);
   lines_.ends_.push_back(lines_.bytes_.size());
   lines_.bytes_.append(kLineEnd);
-  if (lines_.drain_ && lines_.bytes_.size() >= kDrainBytes) lines_.Drain();
+}
+
+void ByteLines::Builder::KeepRoomForTheEnd() {
+  std::string& bytes = lines_.bytes_;
+  const std::size_t needed = bytes.size() + sizeof buffer_ + kLineEnd.size();
+  if (bytes.capacity() < needed) bytes.reserve(std::max(needed, bytes.capacity() * 2));
 }
 
 void ByteLines::Builder::Flush() {
   lines_.bytes_.append(buffer_, used_);
   used_ = 0;
+  KeepRoomForTheEnd();
 }
 
 char* ByteLines::Builder::Room(std::size_t bytes) {
@@ -76,6 +85,7 @@ ByteLines::Builder& ByteLines::Builder::operator<<(std::string_view text) {
   if (text.size() > sizeof buffer_ / 2) {
     Flush();
     lines_.bytes_.append(text);
+    KeepRoomForTheEnd();
   } else {
     std::memcpy(Room(text.size()), text.data(), text.size());
     used_ += text.size();

@@ -31,8 +31,12 @@ class ByteLines {
 
   // While a drain is set, complete lines go to it in large pieces and the list
   // forgets them: for writing a list too large to keep while it is made.
-  // Setting another drain (or none) first writes out what is left.
+  // Setting another drain (or none) first writes out what is left; a drain
+  // that fails throws from here, or from the Builder that starts a line.
   void DrainInto(ByteSink* drain);
+  // Lets go of the drain without writing to it: after a failure, when what
+  // is left of the list has nowhere to go.
+  void StopDraining() noexcept { drain_ = nullptr; }
 
   std::size_t size() const { return ends_.size(); }
   bool empty() const { return ends_.empty(); }
@@ -55,7 +59,9 @@ class ByteLines {
 
 // Appends one line piece by piece; the line ends when the builder goes out of
 // scope. Pieces gather in a small local buffer first: one append to the list
-// per line is much cheaper than one per piece.
+// per line is much cheaper than one per piece. Ending the line never throws:
+// the list keeps room for the last piece and the line end while a builder is
+// open, and a drain is written when the next line starts, not when one ends.
 class ByteLines::Builder {
  public:
   explicit Builder(ByteLines& lines);
@@ -79,6 +85,7 @@ class ByteLines::Builder {
 
  private:
   void Flush();
+  void KeepRoomForTheEnd();  // so that the destructor never allocates
   char* Room(std::size_t bytes);  // at least `bytes` free in the buffer
   Builder& RightAligned(std::string_view digits, int width);  // spaces before, up to `width`
 
