@@ -28,9 +28,9 @@ void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* p
 }
 
 void MakeOutputFolder(const std::string& folder) {
-  std::error_code error;
+  std::error_code error;  // a loop of links, a name too long, no access: all end here
   std::filesystem::create_directories(folder, error);
-  if (!std::filesystem::is_directory(folder)) throw CommandError("Cannot create folder " + folder);
+  if (!std::filesystem::is_directory(folder, error)) throw CommandError("Cannot create folder " + folder);
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
   try {
     jobs = PlanConversions(options);
     if (!options.outDir.empty()) MakeOutputFolder(options.outDir);
-  } catch (const CommandError& error) {
+  } catch (const std::exception& error) {
     std::fprintf(messages, "dwg2pads: %s\n", error.what());
     return 2;
   }

@@ -1,6 +1,7 @@
 #include "app/desktop_program.h"
 
 #include <QApplication>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -26,6 +27,8 @@ int RunDesktopProgram(int argc, char** argv, const BuildSettings& build) {
                  "for headless work use dwg2pads\n", build.programName.c_str());
     return 1;
   }
+  // A save past a file-size limit is reported like a full disk, not fatal.
+  std::signal(SIGXFSZ, SIG_IGN);
   QApplication application(argc, argv);
   QtDialogRunner dialogs;
   QtErrorBox errors;

@@ -21,6 +21,12 @@ class DrawingSession {
   // and is not kept: a converter writing it to a file needs no copy of it.
   bool Scan(const std::string& fileName, ScanListener* display = nullptr, ByteSink* logDrain = nullptr);
 
+  // The drawing of the last scan, as named; empty before the first.
+  const std::string& DrawingName() const { return drawingName_; }
+  // Throws "Cannot create file <fileName>" when a save to `fileName` would
+  // replace the drawing this session read.
+  void CheckNotTheDrawing(const std::string& fileName) const;
+
   const RecordLog& Log() const { return log_; }
   // Empty lists until the first scan.
   const PadsItems& Items() const { return padsBuilder_.Items(); }
@@ -28,6 +34,7 @@ class DrawingSession {
 
  private:
   const BuildSettings& build_;
+  std::string drawingName_;
   RecordLog log_;
   PadsItemBuilder padsBuilder_;
 };

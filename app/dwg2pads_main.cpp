@@ -1,15 +1,22 @@
 // dwg2pads: the headless converter. Runs the same scan as the windows and
 // writes the PADS file, the record log and the picture, for batch work.
 
+#include <csignal>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/converter_run.h"
 #include "app/dwg2pads_options.h"
+#include "app/headless_gui.h"
 #include "app/png_picture.h"
 
 int main(int argc, char** argv) {
+  // A write past a file-size limit is a save that fails, reported like a full
+  // disk, not a reason to die with the temporary file left behind.
+  std::signal(SIGXFSZ, SIG_IGN);
+
   const std::vector<std::string> args(argv + 1, argv + argc);
   const dwg::ParsedOptions parsed = dwg::ParseConverterOptions(args);
   if (parsed.showHelp) {
@@ -20,5 +27,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dwg2pads: %s\n%s", parsed.error.c_str(), dwg::ConverterUsage().c_str());
     return 2;
   }
-  return dwg::RunConverter(parsed.options, dwg::MakePngPicture, stderr);
+
+  std::optional<dwg::HeadlessGui> gui;
+  if (dwg::NeedsPictures(parsed.options)) gui.emplace(argv[0]);
+  try {
+    return dwg::RunConverter(parsed.options, dwg::MakePngPicture, stderr);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "dwg2pads: %s\n", error.what());
+    return 1;
+  }
 }

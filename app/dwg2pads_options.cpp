@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 
+#include "app/file_names.h"
 #include "scanner/command_error.h"
 
 namespace dwg {
@@ -40,13 +41,6 @@ std::string CheckModes(const ConverterOptions& o, bool sawWrite) {
     return "-o, --log and --png name the files of one drawing; with -d use --write";
   }
   return {};
-}
-
-// A name that identifies the file whatever way it was spelt.
-std::string Identity(const std::string& path) {
-  std::error_code error;
-  const fs::path absolute = fs::weakly_canonical(fs::absolute(path), error);
-  return (error ? fs::absolute(path).lexically_normal() : absolute).string();
 }
 
 }  // namespace
@@ -92,6 +86,10 @@ ParsedOptions ParseConverterOptions(const std::vector<std::string>& args) {
       return parsed;
     }
     const std::string& value = args[++i];
+    if (value.empty()) {  // never a file name, never a default
+      parsed.error = "option '" + arg + "' needs a value";
+      return parsed;
+    }
     if (arg == "--build") {
       o.build = BuildByName(value);
       if (!o.build) parsed.error = "unknown build '" + value + "'";
@@ -112,6 +110,10 @@ ParsedOptions ParseConverterOptions(const std::vector<std::string>& args) {
   }
   parsed.error = CheckModes(o, sawWrite);
   return parsed;
+}
+
+bool NeedsPictures(const ConverterOptions& o) {
+  return o.outDir.empty() ? !o.pngFile.empty() : (o.batchOutputs & kPngOutput) != 0;
 }
 
 std::vector<ConversionJob> PlanConversions(const ConverterOptions& o) {
@@ -139,7 +141,7 @@ std::vector<ConversionJob> PlanConversions(const ConverterOptions& o) {
   std::map<std::string, std::string> seen;  // identity -> how the user named it
   const auto claim = [&](const std::string& path, const std::string& description) {
     if (path.empty()) return;
-    const auto [it, inserted] = seen.emplace(Identity(path), description);
+    const auto [it, inserted] = seen.emplace(FileIdentity(path), description);
     if (!inserted) {
       throw CommandError(it->second + " and " + description + " are the same file; nothing was written");
     }

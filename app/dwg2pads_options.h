@@ -30,6 +30,8 @@ struct ParsedOptions {
 };
 
 ParsedOptions ParseConverterOptions(const std::vector<std::string>& args);
+// True when the run draws pictures, and so needs Qt's painting.
+bool NeedsPictures(const ConverterOptions& options);
 std::string ConverterUsage();
 
 // The files to write for one drawing; an empty name is not written.

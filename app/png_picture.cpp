@@ -1,8 +1,6 @@
 #include "app/png_picture.h"
 
 #include <QBuffer>
-#include <QGuiApplication>
-#include <cstdlib>
 
 #include "app/file_save.h"
 #include "scanner/command_error.h"
@@ -32,17 +30,7 @@ class PngPicture final : public PictureOutput {
 }  // namespace
 
 std::unique_ptr<PictureOutput> MakePngPicture(const BuildSettings& build) {
-  EnsureHeadlessGui();
   return std::make_unique<PngPicture>(build.paintBox);
-}
-
-void EnsureHeadlessGui() {
-  if (QGuiApplication::instance()) return;
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static int argc = 1;
-  static char name[] = "dwg2pads";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication app(argc, argv);
 }
 
 }  // namespace dwg

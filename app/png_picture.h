@@ -7,11 +7,8 @@
 namespace dwg {
 
 // The drawing window's picture, drawn off screen: the same plotter on a paint
-// box of the build's size, saved as PNG through SaveFile.
+// box of the build's size, saved as PNG through SaveFile. Needs the program's
+// QGuiApplication.
 std::unique_ptr<PictureOutput> MakePngPicture(const BuildSettings& build);
-
-// Makes sure a QGuiApplication exists (offscreen unless a platform is chosen),
-// as fonts and painting need one. For programs without windows.
-void EnsureHeadlessGui();
 
 }  // namespace dwg

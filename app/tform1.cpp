@@ -44,10 +44,6 @@ void WriteMemoLines(const QString& text, ByteSink& sink) {
 
 }  // namespace
 
-std::string FileNameBytes(const QString& name) { return QFile::encodeName(name).toStdString(); }
-
-QString FileNameText(const std::string& name) { return QFile::decodeName(QByteArray::fromStdString(name)); }
-
 TForm1::TForm1(const BuildSettings& build, DialogRunner& dialogs, ErrorBox& errors)
     : build_(build),
       dialogs_(dialogs),
@@ -143,7 +139,9 @@ void TForm1::ScanDrawingFile(const QString& fileName) {
   ScanListeners listeners{this};
   if (plot_) listeners.Add(*plot_);
   try {
-    session_.Scan(FileNameBytes(fileName), &listeners);
+    const std::optional<std::string> name = FileNameBytes(fileName);
+    if (!name) throw CannotOpenFile(QFile::encodeName(fileName).toStdString());
+    session_.Scan(*name, &listeners);
   } catch (...) {
     if (scanStarted_) FillMemo();  // what the scan produced before the error
     throw;
@@ -176,7 +174,11 @@ void TForm1::FillMemo() {
 
 std::optional<std::string> TForm1::AskSaveName() {
   if (!saveDialog1_.Execute(dialogs_, this)) return std::nullopt;
-  return FileNameBytes(saveDialog1_.FileName());
+  const std::optional<std::string> name = FileNameBytes(saveDialog1_.FileName());
+  if (!name) throw CannotCreateFile(QFile::encodeName(saveDialog1_.FileName()).toStdString());
+  // Never over the drawing itself: it would be lost for the PADS text or the log.
+  session_.CheckNotTheDrawing(*name);
+  return name;
 }
 
 void TForm1::SaveMemoText() {

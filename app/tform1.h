@@ -10,6 +10,7 @@
 #include "app/build_settings.h"
 #include "app/dialogs.h"
 #include "app/drawing_session.h"
+#include "app/window_file_names.h"
 
 namespace dwg {
 
@@ -57,7 +58,8 @@ class TForm1 : public QWidget, private ScanListener {
   void FillMemo();
   void SaveMemoText();
   void SavePadsFileCommand();
-  // Asks SaveDialog1 for a name; empty when the user cancels.
+  // Asks SaveDialog1 for a name; empty when the user cancels. Throws "Cannot
+  // create file" for the open drawing and for a name whose bytes are unknown.
   std::optional<std::string> AskSaveName();
 
   const BuildSettings& build_;
@@ -70,10 +72,5 @@ class TForm1 : public QWidget, private ScanListener {
   ScanListener* plot_ = nullptr;
   bool scanStarted_ = false;
 };
-
-// Bytes to and from the window: file names in the system's encoding, drawing
-// texts and the record log one byte to one character (Latin-1).
-std::string FileNameBytes(const QString& name);
-QString FileNameText(const std::string& name);
 
 }  // namespace dwg

@@ -9,9 +9,11 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 
 #include "app/tform1.h"
 #include "support/drawing_bytes.h"
+#include "support/file_size_limit.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "support/window_seams.h"
@@ -22,11 +24,15 @@ namespace {
 namespace fs = std::filesystem;
 using test::DrawingBytes;
 
-// Every regular file below `root` with its bytes.
+// Everything below `root`: each regular file with its bytes, each folder and
+// link by what it is.
 std::map<std::string, std::string> Snapshot(const fs::path& root) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) files[entry.path().string()] = test::ReadFileBytes(entry.path().string());
+    const std::string path = entry.path().string();
+    if (entry.is_symlink()) files[path] = "link to " + fs::read_symlink(entry.path()).string();
+    else if (entry.is_directory()) files[path] = "folder";
+    else if (entry.is_regular_file()) files[path] = test::ReadFileBytes(path);
   }
   return files;
 }
@@ -41,6 +47,9 @@ struct Row {
   int status;
   std::string message;                           ///< dwg2pads' line without "dwg2pads: ", "@" the folder
   std::vector<std::string> written;              ///< outputs that may change, under the folder
+  test::EnvironmentChanges environment = {};     ///< values may name the test folder as "@"
+  rlim_t fileSizeLimit = RLIM_INFINITY;          ///< the disk fills at this byte of any file
+  bool optionsOnly = false;                      ///< about dwg2pads' options: no window row
 };
 
 std::string Expand(const std::string& text, const test::TempDir& dir) {
@@ -53,6 +62,22 @@ const auto kWrite = [](std::string bytes) {
   return [bytes](test::TempDir& dir) { test::WriteFileBytes(dir.Path("in.dwg"), bytes); };
 };
 
+// The drawing and files already there under other names (name, bytes).
+const auto kWriteBeside = [](std::string bytes, std::vector<std::pair<std::string, std::string>> others) {
+  return [bytes, others](test::TempDir& dir) {
+    test::WriteFileBytes(dir.Path("in.dwg"), bytes);
+    for (const auto& [name, content] : others) test::WriteFileBytes(dir.Path(name), content);
+  };
+};
+
+// The drawing and a link `link` to `target`, which does not exist yet.
+const auto kWriteWithLink = [](std::string bytes, std::string link, std::string target) {
+  return [bytes, link, target](test::TempDir& dir) {
+    test::WriteFileBytes(dir.Path("in.dwg"), bytes);
+    fs::create_symlink(target, dir.Path(link));
+  };
+};
+
 std::vector<Row> Rows() {
   std::string allKinds = Header();
   for (int kind = 0; kind < 256; ++kind) {
@@ -63,6 +88,13 @@ std::vector<Row> Rows() {
   }
   std::string longText = DrawingBytes().Header(100, 100).Text(1, 1, 0, std::string(253 * 16, 'x')).Bytes();
   longText[81] = static_cast<char>(255);  // BlockCount 255: 253 chunks follow the first two blocks
+
+  // A log and a PADS file of about 10 KiB each, less than what Qt's files
+  // buffer: their last bytes are written only when the file is closed.
+  DrawingBytes manyLines = DrawingBytes().Header(1000, 1000);
+  for (std::int16_t i = 0; i < 120; ++i) manyLines.Line(i, i, 5, 7);
+  const std::string tooLong(300, 'x');
+  const std::string old(30000, 'o');
 
   return {
       {"empty file", "in.dwg", kWrite(""), {}, 0, "", {"in.txt"}},
@@ -114,6 +146,52 @@ std::vector<Row> Rows() {
          fs::create_directory(d.Path("out"));
        },
        {"-o", "@/out"}, 1, "Cannot create file @/out", {}},
+      {"saving to a name too long for the system", "in.dwg", kWrite(Header()), {"-o", "@/" + tooLong + ".txt"}, 1,
+       "Cannot create file @/" + tooLong + ".txt", {}},
+      {"a name that is not UTF-8", "caf\xE9.dwg",
+       [](test::TempDir& d) { test::WriteFileBytes(d.Path("caf\xE9.dwg"), Header()); }, {}, 0, "", {"caf\xE9.txt"}},
+
+      // A disk that fills before the last byte: the old output stays whole.
+      {"a PADS file over a full disk", "in.dwg", kWriteBeside(manyLines.Bytes(), {{"x.txt", old}}),
+       {"-o", "@/x.txt"}, 1, "Stream write error", {}, {}, 4096, true},
+      {"a log over a full disk", "in.dwg", kWriteBeside(manyLines.Bytes(), {{"x.log", old}}),
+       {"--log", "@/x.log"}, 1, "Stream write error", {}, {}, 4096, true},
+      {"a picture over a full disk", "in.dwg", kWriteBeside(Header(), {{"x.png", old}}),
+       {"--png", "@/x.png"}, 1, "Stream write error", {"in.txt"}, {}, 1024, true},
+      {"a log to a full device", "in.dwg",
+       [](test::TempDir& d) {
+         test::WriteFileBytes(d.Path("in.dwg"), Header());
+         ::mknod(d.Path("full").c_str(), S_IFCHR | 0666, makedev(1, 7));
+       },
+       {"--log", "@/full"}, 1, "Stream write error", {}, {}, RLIM_INFINITY, true},
+
+      // Two outputs that would meet in one file through a link.
+      {"a log linked to the PADS file", "in.dwg", kWriteWithLink(Header(), "y.log", "x.txt"),
+       {"-o", "@/x.txt", "--log", "@/y.log"}, 2,
+       "@/x.txt (from @/in.dwg) and @/y.log (from @/in.dwg) are the same file; nothing was written", {}, {},
+       RLIM_INFINITY, true},
+      {"a picture linked to the PADS file", "in.dwg", kWriteWithLink(Header(), "y.png", "in.txt"),
+       {"--png", "@/y.png"}, 2,
+       "@/in.txt (from @/in.dwg) and @/y.png (from @/in.dwg) are the same file; nothing was written", {}, {},
+       RLIM_INFINITY, true},
+
+      {"an output folder that is a loop of links", "in.dwg", kWriteWithLink(Header(), "loop", "loop"),
+       {"-d", "@/loop"}, 2, "Cannot create folder @/loop", {}, {}, RLIM_INFINITY, true},
+      {"an output folder named too long", "in.dwg", kWrite(Header()), {"-d", "@/" + tooLong}, 2,
+       "Cannot create folder @/" + tooLong, {}, {}, RLIM_INFINITY, true},
+
+      // As from cron or ssh: a platform that cannot start, no display, no
+      // runtime folder. The picture is drawn all the same, and nothing else
+      // appears.
+      {"a picture without a display", "in.dwg",
+       [](test::TempDir& d) {
+         test::WriteFileBytes(d.Path("in.dwg"), Header());
+         fs::create_directory(d.Path("tmp"));
+       },
+       {"--png", "@/x.png"}, 0, "", {"in.txt", "x.png"},
+       {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt},
+        {"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", "@/tmp"}},
+       RLIM_INFINITY, true},
   };
 }
 
@@ -127,7 +205,14 @@ TEST(BadInput, Dwg2PadsSaysWhatHappenedAndChangesNoOtherFile) {
     std::vector<std::string> args;
     for (const auto& arg : row.extraArgs) args.push_back(Expand(arg, dir));
     args.push_back(dir.Path(row.drawingName));
-    const test::ProgramRun run = test::RunProgram(DWG2PADS_PATH, args);
+    test::EnvironmentChanges environment = row.environment;
+    for (auto& change : environment) {
+      if (change.second) change.second = Expand(*change.second, dir);
+    }
+    const test::ProgramRun run = [&] {
+      const test::FileSizeLimit limit(row.fileSizeLimit);
+      return test::RunProgram(DWG2PADS_PATH, args, environment);
+    }();
 
     EXPECT_EQ(run.status, row.status) << run.output;
     EXPECT_EQ(run.output, row.message.empty() ? "" : "dwg2pads: " + Expand(row.message, dir) + "\n");
@@ -140,7 +225,7 @@ TEST(BadInput, Dwg2PadsSaysWhatHappenedAndChangesNoOtherFile) {
     if (fs::exists(dir.Path("full"))) {
       EXPECT_TRUE(fs::is_character_file(dir.Path("full")));
     }
-    if (row.status == 0) {  // a whole PADS file
+    if (row.status == 0 && fs::exists(dir.Path(row.written.at(0)))) {  // a whole PADS file
       const std::string pads = test::ReadFileBytes(dir.Path(row.written.at(0)));
       EXPECT_EQ(pads.rfind("*PADS-POWERLOGIC-V4.0*\r\n*SCH*\r\n*TEXT*\r\n", 0), 0u);
       EXPECT_EQ(pads.substr(pads.size() - 5), "*END*");
@@ -159,6 +244,7 @@ TEST(BadInput, ALeadingDashWithoutSeparatorIsAnUnknownOption) {
 // the same log and PADS bytes.
 TEST(BadInput, TheWindowGivesTheSameAnswers) {
   for (const Row& row : Rows()) {
+    if (row.optionsOnly) continue;
     SCOPED_TRACE(row.name);
     test::TempDir dir;
     row.prepare(dir);
@@ -194,6 +280,92 @@ TEST(BadInput, TheWindowGivesTheSameAnswers) {
     EXPECT_EQ(test::ReadFileBytes(dir.Path("window.txt")), test::ReadFileBytes(dir.Path("cli.txt")));
     EXPECT_EQ(test::ReadFileBytes(dir.Path("window.log")), test::ReadFileBytes(dir.Path("cli.log")));
   }
+}
+
+// The window's commands as a user drives them, with scripted dialogs.
+class WindowUser {
+ public:
+  WindowUser() : form1(TarnwickBuild(), dialogs, errors) {}
+  void Select(const std::string& name) { Answer(name), form1.Button1Click(); }
+  void SavePads(const std::string& name) { Answer(name), form1.Button3Click(); }
+  void SaveMemo(const std::string& name) { Answer(name), form1.Button2Click(); }
+  // The error boxes shown since the last call, as "caption | text".
+  std::vector<QString> Errors() { return std::exchange(errors.shown, {}); }
+
+  test::ScriptedDialogs dialogs;
+  test::CapturedErrors errors;
+  TForm1 form1;
+
+ private:
+  void Answer(const std::string& name) { dialogs.answers.push_back(FileNameText(name)); }
+};
+
+QString ErrorBoxText(const std::string& message) { return QStringLiteral("Tarnwick | ") + FileNameText(message + "."); }
+
+TEST(BadInput, TheWindowsSavesKeepTheOldFileWhenTheDiskFills) {
+  test::TempDir dir;
+  DrawingBytes drawing = DrawingBytes().Header(1000, 1000);
+  for (std::int16_t i = 0; i < 120; ++i) drawing.Line(i, i, 5, 7);  // outputs of about 10 KiB
+  drawing.WriteTo(dir.Path("in.dwg"));
+  test::WriteFileBytes(dir.Path("x.txt"), std::string(30000, 'o'));
+  test::WriteFileBytes(dir.Path("x.log"), std::string(30000, 'o'));
+  WindowUser user;
+  user.Select(dir.Path("in.dwg"));
+  const auto before = Snapshot(dir.Root());
+  {
+    const test::FileSizeLimit limit(4096);
+    user.SavePads(dir.Path("x.txt"));
+    user.SaveMemo(dir.Path("x.log"));  // the log as scanned
+    user.form1.Memo1->appendPlainText(QStringLiteral("edited"));
+    user.SaveMemo(dir.Path("x.log"));  // the text box's own text
+  }
+  EXPECT_EQ(user.Errors(), std::vector<QString>(3, ErrorBoxText("Stream write error")));
+  EXPECT_EQ(Snapshot(dir.Root()), before);
+}
+
+TEST(BadInput, TheWindowNeverSavesOverTheOpenDrawing) {
+  test::TempDir dir;
+  const std::string drawing = DrawingBytes().Header(10, 10).Line(1, 2, 3, 4).WriteTo(dir.Path("in.dwg"));
+  fs::create_symlink("in.dwg", dir.Path("link.txt"));
+  WindowUser user;
+  user.Select(drawing);
+  const auto before = Snapshot(dir.Root());
+  user.SavePads(drawing);
+  user.SaveMemo(dir.Path("link.txt"));
+  user.SavePads(dir.Path("./in.dwg"));
+  EXPECT_EQ(user.Errors(), (std::vector<QString>{ErrorBoxText("Cannot create file " + drawing),
+                                                 ErrorBoxText("Cannot create file " + dir.Path("link.txt")),
+                                                 ErrorBoxText("Cannot create file " + dir.Path("./in.dwg"))}));
+  EXPECT_EQ(Snapshot(dir.Root()), before);
+
+  user.SavePads(dir.Path("other.txt"));  // any other name is saved without a question
+  EXPECT_TRUE(user.Errors().empty());
+  EXPECT_TRUE(fs::is_regular_file(dir.Path("other.txt")));
+}
+
+// Qt shows a byte that is not UTF-8 as U+FFFD; the window still reads and
+// writes the file the user chose, and nothing under a guessed name.
+TEST(BadInput, TheWindowKeepsNamesThatAreNotUtf8) {
+  test::TempDir dir;
+  const std::string folder = dir.Path("d\xE9");
+  fs::create_directory(folder);
+  const std::string drawing = DrawingBytes().Header(123, 45).WriteTo(folder + "/caf\xE9.dwg");
+  WindowUser user;
+  user.Select(drawing);
+  EXPECT_EQ(user.form1.Edit2->text(), QStringLiteral("123"));
+  user.SavePads(folder + "/out.txt");
+  EXPECT_TRUE(user.Errors().empty());
+  EXPECT_TRUE(fs::is_regular_file(folder + "/out.txt"));
+
+  user.SavePads(folder + "/caf\xE9.txt");  // shown as "caf\uFFFD.txt": which bytes were meant is unknown
+  EXPECT_EQ(user.Errors(), std::vector<QString>{ErrorBoxText("Cannot create file " + folder + "/caf\xEF\xBF\xBD.txt")});
+
+  DrawingBytes().Header(1, 1).WriteTo(folder + "/caf\xE8.dwg");  // now two names look alike
+  user.Select(drawing);
+  EXPECT_EQ(user.Errors(), std::vector<QString>{ErrorBoxText("Cannot open file " + folder + "/caf\xEF\xBF\xBD.dwg")});
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++entries;
+  EXPECT_EQ(entries, 3u);
 }
 
 }  // namespace

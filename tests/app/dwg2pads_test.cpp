@@ -6,6 +6,7 @@
 
 #include "app/drawing_session.h"
 #include "support/drawing_bytes.h"
+#include "support/file_size_limit.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -60,6 +61,10 @@ TEST_F(Dwg2PadsTest, FailuresNameTheFileAndSetTheExitStatus) {
       {{"--write", "log", "a.dwg"}, 2, "dwg2pads: --write goes with -d OUTDIR\nusage:"},
       {{"-d", "out", "--write", "pads,pdf", "a.dwg"}, 2, "dwg2pads: --write takes a list of pads, log and png\nusage:"},
       {{"-d", "out", "-o", "x.txt", "a.dwg"}, 2, "dwg2pads: -o, --log and --png name the files of one drawing"},
+      {{"-o", "", "a.dwg"}, 2, "dwg2pads: option '-o' needs a value\nusage:"},
+      {{"--log", "", "a.dwg"}, 2, "dwg2pads: option '--log' needs a value\nusage:"},
+      {{"--png", "", "a.dwg"}, 2, "dwg2pads: option '--png' needs a value\nusage:"},
+      {{"-d", "", "a.dwg", "b.dwg"}, 2, "dwg2pads: option '-d' needs a value\nusage:"},
       {{"--help"}, 0, "usage: dwg2pads"},
   };
   for (const Row& row : rows) {
@@ -132,6 +137,35 @@ TEST_F(Dwg2PadsTest, OutputsThatWouldShareANameStopTheRunBeforeAnythingIsWritten
   EXPECT_EQ(test::ReadFileBytes(textNamed), test::DrawingBytes().Header(1, 1).Bytes());
   EXPECT_FALSE(std::filesystem::exists(dir.Path("out/a.txt")));
   EXPECT_FALSE(std::filesystem::exists(dir.Path("same")));
+}
+
+TEST_F(Dwg2PadsTest, ABatchGoesOnAfterAnOutputTheDiskCannotHold) {
+  test::DrawingBytes large = test::DrawingBytes().Header(10, 10);
+  for (std::int16_t i = 0; i < 300; ++i) large.Line(i, 1, 1, 1);
+  large.WriteTo(dir.Path("large.dwg"));
+  test::DrawingBytes().Header(10, 10).WriteTo(dir.Path("small.dwg"));
+  const std::string out = dir.Path("out");
+  const RunResult run = [&] {
+    const test::FileSizeLimit limit(8192);  // the large drawing's log does not fit
+    return RunConverter({"-d", out, "--write", "log", dir.Path("large.dwg"), dir.Path("small.dwg")});
+  }();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, "[1/2] " + dir.Path("large.dwg") + ": Stream write error\n" +
+                            "[2/2] " + dir.Path("small.dwg") + ": converted\n" +
+                            "dwg2pads: 1 of 2 drawings converted, 1 failed\n");
+  EXPECT_FALSE(std::filesystem::exists(out + "/large.log"));
+  EXPECT_TRUE(std::filesystem::exists(out + "/small.log"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), {}), 1);  // no temporary file left
+}
+
+TEST_F(Dwg2PadsTest, NamesThatAreNotUtf8KeepTheirBytes) {
+  const std::string e9 = test::DrawingBytes().Header(9, 9).Text(1, 1, 0, "E9").WriteTo(dir.Path("caf\xE9.dwg"));
+  const std::string e8 = test::DrawingBytes().Header(8, 8).Text(1, 1, 0, "E8").WriteTo(dir.Path("caf\xE8.dwg"));
+  const RunResult run = RunConverter({"-d", dir.Path("out"), e9, e8});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(test::ReadFileBytes(dir.Path("out/caf\xE9.txt")).find("\r\nE9\r\n"), std::string::npos);
+  EXPECT_NE(test::ReadFileBytes(dir.Path("out/caf\xE8.txt")).find("\r\nE8\r\n"), std::string::npos);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path("out")), {}), 2);
 }
 
 }  // namespace

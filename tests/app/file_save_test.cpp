@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "scanner/command_error.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 namespace dwg {
@@ -81,6 +82,37 @@ TEST_F(SaveFileTest, DevicesAreWrittenDirectlyAndNeverReplaced) {
   EXPECT_TRUE(fs::is_character_file(dir.Path("full")));
   EXPECT_TRUE(fs::is_character_file(dir.Path("null")));
   EXPECT_EQ(EntriesInFolder(), 2u);
+}
+
+TEST_F(SaveFileTest, AWriteRefusedAtTheLastByteLeavesThePreviousFileWhole) {
+  const std::string path = dir.Path("out.txt");
+  test::WriteFileBytes(path, "previous");
+  {
+    const test::FileSizeLimit limit(100);
+    EXPECT_EQ(Save(path, std::string(150, 'n')), "Stream write error");
+  }
+  EXPECT_EQ(test::ReadFileBytes(path), "previous");
+  EXPECT_EQ(EntriesInFolder(), 1u);
+}
+
+TEST_F(SaveFileTest, ASaveThroughALinkReplacesWhatItPointsToAndKeepsItsPermissions) {
+  test::WriteFileBytes(dir.Path("target.txt"), "old");
+  fs::permissions(dir.Path("target.txt"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink("target.txt", dir.Path("link.txt"));
+  fs::create_symlink("later.txt", dir.Path("dangling.txt"));
+
+  EXPECT_EQ(Save(dir.Path("link.txt"), "through the link"), "");
+  EXPECT_EQ(Save(dir.Path("dangling.txt"), "made"), "");
+  EXPECT_EQ(test::ReadFileBytes(dir.Path("target.txt")), "through the link");
+  EXPECT_EQ(fs::status(dir.Path("target.txt")).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(test::ReadFileBytes(dir.Path("later.txt")), "made");
+  EXPECT_TRUE(fs::is_symlink(dir.Path("link.txt")));
+  EXPECT_TRUE(fs::is_symlink(dir.Path("dangling.txt")));
+  EXPECT_EQ(EntriesInFolder(), 4u);
+
+  fs::create_symlink("loop", dir.Path("loop"));
+  EXPECT_EQ(Save(dir.Path("loop")), "Cannot create file " + dir.Path("loop"));
 }
 
 }  // namespace

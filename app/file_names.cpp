@@ -1,0 +1,50 @@
+#include "app/file_names.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace dwg {
+namespace {
+
+namespace fs = std::filesystem;
+
+// As many links as the system itself follows before it gives up (ELOOP).
+constexpr int kMaxLinks = 40;
+
+}  // namespace
+
+std::optional<std::string> FollowLinks(const std::string& fileName) {
+  std::string name = fileName;
+  for (int hops = 0; hops <= kMaxLinks; ++hops) {
+    struct stat status {};
+    if (::lstat(name.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return name;
+    std::string target(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 4096) + 1, '\0');
+    const ssize_t length = ::readlink(name.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return std::nullopt;
+    target.resize(static_cast<std::size_t>(length));
+    const fs::path folder = fs::path(name).parent_path();
+    name = (target.front() == '/' || folder.empty()) ? target : (folder / target).string();
+  }
+  return std::nullopt;
+}
+
+std::string FileIdentity(const std::string& fileName) {
+  const fs::path followed = FollowLinks(fileName).value_or(fileName);
+  std::error_code error;
+  fs::path absolute = fs::absolute(followed, error);
+  if (error) absolute = followed;
+  const fs::path canonical = fs::weakly_canonical(absolute, error);
+  return (error ? absolute.lexically_normal() : canonical).string();
+}
+
+bool IsSameFile(const std::string& first, const std::string& second) {
+  struct stat a {}, b {};
+  if (::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  }
+  return FileIdentity(first) == FileIdentity(second);
+}
+
+}  // namespace dwg
