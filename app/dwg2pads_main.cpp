@@ -11,6 +11,7 @@
 #include "app/dwg2pads_options.h"
 #include "app/headless_gui.h"
 #include "app/png_picture.h"
+#include "app/version.h"
 
 int main(int argc, char** argv) {
   // A write past a file-size limit is a save that fails, reported like a full
@@ -21,6 +22,10 @@ int main(int argc, char** argv) {
   const dwg::ParsedOptions parsed = dwg::ParseConverterOptions(args);
   if (parsed.showHelp) {
     std::fputs(dwg::ConverterUsage().c_str(), stdout);
+    return 0;
+  }
+  if (parsed.showVersion) {
+    std::printf("dwg2pads %s\n", dwg::kVersion);
     return 0;
   }
   if (!parsed.error.empty()) {

@@ -1,5 +1,7 @@
 #include "app/dwg2pads_options.h"
 
+#include <QCommandLineParser>
+#include <QStringList>
 #include <filesystem>
 #include <map>
 
@@ -10,11 +12,6 @@ namespace dwg {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool IsValueOption(const std::string& arg) {
-  return arg == "--build" || arg == "--log" || arg == "-o" || arg == "--png" || arg == "-d" ||
-         arg == "--write";
-}
 
 // "pads,log,png" into output bits; 0 for an unknown word.
 unsigned ParseOutputs(const std::string& list) {
@@ -55,59 +52,108 @@ std::string ConverterUsage() {
          "  --png FILE     also write the picture of the drawing window\n"
          "  -d OUTDIR      convert several drawings into OUTDIR as <name>.txt, <name>.log, <name>.png\n"
          "  --write LIST   with -d: which of pads, log, png to write (default: pads)\n"
-         "  --help         show this text\n";
+         "  --help         show this text\n"
+         "  --version      show the version\n";
 }
+
+namespace {
+
+// The options as Qt's parser knows them; the help text is our own.
+struct OptionNames {
+  QCommandLineOption build{QStringLiteral("build"), {}, QStringLiteral("NAME")};
+  QCommandLineOption pads{QStringLiteral("o"), {}, QStringLiteral("FILE")};
+  QCommandLineOption log{QStringLiteral("log"), {}, QStringLiteral("FILE")};
+  QCommandLineOption png{QStringLiteral("png"), {}, QStringLiteral("FILE")};
+  QCommandLineOption outDir{QStringLiteral("d"), {}, QStringLiteral("OUTDIR")};
+  QCommandLineOption write{QStringLiteral("write"), {}, QStringLiteral("LIST")};
+  QCommandLineOption help{QStringList{QStringLiteral("help"), QStringLiteral("h")}, {}};
+  QCommandLineOption version{QStringLiteral("version"), {}};
+};
+
+// Arguments reach Qt one byte to one character and come back the same way,
+// so that a name need not be UTF-8 to reach the file system unchanged.
+QString Text(const std::string& bytes) {
+  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+std::string Bytes(const QString& text) { return text.toLatin1().toStdString(); }
+
+std::string Spelling(const QCommandLineOption& option) {
+  const std::string name = Bytes(option.names().constFirst());
+  return (name.size() == 1 ? "-" : "--") + name;
+}
+
+// Qt's parser failed: our message for it, naming the argument as typed.
+std::string ParseError(const QCommandLineParser& parser, const std::vector<std::string>& args) {
+  const QStringList unknown = parser.unknownOptionNames();
+  if (!unknown.isEmpty()) {
+    for (const std::string& arg : args) {
+      if (arg == "--") break;
+      const std::size_t dashes = arg.rfind("--", 0) == 0 ? 2 : 1;
+      if (arg.size() > dashes && arg[0] == '-' &&
+          Text(arg.substr(dashes, arg.find('=') - dashes)) == unknown.constFirst()) {
+        return "unknown option '" + arg + "'";
+      }
+    }
+    return "unknown option '" + Bytes(unknown.constFirst()) + "'";
+  }
+  return "option '" + (args.empty() ? std::string() : args.back()) + "' needs a value";  // the only other failure
+}
+
+}  // namespace
 
 ParsedOptions ParseConverterOptions(const std::vector<std::string>& args) {
   ParsedOptions parsed;
   ConverterOptions& o = parsed.options;
-  bool onlyNames = false;
-  bool sawWrite = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (onlyNames || arg.empty() || arg[0] != '-' || arg == "-") {
-      o.drawings.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      onlyNames = true;
-      continue;
-    }
-    if (arg == "--help" || arg == "-h") {
-      parsed.showHelp = true;
-      return parsed;
-    }
-    if (!IsValueOption(arg)) {
-      parsed.error = "unknown option '" + arg + "'";
-      return parsed;
-    }
-    if (i + 1 >= args.size()) {
-      parsed.error = "option '" + arg + "' needs a value";
-      return parsed;
-    }
-    const std::string& value = args[++i];
-    if (value.empty()) {  // never a file name, never a default
-      parsed.error = "option '" + arg + "' needs a value";
-      return parsed;
-    }
-    if (arg == "--build") {
-      o.build = BuildByName(value);
-      if (!o.build) parsed.error = "unknown build '" + value + "'";
-    } else if (arg == "-o") {
-      o.padsFile = value;
-    } else if (arg == "--log") {
-      o.logFile = value;
-    } else if (arg == "--png") {
-      o.pngFile = value;
-    } else if (arg == "-d") {
-      o.outDir = value;
-    } else if (arg == "--write") {
-      sawWrite = true;
-      o.batchOutputs = ParseOutputs(value);
-      if (o.batchOutputs == 0) parsed.error = "--write takes a list of pads, log and png";
-    }
-    if (!parsed.error.empty()) return parsed;
+  const OptionNames names;
+  QCommandLineParser parser;
+  // "-dash.dwg" is one unknown option, never "-d ash.dwg".
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  parser.addOptions({names.build, names.pads, names.log, names.png, names.outDir, names.write, names.help,
+                     names.version});
+  parser.addPositionalArgument(QStringLiteral("DRAWING"), {});
+
+  QStringList arguments{QStringLiteral("dwg2pads")};
+  for (const std::string& arg : args) arguments << Text(arg);
+  if (!parser.parse(arguments)) {
+    parsed.error = ParseError(parser, args);
+    return parsed;
   }
+  if (parser.isSet(names.help)) {
+    parsed.showHelp = true;
+    return parsed;
+  }
+  if (parser.isSet(names.version)) {
+    parsed.showVersion = true;
+    return parsed;
+  }
+  for (const QCommandLineOption* option :
+       {&names.build, &names.pads, &names.log, &names.png, &names.outDir, &names.write}) {
+    if (parser.isSet(*option) && parser.value(*option).isEmpty()) {  // never a file name, never a default
+      parsed.error = "option '" + Spelling(*option) + "' needs a value";
+      return parsed;
+    }
+  }
+  if (parser.isSet(names.build)) {
+    const std::string build = Bytes(parser.value(names.build));
+    o.build = BuildByName(build);
+    if (!o.build) {
+      parsed.error = "unknown build '" + build + "'";
+      return parsed;
+    }
+  }
+  const bool sawWrite = parser.isSet(names.write);
+  if (sawWrite) {
+    o.batchOutputs = ParseOutputs(Bytes(parser.value(names.write)));
+    if (o.batchOutputs == 0) {
+      parsed.error = "--write takes a list of pads, log and png";
+      return parsed;
+    }
+  }
+  o.padsFile = Bytes(parser.value(names.pads));
+  o.logFile = Bytes(parser.value(names.log));
+  o.pngFile = Bytes(parser.value(names.png));
+  o.outDir = Bytes(parser.value(names.outDir));
+  for (const QString& drawing : parser.positionalArguments()) o.drawings.push_back(Bytes(drawing));
   parsed.error = CheckModes(o, sawWrite);
   return parsed;
 }

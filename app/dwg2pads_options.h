@@ -26,9 +26,12 @@ struct ConverterOptions {
 struct ParsedOptions {
   ConverterOptions options;
   bool showHelp = false;
+  bool showVersion = false;
   std::string error;  ///< empty when the arguments make sense
 };
 
+// The arguments after the program's name, as the bytes given; parsed by Qt's
+// command-line parser with our messages and exit statuses.
 ParsedOptions ParseConverterOptions(const std::vector<std::string>& args);
 // True when the run draws pictures, and so needs Qt's painting.
 bool NeedsPictures(const ConverterOptions& options);

@@ -65,7 +65,10 @@ TEST_F(Dwg2PadsTest, FailuresNameTheFileAndSetTheExitStatus) {
       {{"--log", "", "a.dwg"}, 2, "dwg2pads: option '--log' needs a value\nusage:"},
       {{"--png", "", "a.dwg"}, 2, "dwg2pads: option '--png' needs a value\nusage:"},
       {{"-d", "", "a.dwg", "b.dwg"}, 2, "dwg2pads: option '-d' needs a value\nusage:"},
+      {{"--log=", "a.dwg"}, 2, "dwg2pads: option '--log' needs a value\nusage:"},
+      {{"-ox.txt", "a.dwg"}, 2, "dwg2pads: unknown option '-ox.txt'\nusage:"},  // never "-o x.txt"
       {{"--help"}, 0, "usage: dwg2pads"},
+      {{"--version"}, 0, "dwg2pads " DWG_VERSION "\n"},
   };
   for (const Row& row : rows) {
     const RunResult run = RunConverter(row.args);
