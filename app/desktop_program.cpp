@@ -4,8 +4,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "app/desktop_arguments.h"
 #include "app/tform1.h"
+#include "app/version.h"
 #include "view/tform2.h"
 
 namespace dwg {
@@ -22,20 +26,37 @@ bool HasDisplay() {
 }  // namespace
 
 int RunDesktopProgram(int argc, char** argv, const BuildSettings& build) {
+  const char* program = build.programName.c_str();
+  // Help and version need no display.
+  const DesktopArguments early = ParseDesktopArguments(std::vector<std::string>(argv + 1, argv + argc));
+  if (early.showHelp) {
+    std::fputs(DesktopUsage(build.programName).c_str(), stdout);
+    return 0;
+  }
+  if (early.showVersion) {
+    std::printf("%s %s\n", program, kVersion);
+    return 0;
+  }
   if (!HasDisplay()) {
     std::fprintf(stderr, "%s: no display to open a window on (DISPLAY is not set); "
-                 "for headless work use dwg2pads\n", build.programName.c_str());
+                 "for headless work use dwg2pads\n", program);
     return 1;
   }
   // A save past a file-size limit is reported like a full disk, not fatal.
   std::signal(SIGXFSZ, SIG_IGN);
-  QApplication application(argc, argv);
+  QApplication application(argc, argv);  // takes its own options out of argv
+  const DesktopArguments arguments = ParseDesktopArguments(std::vector<std::string>(argv + 1, argv + argc));
+  if (!arguments.error.empty()) {
+    std::fprintf(stderr, "%s: %s\n%s", program, arguments.error.c_str(), DesktopUsage(build.programName).c_str());
+    return 2;
+  }
   QtDialogRunner dialogs;
   QtErrorBox errors;
   TForm1 form1(build, dialogs, errors);
   TForm2 form2(build.drawingWindow, build.paintBox);
   form1.SetDrawingWindow(&form2, &form2);
   form1.show();
+  if (arguments.drawing) form1.OpenDrawing(*arguments.drawing);
   return application.exec();
 }
 

@@ -34,6 +34,8 @@ class FileDialog {
   // True when the user chose a name; FileName() is then that name.
   bool Execute(DialogRunner& runner, QWidget* parent);
   const QString& FileName() const { return fileName_; }
+  // The name to offer next time, as if the user had chosen it.
+  void SetFileName(const QString& fileName) { fileName_ = fileName; }
   const QString& Filter() const { return filter_; }
 
  private:

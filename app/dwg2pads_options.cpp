@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 
+#include "app/command_line.h"
 #include "app/file_names.h"
 #include "scanner/command_error.h"
 
@@ -70,33 +71,9 @@ struct OptionNames {
   QCommandLineOption version{QStringLiteral("version"), {}};
 };
 
-// Arguments reach Qt one byte to one character and come back the same way,
-// so that a name need not be UTF-8 to reach the file system unchanged.
-QString Text(const std::string& bytes) {
-  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-std::string Bytes(const QString& text) { return text.toLatin1().toStdString(); }
-
 std::string Spelling(const QCommandLineOption& option) {
-  const std::string name = Bytes(option.names().constFirst());
+  const std::string name = ArgumentBytes(option.names().constFirst());
   return (name.size() == 1 ? "-" : "--") + name;
-}
-
-// Qt's parser failed: our message for it, naming the argument as typed.
-std::string ParseError(const QCommandLineParser& parser, const std::vector<std::string>& args) {
-  const QStringList unknown = parser.unknownOptionNames();
-  if (!unknown.isEmpty()) {
-    for (const std::string& arg : args) {
-      if (arg == "--") break;
-      const std::size_t dashes = arg.rfind("--", 0) == 0 ? 2 : 1;
-      if (arg.size() > dashes && arg[0] == '-' &&
-          Text(arg.substr(dashes, arg.find('=') - dashes)) == unknown.constFirst()) {
-        return "unknown option '" + arg + "'";
-      }
-    }
-    return "unknown option '" + Bytes(unknown.constFirst()) + "'";
-  }
-  return "option '" + (args.empty() ? std::string() : args.back()) + "' needs a value";  // the only other failure
 }
 
 }  // namespace
@@ -106,18 +83,10 @@ ParsedOptions ParseConverterOptions(const std::vector<std::string>& args) {
   ConverterOptions& o = parsed.options;
   const OptionNames names;
   QCommandLineParser parser;
-  // "-dash.dwg" is one unknown option, never "-d ash.dwg".
-  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   parser.addOptions({names.build, names.pads, names.log, names.png, names.outDir, names.write, names.help,
                      names.version});
-  parser.addPositionalArgument(QStringLiteral("DRAWING"), {});
-
-  QStringList arguments{QStringLiteral("dwg2pads")};
-  for (const std::string& arg : args) arguments << Text(arg);
-  if (!parser.parse(arguments)) {
-    parsed.error = ParseError(parser, args);
-    return parsed;
-  }
+  parsed.error = ParseArguments(parser, args);
+  if (!parsed.error.empty()) return parsed;
   if (parser.isSet(names.help)) {
     parsed.showHelp = true;
     return parsed;
@@ -134,7 +103,7 @@ ParsedOptions ParseConverterOptions(const std::vector<std::string>& args) {
     }
   }
   if (parser.isSet(names.build)) {
-    const std::string build = Bytes(parser.value(names.build));
+    const std::string build = ArgumentBytes(parser.value(names.build));
     o.build = BuildByName(build);
     if (!o.build) {
       parsed.error = "unknown build '" + build + "'";
@@ -143,17 +112,17 @@ ParsedOptions ParseConverterOptions(const std::vector<std::string>& args) {
   }
   const bool sawWrite = parser.isSet(names.write);
   if (sawWrite) {
-    o.batchOutputs = ParseOutputs(Bytes(parser.value(names.write)));
+    o.batchOutputs = ParseOutputs(ArgumentBytes(parser.value(names.write)));
     if (o.batchOutputs == 0) {
       parsed.error = "--write takes a list of pads, log and png";
       return parsed;
     }
   }
-  o.padsFile = Bytes(parser.value(names.pads));
-  o.logFile = Bytes(parser.value(names.log));
-  o.pngFile = Bytes(parser.value(names.png));
-  o.outDir = Bytes(parser.value(names.outDir));
-  for (const QString& drawing : parser.positionalArguments()) o.drawings.push_back(Bytes(drawing));
+  o.padsFile = ArgumentBytes(parser.value(names.pads));
+  o.logFile = ArgumentBytes(parser.value(names.log));
+  o.pngFile = ArgumentBytes(parser.value(names.png));
+  o.outDir = ArgumentBytes(parser.value(names.outDir));
+  for (const QString& drawing : parser.positionalArguments()) o.drawings.push_back(ArgumentBytes(drawing));
   parsed.error = CheckModes(o, sawWrite);
   return parsed;
 }

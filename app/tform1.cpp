@@ -2,7 +2,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QMimeData>
+#include <QUrl>
 
 #include "app/file_save.h"
 #include "scanner/command_error.h"
@@ -40,6 +44,15 @@ void WriteMemoLines(const QString& text, ByteSink& sink) {
     else out.push_back(c);
   }
   sink.Write(out);
+}
+
+// The first file of a drop, as bytes; nothing unless it is a local file.
+std::optional<std::string> DroppedFile(const QMimeData* data) {
+  if (!data || !data->hasUrls() || data->urls().isEmpty()) return std::nullopt;
+  const QUrl url = data->urls().constFirst();
+  if (!url.isLocalFile() || !url.host().isEmpty()) return std::nullopt;
+  // From the address's own bytes: a name that is not UTF-8 keeps them.
+  return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
 }
 
 }  // namespace
@@ -92,6 +105,7 @@ TForm1::TForm1(const BuildSettings& build, DialogRunner& dialogs, ErrorBox& erro
   QWidget::setTabOrder(Edit3, Button3);
   QWidget::setTabOrder(Button3, Button2);
 
+  setAcceptDrops(true);
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
   connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -101,13 +115,46 @@ TForm1::TForm1(const BuildSettings& build, DialogRunner& dialogs, ErrorBox& erro
 void TForm1::SetDrawingWindow(QWidget* window, ScanListener* plot) {
   drawingWindow_ = window;
   plot_ = plot;
+  window->setAcceptDrops(true);
+  window->installEventFilter(this);
 }
 
 void TForm1::Button1Click() {
   RunCommand([this] {
     openDialog1_.Execute(dialogs_, this);  // a cancel scans the name chosen before
-    ScanDrawingFile(openDialog1_.FileName());
+    const QString& chosen = openDialog1_.FileName();
+    const std::optional<std::string> name = FileNameBytes(chosen);
+    if (!name) throw CannotOpenFile(QFile::encodeName(chosen).toStdString());
+    ScanDrawingFile(*name);
   });
+}
+
+void TForm1::OpenDrawing(const std::string& fileName) {
+  openDialog1_.SetFileName(FileNameText(fileName));
+  RunCommand([&] { ScanDrawingFile(fileName); });
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) { HandleDrop(event); }
+
+void TForm1::dropEvent(QDropEvent* event) { HandleDrop(event); }
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == drawingWindow_ && (event->type() == QEvent::DragEnter || event->type() == QEvent::Drop)) {
+    return HandleDrop(event);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+bool TForm1::HandleDrop(QEvent* event) {
+  auto* drop = static_cast<QDropEvent*>(event);  // QDragEnterEvent is one too
+  const std::optional<std::string> file = DroppedFile(drop->mimeData());
+  if (!file) {
+    drop->ignore();  // a web address, text, nothing: refused
+    return true;
+  }
+  drop->acceptProposedAction();
+  if (event->type() == QEvent::Drop) OpenDrawing(*file);
+  return true;
 }
 
 void TForm1::Button2Click() {
@@ -134,14 +181,12 @@ void TForm1::RunCommand(const std::function<void()>& command) {
   }
 }
 
-void TForm1::ScanDrawingFile(const QString& fileName) {
+void TForm1::ScanDrawingFile(const std::string& fileName) {
   scanStarted_ = false;
   ScanListeners listeners{this};
   if (plot_) listeners.Add(*plot_);
   try {
-    const std::optional<std::string> name = FileNameBytes(fileName);
-    if (!name) throw CannotOpenFile(QFile::encodeName(fileName).toStdString());
-    session_.Scan(*name, &listeners);
+    session_.Scan(fileName, &listeners);
   } catch (...) {
     if (scanStarted_) FillMemo();  // what the scan produced before the error
     throw;

@@ -22,8 +22,14 @@ class TForm1 : public QWidget, private ScanListener {
  public:
   TForm1(const BuildSettings& build, DialogRunner& dialogs, ErrorBox& errors);
 
-  // The drawing window hears every scan after the session's own listeners.
+  // The drawing window hears every scan after the session's own listeners;
+  // a file dropped on it opens as on this window.
   void SetDrawingWindow(QWidget* window, ScanListener* plot);
+
+  // Scans `fileName` (bytes) exactly as "Select File" would had the user
+  // chosen it, and offers it in the open dialog from then on: for a name on
+  // the command line and a file dropped on a window.
+  void OpenDrawing(const std::string& fileName);
 
   QPlainTextEdit* Memo1;
   QLineEdit* Edit1;
@@ -47,6 +53,9 @@ class TForm1 : public QWidget, private ScanListener {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;  // drops on the drawing window
 
  private:
   void ScanStarted(const std::string& fileName) override;
@@ -54,7 +63,9 @@ class TForm1 : public QWidget, private ScanListener {
 
   // Runs a command; an error it raises goes to the error box, text plus ".".
   void RunCommand(const std::function<void()>& command);
-  void ScanDrawingFile(const QString& fileName);
+  void ScanDrawingFile(const std::string& fileName);
+  // Takes a drag that brings a local file; opens the file when it is dropped.
+  bool HandleDrop(QEvent* event);
   void FillMemo();
   void SaveMemoText();
   void SavePadsFileCommand();

@@ -4,7 +4,9 @@
 #include "app/tform1.h"
 
 #include <QApplication>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -155,6 +157,46 @@ TEST_F(MainWindowTest, CancelScansTheSameDrawingAgainAndAMissingNameChangesNothi
     EXPECT_EQ(form1->Edit1->text(), drawing);
     EXPECT_EQ(form1->Edit2->text(), QStringLiteral("20"));
   }
+  EXPECT_TRUE(errors.shown.empty());
+}
+
+// A name on the command line, or a file dropped on either window, opens as
+// "Select File" would; the open dialog offers it from then on.
+TEST_F(MainWindowTest, ANamedOrDroppedDrawingOpensAsSelectFileWould) {
+  Start(TarnwickBuild());
+  form1->OpenDrawing(dir.Path("missing.dwg"));  // names no file: nothing changes
+  EXPECT_EQ(form1->Edit2->text(), QStringLiteral("Edit2"));
+  EXPECT_FALSE(form2->isVisible());
+
+  const QString named = Drawing("named.dwg", DrawingBytes().Header(11, 12));
+  form1->OpenDrawing(named.toStdString());
+  EXPECT_EQ(form1->Edit1->text(), named);
+  EXPECT_EQ(form1->Edit2->text(), QStringLiteral("11"));
+  EXPECT_TRUE(form2->isVisible());
+  Select(std::nullopt);  // the dialog offers the named drawing
+  EXPECT_EQ(dialogs.offered.back(), named);
+
+  const auto drop = [](QWidget* target, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &dropped);
+    return dropped.isAccepted();
+  };
+  const std::string notUtf8 = DrawingBytes().Header(21, 22).WriteTo(dir.Path("caf\xE9.dwg"));
+  const QString second = Drawing("second.dwg", DrawingBytes().Header(31, 32));
+  const QUrl notUtf8Url(QStringLiteral("file://") + QString::fromLatin1(QByteArray::fromStdString(notUtf8).toPercentEncoding("/")));
+  EXPECT_TRUE(drop(form1.get(), {notUtf8Url, QUrl::fromLocalFile(second)}));  // the first of several
+  EXPECT_EQ(form1->Edit2->text(), QStringLiteral("21"));
+  EXPECT_TRUE(drop(form2.get(), {QUrl::fromLocalFile(second)}));  // the drawing window takes drops too
+  EXPECT_EQ(form1->Edit2->text(), QStringLiteral("31"));
+
+  EXPECT_FALSE(drop(form1.get(), {QUrl(QStringLiteral("https://example.com/a.dwg"))}));
+  EXPECT_FALSE(drop(form2.get(), {}));
+  EXPECT_EQ(form1->Edit2->text(), QStringLiteral("31"));
   EXPECT_TRUE(errors.shown.empty());
 }
 

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Starts a windowed program on a private X server and waits for its main
-# window to appear; then closes it. Usage: window_smoke.sh PROGRAM "Window title"
+# window to appear; then closes it. Arguments after the title go to the program.
+# Usage: window_smoke.sh PROGRAM "Window title" [ARGUMENT...]
 set -euo pipefail
 program=$1
 title=$2
+shift 2
 command -v Xvfb >/dev/null || { echo "Xvfb is missing"; exit 1; }
 
 # The server picks a free display number itself and tells it on fd 3.
@@ -15,7 +17,7 @@ for _ in $(seq 100); do [ -s "$number_file" ] && break; sleep 0.1; done
 display=:$(head -n1 "$number_file")
 [ "$display" != ":" ] || { echo "Xvfb did not start"; exit 1; }
 
-DISPLAY=$display QT_QPA_PLATFORM=xcb "$program" >/dev/null 2>&1 &
+DISPLAY=$display QT_QPA_PLATFORM=xcb "$program" "$@" >/dev/null 2>&1 &
 app=$!
 for _ in $(seq 100); do
   if xwininfo -display "$display" -root -tree 2>/dev/null | grep -q "\"$title\""; then
