@@ -20,7 +20,10 @@ bool HasDisplay() {
     const char* value = std::getenv(name);
     return value && *value;
   };
-  return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
+  const std::string platform = set("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+  if (platform.rfind("xcb", 0) == 0) return set("DISPLAY");
+  if (platform.rfind("wayland", 0) == 0) return set("WAYLAND_DISPLAY");
+  return !platform.empty() || set("DISPLAY") || set("WAYLAND_DISPLAY");  // offscreen, vnc, ...
 }
 
 }  // namespace

@@ -17,6 +17,9 @@ int main(int argc, char** argv) {
   // A write past a file-size limit is a save that fails, reported like a full
   // disk, not a reason to die with the temporary file left behind.
   std::signal(SIGXFSZ, SIG_IGN);
+  // Likewise a reader that goes away from a pipe: a write error, then the
+  // next drawing of the batch.
+  std::signal(SIGPIPE, SIG_IGN);
 
   const std::vector<std::string> args(argv + 1, argv + argc);
   const dwg::ParsedOptions parsed = dwg::ParseConverterOptions(args);

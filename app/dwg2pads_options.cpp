@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QStringList>
+#include <sys/stat.h>
 #include <filesystem>
 #include <map>
 
@@ -39,6 +40,14 @@ std::string CheckModes(const ConverterOptions& o, bool sawWrite) {
     return "-o, --log and --png name the files of one drawing; with -d use --write";
   }
   return {};
+}
+
+// Devices, pipes and sockets take every output as it comes and are never
+// replaced: several outputs may go to one (/dev/null, /dev/stdout).
+bool IsWrittenInPlace(const std::string& name) {
+  struct stat status {};
+  return !name.empty() && ::stat(name.c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&
+         !S_ISDIR(status.st_mode);
 }
 
 }  // namespace
@@ -164,7 +173,7 @@ std::vector<ConversionJob> PlanConversions(const ConverterOptions& o) {
   for (const auto& job : jobs) claim(job.drawing, "drawing " + job.drawing);
   for (const auto& job : jobs) {
     for (const std::string* output : {&job.padsFile, &job.logFile, &job.pngFile}) {
-      claim(*output, *output + " (from " + job.drawing + ")");
+      if (!IsWrittenInPlace(*output)) claim(*output, *output + " (from " + job.drawing + ")");
     }
   }
   return jobs;

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <filesystem>
+#include <string>
 
 namespace dwg {
 namespace {
@@ -26,6 +28,31 @@ std::optional<std::string> FollowLinks(const std::string& fileName) {
     target.resize(static_cast<std::size_t>(length));
     const fs::path folder = fs::path(name).parent_path();
     name = (target.front() == '/' || folder.empty()) ? target : (folder / target).string();
+  }
+  return std::nullopt;
+}
+
+std::optional<int> OwnDescriptorNamed(const std::string& fileName) {
+  const std::string ownFolder = "/proc/" + std::to_string(::getpid()) + "/fd";
+  std::string name = fileName;
+  for (int hops = 0; hops <= kMaxLinks; ++hops) {
+    const fs::path path(name);
+    std::error_code error;
+    const fs::path folder = fs::canonical(path.parent_path().empty() ? fs::path(".") : path.parent_path(), error);
+    if (!error && folder == ownFolder) {
+      const std::string number = path.filename().string();
+      int fd = -1;
+      const auto [end, failed] = std::from_chars(number.data(), number.data() + number.size(), fd);
+      if (failed == std::errc() && end == number.data() + number.size() && fd >= 0) return fd;
+      return std::nullopt;
+    }
+    struct stat status {};
+    if (::lstat(name.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return std::nullopt;
+    std::string target(4096, '\0');
+    const ssize_t length = ::readlink(name.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return std::nullopt;
+    target.resize(static_cast<std::size_t>(length));
+    name = (target.front() == '/' || path.parent_path().empty()) ? target : (path.parent_path() / target).string();
   }
   return std::nullopt;
 }

@@ -14,6 +14,10 @@ namespace dwg {
 // link itself alone. Nothing on a loop of links or one too long to follow.
 std::optional<std::string> FollowLinks(const std::string& fileName);
 
+// The descriptor of this process that `fileName` names through /proc (as
+// /dev/stdout, /dev/fd/3 and /proc/self/fd/1 do); nothing for any other name.
+std::optional<int> OwnDescriptorNamed(const std::string& fileName);
+
 // One spelling for every name of the same file, links followed, for telling
 // whether two names would read or write the same file. Never throws.
 std::string FileIdentity(const std::string& fileName);

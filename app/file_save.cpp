@@ -27,6 +27,10 @@ class UniqueFd {
   UniqueFd& operator=(const UniqueFd&) = delete;
 
   int get() const { return fd_; }
+  void Reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
   bool Close() {
     const int fd = fd_;
     fd_ = -1;
@@ -71,17 +75,22 @@ class FdSink final : public ByteSink {
   std::string buffer_;
 };
 
-// A new file beside the target, under a name of its own, removed again
-// unless it has replaced the target.
+// A new file in the target's folder, removed again unless it has replaced
+// the target. Where the file system allows, it has no name until the commit,
+// so that a run killed part-way leaves nothing behind.
 class TemporaryFile {
  public:
   // Throws "Cannot create file <fileName>" when the folder takes no new file.
   TemporaryFile(const std::string& target, const std::string& fileName)
-      : target_(target), fd_(OpenBeside(target, path_)) {
+      : target_(target), folder_(std::filesystem::path(target).parent_path().string()) {
+    if (folder_.empty()) folder_ = ".";
+    // 0666: the umask applies, as for any new file.
+    fd_.Reset(::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    if (fd_.get() < 0) fd_.Reset(CreateNamed(O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC));
     if (fd_.get() < 0) throw CannotCreateFile(fileName);
   }
   ~TemporaryFile() {
-    if (!committed_) ::unlink(path_.c_str());
+    if (!path_.empty() && !committed_) ::unlink(path_.c_str());
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -90,34 +99,42 @@ class TemporaryFile {
 
   // Makes the written bytes the target's: on the disk first, then in its place.
   void Commit(const std::string& fileName, const struct stat* previous) {
-    if (previous) ::fchmod(fd_.get(), previous->st_mode & 07777);  // a replaced file keeps its permissions
-    if (::fdatasync(fd_.get()) != 0 || !fd_.Close()) throw StreamWriteError();
+    if (previous) {  // a replaced file keeps its permissions and, where allowed, its owner
+      [[maybe_unused]] const int ignored = ::fchown(fd_.get(), previous->st_uid, previous->st_gid);
+      ::fchmod(fd_.get(), previous->st_mode & 07777);
+    }
+    if (::fdatasync(fd_.get()) != 0) throw StreamWriteError();
+    if (path_.empty() && CreateNamed(0) != 0) throw CannotCreateFile(fileName);
+    if (!fd_.Close()) throw StreamWriteError();
     if (::rename(path_.c_str(), target_.c_str()) != 0) throw CannotCreateFile(fileName);
     committed_ = true;
   }
 
  private:
-  // Opens a new file in the target's folder and names it in `path`.
-  static int OpenBeside(const std::string& target, std::string& path) {
-    const std::filesystem::path folder = std::filesystem::path(target).parent_path();
+  // Gives the file a name of its own beside the target: opens a new file
+  // there (`flags`), or, with 0, links the open unnamed one. Short names, so
+  // that a target named as long as the system allows still gets one.
+  int CreateNamed(int flags) {
     std::random_device seed;
     std::minstd_rand random(seed());
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-      // Short, so that a target named as long as the system allows still
-      // gets a temporary name beside it.
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd_.get());
+    for (int attempt = 0; attempt < 100; ++attempt) {
       char name[16];
       std::snprintf(name, sizeof name, ".save-%08x", static_cast<unsigned>(random()));
-      path = (folder / name).string();
-      fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);  // the umask applies
-      if (fd < 0 && errno != EEXIST) break;
+      const std::string path = folder_ + "/" + name;
+      const int result = flags ? ::open(path.c_str(), flags, 0666)
+                               : ::linkat(AT_FDCWD, link, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+      if (result >= 0) path_ = path;
+      if (result >= 0 || errno != EEXIST) return result;
     }
-    return fd;
+    return -1;
   }
 
   std::string target_;
-  std::string path_;  // before fd_: OpenBeside fills it
-  UniqueFd fd_;
+  std::string folder_;
+  std::string path_;  ///< the file's name; empty while it has none
+  UniqueFd fd_{-1};
   bool committed_ = false;
 };
 
@@ -135,6 +152,14 @@ void WriteDirectly(const std::string& target, const std::string& fileName,
 
 void SaveFile(const std::string& fileName, const std::function<void(ByteSink&)>& writeContent) {
   if (fileName.empty()) throw CannotCreateFile(fileName);
+  // /dev/stdout and the like: the program's own descriptor, written where it
+  // stands (a pipe, or a file opened for appending), never replaced.
+  if (const std::optional<int> descriptor = OwnDescriptorNamed(fileName)) {
+    FdSink sink(*descriptor);
+    writeContent(sink);
+    sink.Flush();
+    return;
+  }
   const std::optional<std::string> target = FollowLinks(fileName);
   if (!target) throw CannotCreateFile(fileName);
 
@@ -142,10 +167,13 @@ void SaveFile(const std::string& fileName, const std::function<void(ByteSink&)>&
   const bool exists = ::stat(target->c_str(), &previous) == 0;
   if (!exists && errno != ENOENT) throw CannotCreateFile(fileName);  // too long, a loop, no access
   if (exists) {
-    if (S_ISDIR(previous.st_mode) || (S_ISREG(previous.st_mode) && (previous.st_mode & 0222) == 0)) {
+    if (S_ISDIR(previous.st_mode)) throw CannotCreateFile(fileName);
+    if (!S_ISREG(previous.st_mode)) return WriteDirectly(*target, fileName, writeContent);
+    // A file its user may not write is never replaced, though its folder
+    // would allow it; nor one without write permission at all, even for root.
+    if ((previous.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) != 0) {
       throw CannotCreateFile(fileName);
     }
-    if (!S_ISREG(previous.st_mode)) return WriteDirectly(*target, fileName, writeContent);
   }
 
   TemporaryFile file(*target, fileName);

@@ -1,20 +1,40 @@
 #include "app/headless_gui.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 
 namespace dwg {
 
+namespace {
+
+// A runtime folder as Qt accepts it without a word: ours, and ours alone.
+bool IsUsableRuntimeFolder(const char* folder) {
+  struct stat status {};
+  return folder && *folder && ::stat(folder, &status) == 0 && S_ISDIR(status.st_mode) &&
+         status.st_uid == ::geteuid() && (status.st_mode & 0777) == 0700;
+}
+
+// A new private folder (mode 0700) under TMPDIR, else under /tmp; "" when neither takes one.
+std::string MakePrivateFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  for (const std::string parent : {std::string(tmp && *tmp == '/' ? tmp : ""), std::string("/tmp")}) {
+    if (parent.empty()) continue;
+    std::string folder = parent + "/dwg2pads-XXXXXX";
+    if (::mkdtemp(folder.data())) return folder;
+  }
+  return {};
+}
+
+}  // namespace
+
 HeadlessGui::HeadlessGui(const char* programName) : argv_{const_cast<char*>(programName), nullptr} {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (!runtime || !*runtime) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/dwg2pads-XXXXXX";
-    if (::mkdtemp(folder.data())) {  // mode 0700, as Qt wants it
-      runtimeFolder_ = folder;
-      ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-    }
+  if (!IsUsableRuntimeFolder(std::getenv("XDG_RUNTIME_DIR"))) {
+    runtimeFolder_ = MakePrivateFolder();
+    if (!runtimeFolder_.empty()) ::setenv("XDG_RUNTIME_DIR", runtimeFolder_.c_str(), 1);
   }
   application_.emplace(argc_, argv_);  // sees no argument of the program's
 }
@@ -24,7 +44,7 @@ HeadlessGui::~HeadlessGui() {
   if (!runtimeFolder_.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(runtimeFolder_, ignored);
-    ::unsetenv("XDG_RUNTIME_DIR");
+    ::unsetenv("XDG_RUNTIME_DIR");  // for the rest of this process, as it was not usable
   }
 }
 

@@ -8,9 +8,9 @@ namespace dwg {
 
 // Qt's painting for a program without windows: an offscreen QGuiApplication,
 // whatever platform the environment names, so that no display is ever needed.
-// Qt wants a runtime folder; where the session has none (cron, ssh), a private
-// one is made for the run and removed with it, instead of Qt's warning and a
-// folder left under /tmp. Made by main, lives as long as the painting.
+// Qt wants a runtime folder; where the session has no usable one (cron, ssh),
+// a private one is made for the run and removed with it, instead of Qt's
+// warning and a folder left under /tmp. Made by main, lives as long as the painting.
 class HeadlessGui {
  public:
   explicit HeadlessGui(const char* programName);

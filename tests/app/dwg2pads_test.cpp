@@ -171,5 +171,17 @@ TEST_F(Dwg2PadsTest, NamesThatAreNotUtf8KeepTheirBytes) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path("out")), {}), 2);
 }
 
+TEST_F(Dwg2PadsTest, StandardOutputAndDevicesTakeSeveralOutputs) {
+  const std::string drawing = test::DrawingBytes().Header(10, 10).Text(1, 1, 0, "T").WriteTo(dir.Path("a.dwg"));
+  const RunResult piped = RunConverter({"-o", "/dev/stdout", drawing});  // standard output is a pipe here
+  EXPECT_EQ(piped.status, 0) << piped.output;
+  EXPECT_EQ(piped.output.rfind("*PADS-POWERLOGIC-V4.0*\r\n", 0), 0u);
+  EXPECT_EQ(piped.output.substr(piped.output.size() - 5), "*END*");
+
+  const RunResult discarded = RunConverter({"-o", "/dev/null", "--log", "/dev/null", drawing});
+  EXPECT_EQ(discarded.status, 0) << discarded.output;
+  EXPECT_EQ(discarded.output, "");
+}
+
 }  // namespace
 }  // namespace dwg

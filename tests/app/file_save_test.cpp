@@ -1,6 +1,7 @@
 #include "app/file_save.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -113,6 +114,32 @@ TEST_F(SaveFileTest, ASaveThroughALinkReplacesWhatItPointsToAndKeepsItsPermissio
 
   fs::create_symlink("loop", dir.Path("loop"));
   EXPECT_EQ(Save(dir.Path("loop")), "Cannot create file " + dir.Path("loop"));
+}
+
+TEST_F(SaveFileTest, TheTemporaryFileHasNoNameUntilItReplacesTheTarget) {
+  const int probe = ::open(dir.Root().c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (probe < 0) GTEST_SKIP() << "this file system has no unnamed files";
+  ::close(probe);
+  test::WriteFileBytes(dir.Path("out.txt"), "previous");
+  std::size_t entriesWhileWriting = 0;
+  SaveFile(dir.Path("out.txt"), [&](ByteSink& sink) {
+    sink.Write(std::string(1 << 17, 'n'));
+    entriesWhileWriting = EntriesInFolder();  // a run killed now leaves nothing behind
+  });
+  EXPECT_EQ(entriesWhileWriting, 1u);
+  EXPECT_EQ(test::ReadFileBytes(dir.Path("out.txt")), std::string(1 << 17, 'n'));
+}
+
+TEST_F(SaveFileTest, TheProgramsOwnDescriptorsAreWrittenWhereTheyStand) {
+  // A file opened for appending, as "program >> file" does, reached as /dev/fd/N.
+  const std::string path = dir.Path("appended.log");
+  test::WriteFileBytes(path, "earlier\n");
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(Save("/dev/fd/" + std::to_string(fd), "added\n"), "");
+  ::close(fd);
+  EXPECT_EQ(test::ReadFileBytes(path), "earlier\nadded\n");
+  EXPECT_EQ(EntriesInFolder(), 1u);
 }
 
 }  // namespace
