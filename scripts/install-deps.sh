@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-utils xxd
+  qt6-svg-dev help2man desktop-file-utils shared-mime-info dpkg-dev file
 )
 
 missing=()
