@@ -5,6 +5,7 @@ namespace dwg {
 const BuildSettings& QuillonBuild() {
   static const BuildSettings settings{
       .programName = "Quillon",
+      .buildName = "quillon",
       .mainCaption = "Quillon",
       .mainLeft = 453,
       .mainTop = 174,
@@ -22,6 +23,7 @@ const BuildSettings& QuillonBuild() {
 const BuildSettings& TarnwickBuild() {
   static const BuildSettings settings{
       .programName = "Tarnwick",
+      .buildName = "tarnwick",
       .mainCaption = "Tarnwick Converter",
       .mainLeft = 192,
       .mainTop = 107,
@@ -37,8 +39,9 @@ const BuildSettings& TarnwickBuild() {
 }
 
 const BuildSettings* BuildByName(const std::string& name) {
-  if (name == "quillon") return &QuillonBuild();
-  if (name == "tarnwick") return &TarnwickBuild();
+  for (const BuildSettings* build : {&QuillonBuild(), &TarnwickBuild()}) {
+    if (name == build->buildName) return build;
+  }
   return nullptr;
 }
 

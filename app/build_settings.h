@@ -13,6 +13,7 @@ namespace dwg {
 
 struct BuildSettings {
   std::string programName;    ///< also the caption of error boxes
+  std::string buildName;      ///< as dwg2pads' --build and the report name it
   std::string mainCaption;
   int mainLeft = 0;           ///< Form1's outer position
   int mainTop = 0;

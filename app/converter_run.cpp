@@ -4,6 +4,7 @@
 
 #include "app/drawing_session.h"
 #include "app/file_save.h"
+#include "report/report_summary.h"
 #include "scanner/command_error.h"
 
 namespace dwg {
@@ -25,6 +26,7 @@ void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* p
   }
   if (!job.padsFile.empty()) SavePadsFile(session.Items(), job.padsFile);
   if (!job.pngFile.empty()) picture->SavePng(job.pngFile);
+  if (!job.reportFile.empty()) SaveReport(session.Report(), job.reportFile);
 }
 
 void MakeOutputFolder(const std::string& folder) {
@@ -47,13 +49,24 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
 
   DrawingSession session(*options.build);
   const bool batch = !options.outDir.empty();
+  const bool reporting = options.strict || (batch && (options.batchOutputs & kReportOutput));
   std::size_t failed = 0;
+  std::size_t lossy = 0;
+  LossTotals losses;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     const ConversionJob& job = jobs[i];
     std::unique_ptr<PictureOutput> picture = job.pngFile.empty() ? nullptr : pictures(*options.build);
     try {
       Convert(job, session, picture.get());
-      if (batch) std::fprintf(messages, "[%zu/%zu] %s: converted\n", i + 1, jobs.size(), job.drawing.c_str());
+      losses.Add(session.Report());
+      if (session.Report().LostSomething()) ++lossy;
+      if (batch) {
+        std::fprintf(messages, "[%zu/%zu] %s: converted\n", i + 1, jobs.size(), job.drawing.c_str());
+      } else if (options.strict && session.Report().LostSomething()) {
+        LossTotals own;
+        own.Add(session.Report());
+        std::fprintf(messages, "dwg2pads: %s: %s\n", job.drawing.c_str(), LossSummary(own).c_str());
+      }
     } catch (const std::exception& error) {
       ++failed;
       if (batch) std::fprintf(messages, "[%zu/%zu] %s: %s\n", i + 1, jobs.size(), job.drawing.c_str(), error.what());
@@ -61,10 +74,13 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
     }
   }
   if (batch) {
-    std::fprintf(messages, "dwg2pads: %zu of %zu drawings converted, %zu failed\n", jobs.size() - failed,
-                 jobs.size(), failed);
+    std::fprintf(messages, "dwg2pads: %zu of %zu drawings converted, %zu failed", jobs.size() - failed, jobs.size(),
+                 failed);
+    if (reporting) std::fprintf(messages, "; %s", LossSummary(losses).c_str());
+    std::fputc('\n', messages);
   }
-  return failed == 0 ? 0 : 1;
+  if (failed != 0) return 1;
+  return options.strict && lossy != 0 ? 3 : 0;
 }
 
 }  // namespace dwg

@@ -23,7 +23,8 @@ using PictureFactory = std::function<std::unique_ptr<PictureOutput>(const BuildS
 
 // Runs dwg2pads: every drawing through the same scan as the windows, each
 // output through the same save. Reports on `messages`; returns the exit status
-// (0 all converted, 1 a drawing failed, 2 the outputs collide).
+// (0 all converted, 1 a drawing failed, 2 the outputs collide, 3 with --strict
+// a drawing lost something in the PADS file).
 int RunConverter(const ConverterOptions& options, const PictureFactory& pictures, std::FILE* messages);
 
 }  // namespace dwg

@@ -3,13 +3,14 @@
 #include "app/file_names.h"
 #include "app/file_save.h"
 #include "pads/pads_file_writer.h"
+#include "report/report_json.h"
 #include "scanner/command_error.h"
 
 namespace dwg {
 
 bool DrawingSession::Scan(const std::string& fileName, ScanListener* display, ByteSink* logDrain) {
   drawingName_ = fileName;
-  ScanListeners listeners{&padsBuilder_};
+  ScanListeners listeners{&padsBuilder_, &reportBuilder_};
   if (display) listeners.Add(*display);
   log_.DrainInto(logDrain);
   bool found = false;
@@ -29,6 +30,10 @@ void DrawingSession::CheckNotTheDrawing(const std::string& fileName) const {
 
 void SavePadsFile(const PadsItems& items, const std::string& fileName) {
   SaveFile(fileName, [&](ByteSink& sink) { WritePadsFile(items, sink); });
+}
+
+void SaveReport(const ConversionReport& report, const std::string& fileName) {
+  SaveFile(fileName, [&](ByteSink& sink) { WriteReportJson(report, sink); });
 }
 
 void SaveRecordLog(const RecordLog& log, const std::string& fileName) {

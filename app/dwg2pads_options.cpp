@@ -25,6 +25,7 @@ unsigned ParseOutputs(const std::string& list) {
     if (word == "pads") outputs |= kPadsOutput;
     else if (word == "log") outputs |= kLogOutput;
     else if (word == "png") outputs |= kPngOutput;
+    else if (word == "report") outputs |= kReportOutput;
     else return 0;
     start = comma + 1;
   }
@@ -36,7 +37,9 @@ std::string CheckModes(const ConverterOptions& o, bool sawWrite) {
   if (o.outDir.empty()) {
     if (o.drawings.size() != 1) return "name exactly one drawing, or use -d OUTDIR for several";
     if (sawWrite) return "--write goes with -d OUTDIR";
-  } else if (!o.padsFile.empty() || !o.logFile.empty() || !o.pngFile.empty()) {
+  } else if (!o.padsFile.empty() || !o.logFile.empty() || !o.pngFile.empty() || !o.reportFile.empty()) {
+    // The message predates --report; it is kept word for word, the usage that
+    // follows it names --report too.
     return "-o, --log and --png name the files of one drawing; with -d use --write";
   }
   return {};
@@ -53,15 +56,21 @@ bool IsWrittenInPlace(const std::string& name) {
 }  // namespace
 
 std::string ConverterUsage() {
-  return "usage: dwg2pads [--build quillon|tarnwick] [-o PADSFILE] [--log LOGFILE] [--png PNGFILE] DRAWING\n"
-         "       dwg2pads [--build quillon|tarnwick] -d OUTDIR [--write pads,log,png] DRAWING...\n"
+  return "usage: dwg2pads [--build quillon|tarnwick] [-o PADSFILE] [--log LOGFILE] [--png PNGFILE]\n"
+         "                [--report REPORTFILE] [--strict] DRAWING\n"
+         "       dwg2pads [--build quillon|tarnwick] -d OUTDIR [--write pads,log,png,report] [--strict] DRAWING...\n"
          "  --build NAME   the reader build (quillon: printable texts of at most 255 characters)\n"
          "                 or the converter build (tarnwick, the default: text bytes kept)\n"
          "  -o FILE        the PADS file (default: the drawing's name with the extension .txt)\n"
          "  --log FILE     also write the record log (CR LF line ends)\n"
          "  --png FILE     also write the picture of the drawing window\n"
-         "  -d OUTDIR      convert several drawings into OUTDIR as <name>.txt, <name>.log, <name>.png\n"
-         "  --write LIST   with -d: which of pads, log, png to write (default: pads)\n"
+         "  --report FILE  also write the conversion report as JSON (- for standard output)\n"
+         "  --strict       exit with status 3 when a drawing lost something in the PADS file:\n"
+         "                 other records, components' extra blocks, changed texts, a record cut\n"
+         "                 short (points off the sheet are no loss); 1 and 2 win over 3\n"
+         "  -d OUTDIR      convert several drawings into OUTDIR as <name>.txt, <name>.log, <name>.png,\n"
+         "                 <name>.json\n"
+         "  --write LIST   with -d: which of pads, log, png, report to write (default: pads)\n"
          "  --help         show this text\n"
          "  --version      show the version\n";
 }
@@ -76,6 +85,8 @@ struct OptionNames {
   QCommandLineOption png{QStringLiteral("png"), {}, QStringLiteral("FILE")};
   QCommandLineOption outDir{QStringLiteral("d"), {}, QStringLiteral("OUTDIR")};
   QCommandLineOption write{QStringLiteral("write"), {}, QStringLiteral("LIST")};
+  QCommandLineOption report{QStringLiteral("report"), {}, QStringLiteral("FILE")};
+  QCommandLineOption strict{QStringLiteral("strict"), {}};
   QCommandLineOption help{QStringList{QStringLiteral("help"), QStringLiteral("h")}, {}};
   QCommandLineOption version{QStringLiteral("version"), {}};
 };
@@ -92,8 +103,8 @@ ParsedOptions ParseConverterOptions(const std::vector<std::string>& args) {
   ConverterOptions& o = parsed.options;
   const OptionNames names;
   QCommandLineParser parser;
-  parser.addOptions({names.build, names.pads, names.log, names.png, names.outDir, names.write, names.help,
-                     names.version});
+  parser.addOptions({names.build, names.pads, names.log, names.png, names.outDir, names.write, names.report,
+                     names.strict, names.help, names.version});
   parsed.error = ParseArguments(parser, args);
   if (!parsed.error.empty()) return parsed;
   if (parser.isSet(names.help)) {
@@ -105,7 +116,7 @@ ParsedOptions ParseConverterOptions(const std::vector<std::string>& args) {
     return parsed;
   }
   for (const QCommandLineOption* option :
-       {&names.build, &names.pads, &names.log, &names.png, &names.outDir, &names.write}) {
+       {&names.build, &names.pads, &names.log, &names.png, &names.outDir, &names.write, &names.report}) {
     if (parser.isSet(*option) && parser.value(*option).isEmpty()) {  // never a file name, never a default
       parsed.error = "option '" + Spelling(*option) + "' needs a value";
       return parsed;
@@ -123,13 +134,15 @@ ParsedOptions ParseConverterOptions(const std::vector<std::string>& args) {
   if (sawWrite) {
     o.batchOutputs = ParseOutputs(ArgumentBytes(parser.value(names.write)));
     if (o.batchOutputs == 0) {
-      parsed.error = "--write takes a list of pads, log and png";
+      parsed.error = "--write takes a list of pads, log and png";  // and report: kept word for word
       return parsed;
     }
   }
   o.padsFile = ArgumentBytes(parser.value(names.pads));
   o.logFile = ArgumentBytes(parser.value(names.log));
   o.pngFile = ArgumentBytes(parser.value(names.png));
+  o.reportFile = ArgumentBytes(parser.value(names.report));
+  o.strict = parser.isSet(names.strict);
   o.outDir = ArgumentBytes(parser.value(names.outDir));
   for (const QString& drawing : parser.positionalArguments()) o.drawings.push_back(ArgumentBytes(drawing));
   parsed.error = CheckModes(o, sawWrite);
@@ -143,11 +156,12 @@ bool NeedsPictures(const ConverterOptions& o) {
 std::vector<ConversionJob> PlanConversions(const ConverterOptions& o) {
   std::vector<ConversionJob> jobs;
   for (const std::string& drawing : o.drawings) {
-    ConversionJob job{.drawing = drawing, .padsFile = {}, .logFile = {}, .pngFile = {}};
+    ConversionJob job{.drawing = drawing, .padsFile = {}, .logFile = {}, .pngFile = {}, .reportFile = {}};
     if (o.outDir.empty()) {
       job.padsFile = o.padsFile.empty() ? fs::path(drawing).replace_extension(".txt").string() : o.padsFile;
       job.logFile = o.logFile;
       job.pngFile = o.pngFile;
+      job.reportFile = o.reportFile == "-" ? "/dev/stdout" : o.reportFile;
     } else {
       const fs::path base = fs::path(o.outDir) / fs::path(drawing).stem();
       const auto named = [&](unsigned kind, const char* extension) {
@@ -156,6 +170,7 @@ std::vector<ConversionJob> PlanConversions(const ConverterOptions& o) {
       job.padsFile = named(kPadsOutput, ".txt");
       job.logFile = named(kLogOutput, ".log");
       job.pngFile = named(kPngOutput, ".png");
+      job.reportFile = named(kReportOutput, ".json");
     }
     jobs.push_back(std::move(job));
   }
@@ -172,7 +187,7 @@ std::vector<ConversionJob> PlanConversions(const ConverterOptions& o) {
   };
   for (const auto& job : jobs) claim(job.drawing, "drawing " + job.drawing);
   for (const auto& job : jobs) {
-    for (const std::string* output : {&job.padsFile, &job.logFile, &job.pngFile}) {
+    for (const std::string* output : {&job.padsFile, &job.logFile, &job.pngFile, &job.reportFile}) {
       if (!IsWrittenInPlace(*output)) claim(*output, *output + " (from " + job.drawing + ")");
     }
   }

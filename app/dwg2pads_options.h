@@ -11,6 +11,7 @@ enum OutputKind : unsigned {
   kPadsOutput = 1,
   kLogOutput = 2,
   kPngOutput = 4,
+  kReportOutput = 8,
 };
 
 struct ConverterOptions {
@@ -18,6 +19,8 @@ struct ConverterOptions {
   std::string padsFile;  ///< -o; beside the drawing when empty (one drawing)
   std::string logFile;   ///< --log
   std::string pngFile;   ///< --png
+  std::string reportFile;  ///< --report; "-" is standard output
+  bool strict = false;     ///< --strict: exit 3 when a drawing lost something
   std::string outDir;    ///< -d: batch mode
   unsigned batchOutputs = kPadsOutput;  ///< --write, batch mode
   std::vector<std::string> drawings;
@@ -43,6 +46,7 @@ struct ConversionJob {
   std::string padsFile;
   std::string logFile;
   std::string pngFile;
+  std::string reportFile;
 };
 
 // Every job of a run. Throws CommandError when two outputs would share a name

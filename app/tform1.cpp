@@ -6,11 +6,14 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QUrl>
 
 #include "app/file_save.h"
 #include "scanner/command_error.h"
 #include "view/fonts.h"
+#include "report/report_summary.h"
 #include "view/tform2.h"
 
 namespace dwg {
@@ -106,17 +109,27 @@ TForm1::TForm1(const BuildSettings& build, DialogRunner& dialogs, ErrorBox& erro
   QWidget::setTabOrder(Button3, Button2);
 
   setAcceptDrops(true);
+  reportAction_ = new QAction(QStringLiteral("Conversion report..."), this);
+  reportAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+  reportAction_->setEnabled(false);  // until a scan has a report
+  addAction(reportAction_);
+  reportDialog_ = new ReportDialog(this);
+  reportDialog_->setWindowFlag(Qt::Window);
+  connect(reportAction_, &QAction::triggered, this, [this] { reportDialog_->Show(session_.Report()); });
+  connect(reportDialog_, &ReportDialog::findingChosen, this, &TForm1::ShowLogLine);
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
   connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
   PlaceWindow(*this, {build.mainLeft, build.mainTop, 466, 407});
 }
 
-void TForm1::SetDrawingWindow(QWidget* window, ScanListener* plot) {
+void TForm1::SetDrawingWindow(TForm2* window, ScanListener* plot) {
   drawingWindow_ = window;
   plot_ = plot;
   window->setAcceptDrops(true);
   window->installEventFilter(this);
+  window->addAction(reportAction_);
+  window->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
 void TForm1::Button1Click() {
@@ -188,10 +201,26 @@ void TForm1::ScanDrawingFile(const std::string& fileName) {
   try {
     session_.Scan(fileName, &listeners);
   } catch (...) {
-    if (scanStarted_) FillMemo();  // what the scan produced before the error
+    if (scanStarted_) ShowScanResults();  // what the scan produced before the error
     throw;
   }
-  if (scanStarted_) FillMemo();
+  if (scanStarted_) ShowScanResults();
+}
+
+void TForm1::ShowScanResults() {
+  FillMemo();
+  if (drawingWindow_) drawingWindow_->SetStatusText(QString::fromStdString(ReportSummary(session_.Report())));
+  reportAction_->setEnabled(true);
+  if (reportDialog_->isVisible()) reportDialog_->Show(session_.Report());
+}
+
+void TForm1::ShowLogLine(qulonglong line) {
+  const QTextBlock block = Memo1->document()->findBlockByNumber(static_cast<int>(line));
+  if (!block.isValid()) return;  // the text box was edited since
+  QTextCursor cursor(block);
+  cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  Memo1->setTextCursor(cursor);
+  Memo1->centerCursor();
 }
 
 void TForm1::ScanStarted(const std::string& fileName) {

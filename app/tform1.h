@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -10,6 +11,8 @@
 #include "app/build_settings.h"
 #include "app/dialogs.h"
 #include "app/drawing_session.h"
+#include "app/report_dialog.h"
+#include "view/tform2.h"
 #include "app/window_file_names.h"
 
 namespace dwg {
@@ -24,7 +27,7 @@ class TForm1 : public QWidget, private ScanListener {
 
   // The drawing window hears every scan after the session's own listeners;
   // a file dropped on it opens as on this window.
-  void SetDrawingWindow(QWidget* window, ScanListener* plot);
+  void SetDrawingWindow(TForm2* window, ScanListener* plot);
 
   // Scans `fileName` (bytes) exactly as "Select File" would had the user
   // chosen it, and offers it in the open dialog from then on: for a name on
@@ -45,6 +48,9 @@ class TForm1 : public QWidget, private ScanListener {
   const DrawingSession& Session() const { return session_; }
   const FileDialog& OpenDialog1() const { return openDialog1_; }
   const FileDialog& SaveDialog1() const { return saveDialog1_; }
+  // "Conversion report..." (Ctrl+R, and the drawing window's context menu).
+  QAction* ReportAction() const { return reportAction_; }
+  ReportDialog* Report() const { return reportDialog_; }
 
  public slots:
   void Button1Click();
@@ -69,6 +75,8 @@ class TForm1 : public QWidget, private ScanListener {
   void FillMemo();
   void SaveMemoText();
   void SavePadsFileCommand();
+  void ShowScanResults();  // the log in Memo1, the summary, the report
+  void ShowLogLine(qulonglong line);
   // Asks SaveDialog1 for a name; empty when the user cancels. Throws "Cannot
   // create file" for the open drawing and for a name whose bytes are unknown.
   std::optional<std::string> AskSaveName();
@@ -79,7 +87,9 @@ class TForm1 : public QWidget, private ScanListener {
   DrawingSession session_;
   FileDialog openDialog1_;
   FileDialog saveDialog1_;
-  QWidget* drawingWindow_ = nullptr;
+  TForm2* drawingWindow_ = nullptr;
+  QAction* reportAction_;
+  ReportDialog* reportDialog_;
   ScanListener* plot_ = nullptr;
   bool scanStarted_ = false;
 };

@@ -46,9 +46,12 @@ void AddTextItem(const TextRecord& r, std::int32_t sheetSizeY, PadsItems& items)
   const std::int32_t h = r.TextHeight;
   ByteLines::Builder(items.textItems) << r.X * PadsScale << ' ' << (sheetSizeY - r.Y - h) * PadsScale
                                       << ' ' << r.TextRotation << " 0 " << h * PadsScale << " 10";
-  std::string text = r.Text;
+  items.textItems.Add(PadsText(r.Text));
+}
+
+std::string PadsText(std::string text) {
   std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, '?');
-  items.textItems.Add(text);
+  return text;
 }
 
 void PadsItemBuilder::ScanStarted(const std::string&) {

@@ -26,10 +26,13 @@ void AddLinePiece(const LineRecord& record, std::int32_t recordIndex, std::int32
 // Appends a component outline as a closed five-point piece NAME<recordIndex>.
 void AddOutlinePiece(const ComponentRecord& record, std::int32_t recordIndex,
                      std::int32_t sheetSizeY, PadsItems& items);
-// Appends a text item: its position line and its text line. CR and LF bytes
-// of the text are written as "?": a line break there would split the item
-// and let a drawing's text forge lines of the PADS file.
+// Appends a text item: its position line and its text line, PadsText(Text).
 void AddTextItem(const TextRecord& record, std::int32_t sheetSizeY, PadsItems& items);
+
+// A text as the PADS file holds it: CR and LF bytes are written as "?", as a
+// line break there would split the item and let a drawing's text forge lines
+// of the PADS file.
+std::string PadsText(std::string text);
 
 // Builds the item lists of the current scan at the scanner's hand-over points.
 class PadsItemBuilder final : public ScanListener {

@@ -20,6 +20,7 @@ void ByteLines::Add(std::string_view line) { Builder(*this) << line; }
 void ByteLines::Clear() {
   bytes_.clear();
   ends_.clear();
+  drainedLines_ = 0;
 }
 
 void ByteLines::Reserve(std::size_t bytes, std::size_t lines) {
@@ -35,7 +36,9 @@ void ByteLines::DrainInto(ByteSink* drain) {
 
 void ByteLines::Drain() {
   drain_->Write(bytes_);
+  const std::size_t drained = TotalLines();
   Clear();
+  drainedLines_ = drained;
 }
 
 std::string_view ByteLines::operator[](std::size_t index) const {

@@ -39,6 +39,8 @@ class ByteLines {
   void StopDraining() noexcept { drain_ = nullptr; }
 
   std::size_t size() const { return ends_.size(); }
+  // Lines added since the last Clear(), those already drained included.
+  std::size_t TotalLines() const { return drainedLines_ + ends_.size(); }
   bool empty() const { return ends_.empty(); }
   // The line without its line end.
   std::string_view operator[](std::size_t index) const;
@@ -55,6 +57,7 @@ class ByteLines {
   std::string bytes_;
   std::vector<std::size_t> ends_;  ///< where each line's text ends in bytes_
   ByteSink* drain_ = nullptr;
+  std::size_t drainedLines_ = 0;
 };
 
 // Appends one line piece by piece; the line ends when the builder goes out of

@@ -19,6 +19,7 @@ DrawingFileReader::DrawingFileReader(const std::string& fileName)
 
 bool DrawingFileReader::Refill() {
   if (eof_) return false;
+  consumed_ += filled_;
   filled_ = std::fread(buffer_.data(), 1, buffer_.size(), file_.get());
   position_ = 0;
   if (filled_ == 0) {

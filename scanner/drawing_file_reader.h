@@ -22,6 +22,8 @@ class DrawingFileReader {
   std::size_t Read(std::span<std::uint8_t> out);
   bool AtEnd();
   std::uint8_t PeekByte();  // only when !AtEnd()
+  // Bytes the file has supplied so far: the offset of the next byte.
+  std::uint64_t Position() const { return consumed_ + position_; }
 
  private:
   bool Refill();
@@ -32,6 +34,7 @@ class DrawingFileReader {
   std::string fileName_;
   std::unique_ptr<std::FILE, Closer> file_;
   std::vector<std::uint8_t> buffer_;
+  std::uint64_t consumed_ = 0;  ///< bytes of the pieces before the current one
   std::size_t position_ = 0;
   std::size_t filled_ = 0;
   bool eof_ = false;

@@ -46,6 +46,8 @@ struct TextRecord {
   std::int32_t TextHeight = 1;    ///< 1..6 or 8
   std::int32_t TextRotation = 0;  ///< 0 or 90
   std::string Text;               ///< assembled per build, 8-bit bytes
+  bool TextAltered = false;       ///< the build's assembly changed the bytes read
+  std::string SourceText;         ///< the chunks' bytes joined, when TextAltered; else empty
 };
 
 struct OtherRecord {

@@ -19,7 +19,11 @@ class RecordScanner {
       : file_(file), assembly_(assembly), log_(log), listener_(listener) {}
 
   void ScanRecord(std::int32_t recordIndex) {
-    switch (file_.PeekByte()) {
+    RecordExtent extent;
+    extent.offset = file_.Position();
+    extent.firstLogLine = log_.TotalLines();
+    const std::uint8_t kind = file_.PeekByte();
+    switch (kind) {
       case kLineKind:
         ScanLine(recordIndex);
         break;
@@ -30,9 +34,12 @@ class RecordScanner {
         ScanText(recordIndex);
         break;
       default:
-        ScanOther();
+        ScanOther(recordIndex);
         break;
     }
+    extent.length = RecordBlockCount(kind, blockCount_) * kBlockSize;
+    extent.missingBytes = extent.length - (file_.Position() - extent.offset);
+    listener_.RecordEnded(extent, recordIndex);
   }
 
  private:
@@ -57,7 +64,8 @@ class RecordScanner {
 
   void ScanComponent(std::int32_t recordIndex) {
     ComponentRecord record = DecodeComponentRecord(ReadBlock());
-    const std::size_t blocks = RecordBlockCount(kComponentKind, static_cast<std::uint8_t>(record.BlockCount));
+    blockCount_ = static_cast<std::uint8_t>(record.BlockCount);
+    const std::size_t blocks = RecordBlockCount(kComponentKind, blockCount_);
     ReadFurtherBlocks(blocks - 1, [&](const BlockBytes& block) {
       record.ExtraBlocks.insert(record.ExtraBlocks.end(), block.begin(), block.end());
     });
@@ -71,17 +79,25 @@ class RecordScanner {
     TextRecord record = DecodeTextRecordFields(first);
     TextAssembler text(assembly_);
     text.Append(firstChunk);
-    const std::size_t blocks = RecordBlockCount(kTextKind, static_cast<std::uint8_t>(record.BlockCount));
+    blockCount_ = static_cast<std::uint8_t>(record.BlockCount);
+    const std::size_t blocks = RecordBlockCount(kTextKind, blockCount_);
     ReadFurtherBlocks(blocks - 2, [&](const BlockBytes& chunk) { text.Append(chunk); });
     record.Text = text.Text();
+    record.TextAltered = text.Altered();
+    if (record.TextAltered) record.SourceText = text.Source();
     AppendTextRecordLog(record, log_);
     listener_.TextDecoded(record, recordIndex);
   }
 
-  void ScanOther() { AppendOtherRecordLog(DecodeOtherRecord(ReadBlock()), log_); }
+  void ScanOther(std::int32_t recordIndex) {
+    const OtherRecord record = DecodeOtherRecord(ReadBlock());
+    AppendOtherRecordLog(record, log_);
+    listener_.OtherDecoded(record, recordIndex);
+  }
 
   DrawingFileReader& file_;
   TextAssembly assembly_;
+  std::uint8_t blockCount_ = 0;  ///< of the record being read, where its kind has one
   RecordLog& log_;
   ScanListener& listener_;
 };
@@ -127,6 +143,7 @@ bool ScanDrawingFile(const std::string& fileName, TextAssembly assembly, RecordL
   for (std::uint32_t recordIndex = 0; !file.AtEnd(); ++recordIndex) {
     records.ScanRecord(static_cast<std::int32_t>(recordIndex));
   }
+  listener.ScanFinished(file.Position());
   return true;
 }
 

@@ -3,7 +3,8 @@
 // The scanner's hand-over points. Whoever needs the decoded drawing (the PADS
 // item builder, the drawing view, the window showing the sheet size) listens
 // here; the scanner decides only when each is called and with what.
-// Per record the order is: its log lines, then every listener in turn.
+// Per record the order is: its log lines, then every listener in turn, then
+// RecordEnded to every listener.
 
 #include <cstdint>
 #include <string>
@@ -12,6 +13,14 @@
 #include "scanner/drawing_records.h"
 
 namespace dwg {
+
+// Where a record lies in the file and in the record log.
+struct RecordExtent {
+  std::uint64_t offset = 0;        ///< of the record's first byte
+  std::uint64_t length = 0;        ///< bytes its kind and BlockCount claim
+  std::uint64_t missingBytes = 0;  ///< of those, past the end of the file
+  std::uint64_t firstLogLine = 0;  ///< 0-based line of the record log
+};
 
 class ScanListener {
  public:
@@ -24,6 +33,11 @@ class ScanListener {
   virtual void LineDecoded(const LineRecord& /*record*/, std::int32_t /*recordIndex*/) {}
   virtual void ComponentDecoded(const ComponentRecord& /*record*/, std::int32_t /*recordIndex*/) {}
   virtual void TextDecoded(const TextRecord& /*record*/, std::int32_t /*recordIndex*/) {}
+  virtual void OtherDecoded(const OtherRecord& /*record*/, std::int32_t /*recordIndex*/) {}
+  // After the record's own hand-over: where it was.
+  virtual void RecordEnded(const RecordExtent& /*extent*/, std::int32_t /*recordIndex*/) {}
+  // The file is read to its end; `fileBytes` is its size.
+  virtual void ScanFinished(std::uint64_t /*fileBytes*/) {}
 };
 
 // Hands every event to several listeners, in the order they were added.
@@ -47,6 +61,15 @@ class ScanListeners final : public ScanListener {
   }
   void TextDecoded(const TextRecord& r, std::int32_t i) override {
     for (auto* l : listeners_) l->TextDecoded(r, i);
+  }
+  void OtherDecoded(const OtherRecord& r, std::int32_t i) override {
+    for (auto* l : listeners_) l->OtherDecoded(r, i);
+  }
+  void RecordEnded(const RecordExtent& e, std::int32_t i) override {
+    for (auto* l : listeners_) l->RecordEnded(e, i);
+  }
+  void ScanFinished(std::uint64_t fileBytes) override {
+    for (auto* l : listeners_) l->ScanFinished(fileBytes);
   }
 
  private:

@@ -24,11 +24,12 @@ void AppendTextChunk(TextBuffer& buffer, TextChunk chunk) {
 TextAssembler::TextAssembler(TextAssembly assembly) : assembly_(assembly) {}
 
 void TextAssembler::Append(TextChunk chunk) {
+  const auto bytes = ChunkContribution(chunk);
+  raw_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (assembly_ == TextAssembly::PrintableLimited) {
     AppendTextChunk(buffer_, chunk);
-  } else {
-    const auto bytes = ChunkContribution(chunk);
-    raw_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    altered_ = altered_ || raw_.size() >= std::tuple_size_v<TextBuffer> ||
+               std::any_of(bytes.begin(), bytes.end(), [](std::uint8_t c) { return c < 0x20 || c > 0x7E; });
   }
 }
 

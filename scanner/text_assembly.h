@@ -34,11 +34,16 @@ class TextAssembler {
   explicit TextAssembler(TextAssembly assembly);
   void Append(TextChunk chunk);
   std::string Text() const;
+  // The chunks' bytes joined, each up to its first zero byte, and whether
+  // Text() differs from them (a replaced byte, a cut at 255 characters).
+  const std::string& Source() const { return raw_; }
+  bool Altered() const { return altered_; }
 
  private:
   TextAssembly assembly_;
   TextBuffer buffer_{};  // PrintableLimited
-  std::string raw_;      // RawBytes
+  std::string raw_;      // every build: the bytes as read
+  bool altered_ = false;
 };
 
 }  // namespace dwg

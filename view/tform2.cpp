@@ -15,13 +15,18 @@ void PlaceWindow(QWidget& window, const WindowPlace& outer) {
 }
 
 TForm2::TForm2(const WindowPlace& place, const PaintBoxPlace& paintBox)
-    : place_(place), plotter_(paintBox), paintBox1_(new PaintBox(plotter_.Surface(), this)) {
+    : place_(place),
+      plotter_(paintBox),
+      statusLine_(new QLabel(this)),
+      paintBox1_(new PaintBox(plotter_.Surface(), this)) {
   setObjectName(QStringLiteral("Form2"));
   setWindowTitle(QStringLiteral("Drawing Graphics"));
   setFont(FormFont());
   setPalette(QPalette(palette().color(QPalette::Button)));
   setAutoFillBackground(true);
   paintBox1_->setGeometry(paintBox.left, paintBox.top, paintBox.width, paintBox.height);
+  statusLine_->setObjectName(QStringLiteral("StatusLine"));
+  statusLine_->setContentsMargins(4, 0, 4, 0);
   connect(paintBox1_, &PaintBox::doubleClicked, this, &TForm2::PaintBox1DblClick);
   PlaceWindow(*this, place_);
 }
@@ -35,6 +40,14 @@ void TForm2::SheetDecoded(const SheetSize& sheet) {
 void TForm2::PaintBox1DblClick() {
   // The surface lets go of its pen, brush and font; the picture stays.
   plotter_.Surface().Release();
+}
+
+void TForm2::SetStatusText(const QString& text) { statusLine_->setText(text); }
+
+void TForm2::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const int lineHeight = statusLine_->sizeHint().height();
+  statusLine_->setGeometry(0, height() - lineHeight, width(), lineHeight);
 }
 
 void TForm2::showEvent(QShowEvent* event) {

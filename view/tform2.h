@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLabel>
 #include <QWidget>
 
 #include "view/paint_box.h"
@@ -25,6 +26,11 @@ class TForm2 : public QWidget, public ScanListener {
   void TextDecoded(const TextRecord& record, std::int32_t index) override { plotter_.TextDecoded(record, index); }
 
   PaintBox* PaintBox1() const { return paintBox1_; }
+  // One line at the foot of the window, under the paint box: what the last
+  // scan became. Where the window leaves no room below the paint box, the
+  // picture keeps every pixel and the line shows once the window is taller.
+  void SetStatusText(const QString& text);
+  QLabel* StatusLine() const { return statusLine_; }
   SheetPlotter& Plotter() { return plotter_; }
 
  public slots:
@@ -32,10 +38,12 @@ class TForm2 : public QWidget, public ScanListener {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   WindowPlace place_;
   SheetPlotter plotter_;
+  QLabel* statusLine_;  ///< made before the paint box, so that the paint box lies above it
   PaintBox* paintBox1_;
   bool placed_ = false;
 };

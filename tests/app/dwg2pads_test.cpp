@@ -183,5 +183,38 @@ TEST_F(Dwg2PadsTest, StandardOutputAndDevicesTakeSeveralOutputs) {
   EXPECT_EQ(discarded.output, "");
 }
 
+TEST_F(Dwg2PadsTest, ReportAndStrictSayWhatEachDrawingLost) {
+  const std::string clean = test::DrawingBytes().Header(10, 10).Line(1, 1, 1, 1).WriteTo(dir.Path("clean.dwg"));
+  const std::string lossy = test::DrawingBytes().Header(10, 10).Other(7, 0, 0, 0, 0).WriteTo(dir.Path("lossy.dwg"));
+
+  RunResult run = RunConverter({"--report", dir.Path("clean.json"), "--strict", clean});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, "");
+  const std::string report = test::ReadFileBytes(dir.Path("clean.json"));
+  EXPECT_EQ(report.rfind("{\n  \"drawing\": \"" + clean + "\",\n  \"build\": \"tarnwick\",", 0), 0u);
+  EXPECT_NE(report.find("\"lost_something\": false"), std::string::npos);
+
+  run = RunConverter({"--strict", lossy});
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.output, "dwg2pads: " + lossy + ": not converted: 1 other record\n");
+  EXPECT_TRUE(std::filesystem::exists(dir.Path("lossy.txt")));  // every output is written all the same
+
+  run = RunConverter({"--build", "quillon", "--report", "-", "-o", dir.Path("q.txt"), lossy});
+  EXPECT_EQ(run.status, 0);  // without --strict a loss is only reported
+  EXPECT_NE(run.output.find("\"other_kinds\": {\n    \"7\": 1\n  }"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("\"build\": \"quillon\""), std::string::npos);
+
+  const std::string out = dir.Path("out");
+  run = RunConverter({"-d", out, "--write", "pads,report", "--strict", clean, lossy});
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.output.substr(run.output.find("dwg2pads:")),
+            "dwg2pads: 2 of 2 drawings converted, 0 failed; not converted: 1 other record\n");
+  EXPECT_TRUE(std::filesystem::exists(out + "/clean.json"));
+  EXPECT_TRUE(std::filesystem::exists(out + "/lossy.json"));
+
+  run = RunConverter({"-d", out, "--strict", clean, lossy, dir.Path("missing.dwg")});
+  EXPECT_EQ(run.status, 1);  // a failed drawing wins over a lossy one
+}
+
 }  // namespace
 }  // namespace dwg

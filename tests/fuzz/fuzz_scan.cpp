@@ -10,6 +10,8 @@
 
 #include "pads/pads_file_writer.h"
 #include "pads/pads_item_builder.h"
+#include "report/report_builder.h"
+#include "report/report_json.h"
 #include "scanner/byte_sink.h"
 #include "scanner/drawing_scanner.h"
 #include "view/sheet_plotter.h"
@@ -45,9 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto assembly : {dwg::TextAssembly::PrintableLimited, dwg::TextAssembly::RawBytes}) {
     dwg::RecordLog log;
     dwg::PadsItemBuilder pads;
+    dwg::ReportBuilder report("fuzz");
     dwg::SheetPlotter& plotter =
         assembly == dwg::TextAssembly::PrintableLimited ? readerPlotter : converterPlotter;
-    dwg::ScanListeners listeners{&pads, &plotter};
+    dwg::ScanListeners listeners{&pads, &report, &plotter};
     Check(dwg::ScanDrawingFile(DrawingPath(), assembly, log, listeners));
     Check(log.size() >= 80);
 
@@ -59,6 +62,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char c : padsFile.text) lineFeeds += c == '\n', carriageReturns += c == '\r';
     Check(carriageReturns == lineFeeds);
     Check(lineFeeds == 4 + pads.Items().textItems.size() + pads.Items().lineItems.size());
+
+    // The report counts what the PADS file holds: two lines per text item, one
+    // name line per line item; its JSON is always valid UTF-8.
+    const dwg::ConversionReport& r = report.Report();
+    Check(r.textItems * 2 == pads.Items().textItems.size());
+    std::size_t pieces = 0;
+    for (std::size_t i = 0; i < pads.Items().lineItems.size(); ++i) {
+      pieces += pads.Items().lineItems[i].rfind("NAME", 0) == 0;
+    }
+    Check(r.lineItems == pieces);
+    Check(r.bytes == size);
+    Check(r.findings.size() <= dwg::kMaxFindings);
+    Check(!dwg::ReportJson(r).empty());
   }
   return 0;
 }
