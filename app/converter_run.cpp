@@ -55,7 +55,7 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
   LossTotals losses;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     const ConversionJob& job = jobs[i];
-    std::unique_ptr<PictureOutput> picture = job.pngFile.empty() ? nullptr : pictures(*options.build);
+    std::unique_ptr<PictureOutput> picture = job.pngFile.empty() ? nullptr : pictures(*options.build, options.view);
     try {
       Convert(job, session, picture.get());
       losses.Add(session.Report());

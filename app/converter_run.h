@@ -19,7 +19,8 @@ class PictureOutput {
   virtual ScanListener& Listener() = 0;  // hears the scan, draws
   virtual void SavePng(const std::string& fileName) = 0;
 };
-using PictureFactory = std::function<std::unique_ptr<PictureOutput>(const BuildSettings&)>;
+using PictureFactory =
+    std::function<std::unique_ptr<PictureOutput>(const BuildSettings&, const std::optional<PictureView>&)>;
 
 // Runs dwg2pads: every drawing through the same scan as the windows, each
 // output through the same save. Reports on `messages`; returns the exit status

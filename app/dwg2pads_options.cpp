@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QStringList>
 #include <sys/stat.h>
+#include <charconv>
 #include <filesystem>
 #include <map>
 
@@ -57,13 +58,15 @@ bool IsWrittenInPlace(const std::string& name) {
 
 std::string ConverterUsage() {
   return "usage: dwg2pads [--build quillon|tarnwick] [-o PADSFILE] [--log LOGFILE] [--png PNGFILE]\n"
-         "                [--report REPORTFILE] [--strict] DRAWING\n"
+         "                [--view X0,Y0,X1,Y1] [--report REPORTFILE] [--strict] DRAWING\n"
          "       dwg2pads [--build quillon|tarnwick] -d OUTDIR [--write pads,log,png,report] [--strict] DRAWING...\n"
          "  --build NAME   the reader build (quillon: printable texts of at most 255 characters)\n"
          "                 or the converter build (tarnwick, the default: text bytes kept)\n"
          "  -o FILE        the PADS file (default: the drawing's name with the extension .txt)\n"
          "  --log FILE     also write the record log (CR LF line ends)\n"
          "  --png FILE     also write the picture of the drawing window\n"
+         "  --view X0,Y0,X1,Y1  the picture shows this part of the drawing (drawing units, y\n"
+         "                 downwards, as the record log writes them), as the window would\n"
          "  --report FILE  also write the conversion report as JSON (- for standard output)\n"
          "  --strict       exit with status 3 when a drawing lost something in the PADS file:\n"
          "                 other records, components' extra blocks, changed texts, a record cut\n"
@@ -87,9 +90,25 @@ struct OptionNames {
   QCommandLineOption write{QStringLiteral("write"), {}, QStringLiteral("LIST")};
   QCommandLineOption report{QStringLiteral("report"), {}, QStringLiteral("FILE")};
   QCommandLineOption strict{QStringLiteral("strict"), {}};
+  QCommandLineOption view{QStringLiteral("view"), {}, QStringLiteral("X0,Y0,X1,Y1")};
   QCommandLineOption help{QStringList{QStringLiteral("help"), QStringLiteral("h")}, {}};
   QCommandLineOption version{QStringLiteral("version"), {}};
 };
+
+// "X0,Y0,X1,Y1": four integers, X0 < X1 and Y0 < Y1; nothing else.
+std::optional<PictureView> ParseView(const std::string& text) {
+  std::int32_t values[4];
+  const char* at = text.data();
+  const char* end = text.data() + text.size();
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0 && (at == end || *at++ != ',')) return std::nullopt;
+    const auto [next, error] = std::from_chars(at, end, values[i]);
+    if (error != std::errc() || next == at) return std::nullopt;
+    at = next;
+  }
+  if (at != end || values[0] >= values[2] || values[1] >= values[3]) return std::nullopt;
+  return PictureView{values[0], values[1], values[2], values[3]};
+}
 
 std::string Spelling(const QCommandLineOption& option) {
   const std::string name = ArgumentBytes(option.names().constFirst());
@@ -104,7 +123,7 @@ ParsedOptions ParseConverterOptions(const std::vector<std::string>& args) {
   const OptionNames names;
   QCommandLineParser parser;
   parser.addOptions({names.build, names.pads, names.log, names.png, names.outDir, names.write, names.report,
-                     names.strict, names.help, names.version});
+                     names.strict, names.view, names.help, names.version});
   parsed.error = ParseArguments(parser, args);
   if (!parsed.error.empty()) return parsed;
   if (parser.isSet(names.help)) {
@@ -116,7 +135,8 @@ ParsedOptions ParseConverterOptions(const std::vector<std::string>& args) {
     return parsed;
   }
   for (const QCommandLineOption* option :
-       {&names.build, &names.pads, &names.log, &names.png, &names.outDir, &names.write, &names.report}) {
+       {&names.build, &names.pads, &names.log, &names.png, &names.outDir, &names.write, &names.report,
+        &names.view}) {
     if (parser.isSet(*option) && parser.value(*option).isEmpty()) {  // never a file name, never a default
       parsed.error = "option '" + Spelling(*option) + "' needs a value";
       return parsed;
@@ -146,6 +166,18 @@ ParsedOptions ParseConverterOptions(const std::vector<std::string>& args) {
   o.outDir = ArgumentBytes(parser.value(names.outDir));
   for (const QString& drawing : parser.positionalArguments()) o.drawings.push_back(ArgumentBytes(drawing));
   parsed.error = CheckModes(o, sawWrite);
+  if (!parsed.error.empty()) return parsed;
+  if (parser.isSet(names.view)) {
+    o.view = ParseView(ArgumentBytes(parser.value(names.view)));
+    if (!o.view) {
+      parsed.error = "--view takes X0,Y0,X1,Y1: four integers with X0 < X1 and Y0 < Y1";
+      return parsed;
+    }
+    if (!NeedsPictures(o)) {
+      parsed.error = "--view goes with a picture (--png, or png in --write)";
+      return parsed;
+    }
+  }
   return parsed;
 }
 

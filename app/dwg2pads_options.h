@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,11 @@ enum OutputKind : unsigned {
   kReportOutput = 8,
 };
 
+// A picture's view: drawing units, y downwards, left < right, top < bottom.
+struct PictureView {
+  std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
 struct ConverterOptions {
   const BuildSettings* build = &TarnwickBuild();
   std::string padsFile;  ///< -o; beside the drawing when empty (one drawing)
@@ -21,6 +28,7 @@ struct ConverterOptions {
   std::string pngFile;   ///< --png
   std::string reportFile;  ///< --report; "-" is standard output
   bool strict = false;     ///< --strict: exit 3 when a drawing lost something
+  std::optional<PictureView> view;  ///< --view: the part of the drawing pictures show
   std::string outDir;    ///< -d: batch mode
   unsigned batchOutputs = kPadsOutput;  ///< --write, batch mode
   std::vector<std::string> drawings;

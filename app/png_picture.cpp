@@ -14,6 +14,8 @@ class PngPicture final : public PictureOutput {
   explicit PngPicture(const PaintBoxPlace& place) : plotter_(place) {}
 
   ScanListener& Listener() override { return plotter_; }
+  // Drawn during the scan straight into this view: no drawing is kept.
+  void SetView(const ViewRect& view) { plotter_.SetView(view); }
 
   void SavePng(const std::string& fileName) override {
     QByteArray png;
@@ -29,8 +31,10 @@ class PngPicture final : public PictureOutput {
 
 }  // namespace
 
-std::unique_ptr<PictureOutput> MakePngPicture(const BuildSettings& build) {
-  return std::make_unique<PngPicture>(build.paintBox);
+std::unique_ptr<PictureOutput> MakePngPicture(const BuildSettings& build, const std::optional<PictureView>& view) {
+  auto picture = std::make_unique<PngPicture>(build.paintBox);
+  if (view) picture->SetView(ViewRect{double(view->left), double(view->top), double(view->right), double(view->bottom)});
+  return picture;
 }
 
 }  // namespace dwg

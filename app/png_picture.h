@@ -9,6 +9,7 @@ namespace dwg {
 // The drawing window's picture, drawn off screen: the same plotter on a paint
 // box of the build's size, saved as PNG through SaveFile. Needs the program's
 // QGuiApplication.
-std::unique_ptr<PictureOutput> MakePngPicture(const BuildSettings& build);
+// With a view, the picture shows that part of the drawing, as the window would.
+std::unique_ptr<PictureOutput> MakePngPicture(const BuildSettings& build, const std::optional<PictureView>& view);
 
 }  // namespace dwg

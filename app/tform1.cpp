@@ -117,6 +117,7 @@ TForm1::TForm1(const BuildSettings& build, DialogRunner& dialogs, ErrorBox& erro
   reportDialog_->setWindowFlag(Qt::Window);
   connect(reportAction_, &QAction::triggered, this, [this] { reportDialog_->Show(session_.Report()); });
   connect(reportDialog_, &ReportDialog::findingChosen, this, &TForm1::ShowLogLine);
+  connect(Memo1, &QPlainTextEdit::cursorPositionChanged, this, &TForm1::HighlightElementAtCaret);
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
   connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -130,6 +131,56 @@ void TForm1::SetDrawingWindow(TForm2* window, ScanListener* plot) {
   window->installEventFilter(this);
   window->addAction(reportAction_);
   window->setContextMenuPolicy(Qt::ActionsContextMenu);
+  connect(window, &TForm2::elementPicked, this, &TForm1::SelectElementLines);
+}
+
+void TForm1::SelectElementLines(qulonglong element) {
+  const auto& elements = drawingWindow_->Model().Elements();
+  if (element >= elements.size()) return;
+  const DrawnElement& e = elements[element];
+  const std::optional<int> first = BlockOfLogLine(e.logLine);
+  if (!first) return;
+  const std::uint64_t after = std::min<std::uint64_t>(std::uint64_t{e.logLine} + e.logLines, session_.Log().TotalLines());
+  const int lastBlock = after < session_.Log().TotalLines() ? BlockOfLogLine(after).value_or(*first + 1) - 1
+                                                            : Memo1->document()->blockCount() - 1;
+  QTextCursor cursor(Memo1->document()->findBlockByNumber(*first));
+  const QTextBlock end = Memo1->document()->findBlockByNumber(std::max(lastBlock, *first));
+  cursor.setPosition(end.position() + end.length() - 1, QTextCursor::KeepAnchor);
+  selectingLines_ = true;  // the caret lands on the element's own lines
+  Memo1->setTextCursor(cursor);
+  Memo1->centerCursor();
+  selectingLines_ = false;
+}
+
+void TForm1::HighlightElementAtCaret() {
+  if (selectingLines_ || !drawingWindow_) return;
+  const std::optional<std::uint64_t> line = LogLineOfBlock(Memo1->textCursor().blockNumber());
+  drawingWindow_->Highlight(line ? drawingWindow_->Model().ElementAtLogLine(*line) : std::nullopt, true);
+}
+
+std::optional<std::uint64_t> TForm1::LogLineOfBlock(int block) const {
+  if (Memo1->document()->isModified() || block < 0) return std::nullopt;
+  const auto target = static_cast<std::uint64_t>(block);
+  // Each entry moves every later log line down by its own extra blocks.
+  std::uint64_t shift = 0;
+  for (const auto& [logLine, extraSoFar] : extraBlocks_) {
+    const std::uint64_t firstBlock = logLine + shift;
+    if (target < firstBlock) break;
+    if (target <= logLine + extraSoFar) return logLine;  // one of this line's own blocks
+    shift = extraSoFar;
+  }
+  const std::uint64_t line = target - shift;
+  return line < session_.Log().TotalLines() ? std::optional<std::uint64_t>(line) : std::nullopt;
+}
+
+std::optional<int> TForm1::BlockOfLogLine(std::uint64_t line) const {
+  if (Memo1->document()->isModified()) return std::nullopt;
+  std::uint64_t shift = 0;
+  for (const auto& [logLine, extraSoFar] : extraBlocks_) {
+    if (logLine >= line) break;
+    shift = extraSoFar;
+  }
+  return static_cast<int>(line + shift);
 }
 
 void TForm1::Button1Click() {
@@ -238,9 +289,18 @@ void TForm1::FillMemo() {
   const RecordLog& log = session_.Log();
   QString text;
   text.reserve(static_cast<qsizetype>(log.ByteCount() + log.size()));
+  extraBlocks_.clear();
+  std::uint64_t extra = 0;
   for (std::size_t i = 0; i < log.size(); ++i) {
     if (i) text += QLatin1Char('\n');
-    text += Latin1(log[i]);
+    const std::string_view line = log[i];
+    text += Latin1(line);
+    // The box breaks a line at LF, at CR, and once at CR LF.
+    std::uint64_t breaks = 0;
+    for (std::size_t k = 0; k < line.size(); ++k) {
+      if (line[k] == '\n' || (line[k] == '\r' && (k + 1 == line.size() || line[k + 1] != '\n'))) ++breaks;
+    }
+    if (breaks) extraBlocks_.emplace_back(i, extra += breaks);
   }
   Memo1->setPlainText(text);
   Memo1->document()->setModified(false);

@@ -77,6 +77,15 @@ class TForm1 : public QWidget, private ScanListener {
   void SavePadsFileCommand();
   void ShowScanResults();  // the log in Memo1, the summary, the report
   void ShowLogLine(qulonglong line);
+  // Picture and record log, both ways: a picked element selects its log
+  // lines; the caret on a record's log line highlights its element.
+  void SelectElementLines(qulonglong element);
+  void HighlightElementAtCaret();
+  // Memo1 shows a CR or LF inside a log line (a Tarnwick text) as a line
+  // break, so its lines are not always the log's: the log line of a block
+  // and back. Nothing once the user has edited the box.
+  std::optional<std::uint64_t> LogLineOfBlock(int block) const;
+  std::optional<int> BlockOfLogLine(std::uint64_t line) const;
   // Asks SaveDialog1 for a name; empty when the user cancels. Throws "Cannot
   // create file" for the open drawing and for a name whose bytes are unknown.
   std::optional<std::string> AskSaveName();
@@ -92,6 +101,10 @@ class TForm1 : public QWidget, private ScanListener {
   ReportDialog* reportDialog_;
   ScanListener* plot_ = nullptr;
   bool scanStarted_ = false;
+  bool selectingLines_ = false;
+  // Log lines that Memo1 shows as more than one block: (log line, extra
+  // blocks up to and including it), in order.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> extraBlocks_;
 };
 
 }  // namespace dwg

@@ -38,10 +38,21 @@ QFont TextFont(int cellHeight) {
   const auto found = fonts.find(cellHeight);
   if (found != fonts.end()) return found->second;
   QFont best = PlotFont("Courier New", QFont::TypeWriter, 1);
-  for (int pixels = 1; pixels <= std::max(cellHeight, 1); ++pixels) {
-    QFont candidate = PlotFont("Courier New", QFont::TypeWriter, pixels);
-    if (QFontMetrics(candidate).height() > cellHeight) break;
-    best = candidate;
+  const auto fits = [&](int pixels) {
+    return QFontMetrics(PlotFont("Courier New", QFont::TypeWriter, pixels)).height() <= cellHeight;
+  };
+  if (cellHeight <= 64) {  // the sizes of the whole-sheet picture: one by one, as always
+    for (int pixels = 1; pixels <= std::max(cellHeight, 1) && fits(pixels); ++pixels) {
+      best = PlotFont("Courier New", QFont::TypeWriter, pixels);
+    }
+  } else {  // a zoomed view's: the largest size that fits, by halving
+    int low = 1, high = cellHeight;
+    while (low < high) {
+      const int middle = (low + high + 1) / 2;
+      if (fits(middle)) low = middle;
+      else high = middle - 1;
+    }
+    best = PlotFont("Courier New", QFont::TypeWriter, low);
   }
   best.setFixedPitch(true);
   return fonts.emplace(cellHeight, best).first->second;

@@ -8,6 +8,7 @@
 
 #include "scanner/scan_listener.h"
 #include "view/plot_surface.h"
+#include "view/view_rect.h"
 #include "view/window_geometry.h"
 #include "view/xy_graph.h"
 
@@ -19,10 +20,20 @@ class SheetPlotter : public ScanListener {
  public:
   explicit SheetPlotter(const PaintBoxPlace& place);
 
+  // The part of the drawing the next PrepareSheetPlot shows; nothing, or the
+  // whole sheet, for the picture every scan draws.
+  void SetView(const std::optional<ViewRect>& view) { requestedView_ = view; }
+  // The view being drawn and how much it is zoomed.
+  const ViewRect& View() const { return view_; }
+  double ZoomFactor() const { return zoom_; }
+
   void PrepareSheetPlot(std::int32_t sheetSizeX, std::int32_t sheetSizeY);
   void PlotLineRecord(const LineRecord& record);
   void PlotComponentRecord(const ComponentRecord& record);
-  void PlotTextRecord(const TextRecord& record);
+  void PlotTextRecord(const TextRecord& record) { PlotText(record.X, record.Y, record.TextHeight, record.Text); }
+  void PlotText(std::int32_t x, std::int32_t y, std::int32_t textHeight, std::string_view text);
+  // Draws in `colour` from now on (white is the picture's own).
+  void SetDrawingColour(const QColor& colour);
 
   void SheetDecoded(const SheetSize& sheet) override { PrepareSheetPlot(sheet.x, sheet.y); }
   void LineDecoded(const LineRecord& record, std::int32_t) override { PlotLineRecord(record); }
@@ -36,12 +47,20 @@ class SheetPlotter : public ScanListener {
   // World coordinates of a drawing point: y flipped against the sheet height.
   float WorldX(std::int32_t x) const { return static_cast<float>(x * PlotScale); }
   float WorldY(std::int32_t y) const { return static_cast<float>(sheetSizeY_ - y * PlotScale); }
+  // A segment in drawing units: with a view, first cut at the view, so that
+  // pixels far off the surface never distort its direction.
+  void PlotSegment(double x0, double y0, double x1, double y1);
 
   PaintBoxPlace place_;
   PlotSurface surface_;
   XyGraph graph_;
   std::int32_t sheetSizeY_ = 0;
   int textCellHeight_ = 0;  ///< of the surface's text font; 0 while it is the axis font
+  std::optional<ViewRect> requestedView_;
+  ViewRect view_;
+  bool zoomed_ = false;  ///< a view other than the whole sheet is drawn
+  double zoom_ = 1.0;
+  QColor colour_{255, 255, 255};
 };
 
 }  // namespace dwg

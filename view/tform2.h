@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QLabel>
+#include <QPoint>
 #include <QWidget>
+#include <optional>
 
+#include "view/drawing_model.h"
 #include "view/paint_box.h"
 #include "view/sheet_plotter.h"
+#include "view/view_rect.h"
 
 namespace dwg {
 
@@ -12,26 +16,53 @@ namespace dwg {
 void PlaceWindow(QWidget& window, const WindowPlace& outer);
 
 // The drawing window "Drawing Graphics": the paint box with the plot of the
-// last scan. Hidden until the first scan; each scan shows it again.
+// last scan. Hidden until the first scan; each scan shows it again. It keeps
+// the drawing, so that the user can zoom (wheel about the cursor, + and -
+// about the centre), pan (drag, arrow keys), return to the whole sheet (Home)
+// and pick an element (click); every scan starts at the whole sheet, whose
+// picture is the one the scan drew.
 class TForm2 : public QWidget, public ScanListener {
   Q_OBJECT
  public:
   TForm2(const WindowPlace& place, const PaintBoxPlace& paintBox);
 
+  void ScanStarted(const std::string& fileName) override;
   void SheetDecoded(const SheetSize& sheet) override;
-  void LineDecoded(const LineRecord& record, std::int32_t index) override { plotter_.LineDecoded(record, index); }
-  void ComponentDecoded(const ComponentRecord& record, std::int32_t index) override {
-    plotter_.ComponentDecoded(record, index);
-  }
-  void TextDecoded(const TextRecord& record, std::int32_t index) override { plotter_.TextDecoded(record, index); }
+  void LineDecoded(const LineRecord& record, std::int32_t index) override;
+  void ComponentDecoded(const ComponentRecord& record, std::int32_t index) override;
+  void TextDecoded(const TextRecord& record, std::int32_t index) override;
+  void RecordEnded(const RecordExtent& extent, std::int32_t index) override { model_.RecordEnded(extent, index); }
+  void ScanFinished(std::uint64_t fileBytes) override { model_.ScanFinished(fileBytes); }
 
   PaintBox* PaintBox1() const { return paintBox1_; }
-  // One line at the foot of the window, under the paint box: what the last
-  // scan became. Where the window leaves no room below the paint box, the
-  // picture keeps every pixel and the line shows once the window is taller.
+  SheetPlotter& Plotter() { return plotter_; }
+  const DrawingModel& Model() const { return model_; }
+
+  // One line at the foot of the window, under the paint box: the cursor's
+  // place while it is over the picture, else what the last scan became.
+  // Where the window leaves no room below the paint box, the picture keeps
+  // every pixel and the line shows once the window is taller.
   void SetStatusText(const QString& text);
   QLabel* StatusLine() const { return statusLine_; }
-  SheetPlotter& Plotter() { return plotter_; }
+
+  // The view on show; nothing for the whole sheet.
+  const std::optional<ViewRect>& View() const { return view_; }
+  void SetView(const std::optional<ViewRect>& view);
+  void ZoomAbout(double factor, QPointF pixel);  // a point of the paint box
+  void PanByPixels(QPointF pixels);
+
+  // Draws the element in the highlight colour (nothing: none); with
+  // `bringIntoView`, pans to it when it lies outside the view.
+  void Highlight(std::optional<std::size_t> element, bool bringIntoView);
+  const std::optional<std::size_t>& Highlighted() const { return highlighted_; }
+  // The element within 3 pixels of a point of the paint box, drawn last wins.
+  std::optional<std::size_t> ElementAt(QPointF pixel) const;
+  // Draws the view again now (the window does it once per event loop turn).
+  void Redraw();
+
+ signals:
+  // The user clicked an element (an index into Model().Elements()).
+  void elementPicked(qulonglong element);
 
  public slots:
   void PaintBox1DblClick();
@@ -39,13 +70,28 @@ class TForm2 : public QWidget, public ScanListener {
  protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;  // the paint box's mouse
 
  private:
+  void ScheduleRedraw();
+  void ShowCursorPlace(QPointF pixel);
+  ViewRect CurrentView() const { return view_.value_or(WholeSheet(model_.Sheet())); }
+
   WindowPlace place_;
   SheetPlotter plotter_;
+  DrawingModel model_;
   QLabel* statusLine_;  ///< made before the paint box, so that the paint box lies above it
   PaintBox* paintBox1_;
   bool placed_ = false;
+  bool scanned_ = false;
+  QString summary_;
+  std::optional<ViewRect> view_;
+  std::optional<std::size_t> highlighted_;
+  bool redrawPending_ = false;
+  std::optional<QPointF> pressedAt_;  ///< left button down here
+  ViewRect viewAtPress_;
+  bool dragging_ = false;
 };
 
 }  // namespace dwg

@@ -67,6 +67,12 @@ TEST_F(Dwg2PadsTest, FailuresNameTheFileAndSetTheExitStatus) {
       {{"-d", "", "a.dwg", "b.dwg"}, 2, "dwg2pads: option '-d' needs a value\nusage:"},
       {{"--log=", "a.dwg"}, 2, "dwg2pads: option '--log' needs a value\nusage:"},
       {{"-ox.txt", "a.dwg"}, 2, "dwg2pads: unknown option '-ox.txt'\nusage:"},  // never "-o x.txt"
+      {{"--png", "x.png", "--view", "1,2,3", "a.dwg"}, 2, "dwg2pads: --view takes X0,Y0,X1,Y1"},
+      {{"--png", "x.png", "--view", "1,2,3,4,5", "a.dwg"}, 2, "dwg2pads: --view takes X0,Y0,X1,Y1"},
+      {{"--png", "x.png", "--view", "1,2,a,4", "a.dwg"}, 2, "dwg2pads: --view takes X0,Y0,X1,Y1"},
+      {{"--png", "x.png", "--view", "5,2,5,4", "a.dwg"}, 2, "dwg2pads: --view takes X0,Y0,X1,Y1"},
+      {{"--png", "x.png", "--view", "1,9,3,4", "a.dwg"}, 2, "dwg2pads: --view takes X0,Y0,X1,Y1"},
+      {{"--view", "0,0,10,10", "a.dwg"}, 2, "dwg2pads: --view goes with a picture"},
       {{"--help"}, 0, "usage: dwg2pads"},
       {{"--version"}, 0, "dwg2pads " DWG_VERSION "\n"},
   };

@@ -35,5 +35,29 @@ TEST(PngOutput, IsTheDrawingWindowsPictureInEachBuild) {
   }
 }
 
+TEST(PngOutput, AViewIsDrawnAsTheWindowDrawsIt) {
+  test::TempDir dir;
+  const std::string drawing = test::DrawingBytes().Header(1000, 600).Line(-500, 20, 3000, 200)
+                                  .Component(100, 100, 50, 80, 1, 1).Text(120, 110, 0x40, "U1")
+                                  .WriteTo(dir.Path("d.dwg"));
+  const BuildSettings& build = QuillonBuild();
+  const auto picture = [&](const std::vector<std::string>& view) {
+    std::vector<std::string> args{"--build", "quillon", "-o", "/dev/null", "--png", dir.Path("v.png")};
+    args.insert(args.end(), view.begin(), view.end());
+    args.push_back(drawing);
+    const auto run = test::RunProgram(DWG2PADS_PATH, args);
+    EXPECT_EQ(run.status, 0) << run.output;
+    return QImage(QString::fromStdString(dir.Path("v.png"))).convertToFormat(QImage::Format_RGB32);
+  };
+  EXPECT_EQ(picture({"--view", "0,0,1000,600"}), picture({}));  // the whole sheet is the default picture
+
+  TForm2 form2(build.drawingWindow, build.paintBox);
+  DrawingSession session(build);
+  ASSERT_TRUE(session.Scan(drawing, &form2));
+  form2.SetView(ViewRect{-100, 50, 300, 290});
+  form2.Redraw();
+  EXPECT_EQ(picture({"--view", "-100,50,300,290"}), form2.Plotter().Surface().Image());
+}
+
 }  // namespace
 }  // namespace dwg

@@ -5,7 +5,10 @@
 
 #include <QApplication>
 #include <QMimeData>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTextBlock>
+#include <QWheelEvent>
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -18,6 +21,7 @@
 #include "support/temp_dir.h"
 #include "support/window_seams.h"
 #include "view/tform2.h"
+#include "view/view_mapping.h"
 
 namespace dwg {
 namespace {
@@ -225,6 +229,72 @@ TEST_F(MainWindowTest, TheSummaryLineAndTheReportSayWhatTheScanLostAndLeadToItsL
   Select(Drawing("b.dwg", DrawingBytes().Header(10, 10).Line(1, 1, 1, 1)));  // the open report follows the scan
   EXPECT_EQ(findings->count(), 0);
   EXPECT_EQ(form2->StatusLine()->text(), QStringLiteral("1 line item, 0 text items; nothing lost"));
+}
+
+// The picture and the record log point at each other; the view zooms and pans.
+TEST_F(MainWindowTest, PickingLinksThePictureAndTheRecordLogBothWays) {
+  Start(TarnwickBuild());
+  // Record 1 is a text whose bytes break Memo1's lines twice (CR LF, then CR).
+  Select(Drawing("a.dwg", DrawingBytes().Header(100, 100).Line(10, 10, 80, 0).Text(20, 60, 0, "a\r\nb\rc")
+                              .Other(7, 0, 0, 0, 0).Line(50, 20, 0, 60)));
+  form2->Redraw();
+  const auto& elements = form2->Model().Elements();
+  ASSERT_EQ(elements.size(), 3u);
+  const auto pixelOf = [&](double x, double y) {
+    const ViewMapping mapping(form2->Plotter().Graph().Frame(),
+                              form2->View().value_or(WholeSheet(form2->Model().Sheet())));
+    const PixelPosition p = mapping.ToPixel(x, y);
+    return QPointF(p.x, p.y);
+  };
+  const auto click = [&](QPointF at) {
+    QMouseEvent press(QEvent::MouseButtonPress, at, form2->PaintBox1()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, form2->PaintBox1()->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(form2->PaintBox1(), &press);
+    QApplication::sendEvent(form2->PaintBox1(), &release);
+  };
+
+  click(pixelOf(50, 40));  // the last line: its two log lines are selected, after the text's extra blocks
+  EXPECT_EQ(form2->Highlighted(), 2u);
+  QTextCursor cursor = form1->Memo1->textCursor();
+  const int lastLineBlock = static_cast<int>(elements[2].logLine) + 2;
+  EXPECT_EQ(form1->Memo1->document()->findBlock(cursor.selectionStart()).blockNumber(), lastLineBlock);
+  EXPECT_EQ(form1->Memo1->document()->findBlock(cursor.selectionEnd()).blockNumber(), lastLineBlock + 1);
+  EXPECT_TRUE(cursor.selectedText().startsWith(QStringLiteral("Line style 1 from 50,20 to 50,80")));
+
+  const auto caretTo = [&](int block) {
+    form1->Memo1->setTextCursor(QTextCursor(form1->Memo1->document()->findBlockByNumber(block)));
+  };
+  caretTo(static_cast<int>(elements[1].logLine) + 2);  // the text's third block: still the text
+  EXPECT_EQ(form2->Highlighted(), 1u);
+  caretTo(static_cast<int>(elements[0].logLine) + 1);
+  EXPECT_EQ(form2->Highlighted(), 0u);
+  caretTo(5);  // a header line
+  EXPECT_FALSE(form2->Highlighted());
+  click(pixelOf(5, 95));  // nothing near
+  EXPECT_FALSE(form2->Highlighted());
+
+  // Zoom about the cursor, pan with the keys, Home back to the whole sheet.
+  QWheelEvent wheel(pixelOf(50, 40), form2->PaintBox1()->mapToGlobal(pixelOf(50, 40)), QPoint(), QPoint(0, 240),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(form2->PaintBox1(), &wheel);
+  ASSERT_TRUE(form2->View());
+  EXPECT_NEAR(form2->View()->Width(), 100 / 1.5625, 1e-9);
+  const QPointF still = pixelOf(50, 40);
+  EXPECT_NEAR(still.x(), wheel.position().x(), 1e-6);  // the point under the cursor stays put
+  QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+  const double leftBefore = form2->View()->left;
+  QApplication::sendEvent(form2.get(), &right);
+  EXPECT_GT(form2->View()->left, leftBefore);
+  QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
+  QApplication::sendEvent(form2.get(), &home);
+  EXPECT_FALSE(form2->View());
+
+  // Once the user edits the log, it no longer matches the picture: no linking.
+  form1->Memo1->appendPlainText(QStringLiteral("a note"));
+  caretTo(static_cast<int>(elements[0].logLine));
+  EXPECT_FALSE(form2->Highlighted());
 }
 
 TEST_F(MainWindowTest, AFileThatCannotBeOpenedShowsTheErrorWithAFullStop) {
