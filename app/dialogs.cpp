@@ -1,6 +1,7 @@
 #include "app/dialogs.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -39,6 +40,14 @@ std::optional<QString> QtDialogRunner::Run(QWidget* parent, DialogKind kind, con
   if (!fileName.isEmpty()) dialog.selectFile(fileName);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().constFirst();
+}
+
+std::optional<QString> QtDialogRunner::AskText(QWidget* parent, const QString& caption, const QString& initial) {
+  bool accepted = false;
+  const QString text = QInputDialog::getText(parent, caption, caption + QLatin1Char(':'), QLineEdit::Normal, initial,
+                                             &accepted);
+  if (!accepted) return std::nullopt;
+  return text;
 }
 
 void QtErrorBox::Show(QWidget* parent, const QString& caption, const QString& text) {

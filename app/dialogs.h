@@ -17,6 +17,8 @@ class DialogRunner {
   virtual ~DialogRunner() = default;
   virtual std::optional<QString> Run(QWidget* parent, DialogKind kind, const QString& filter,
                                      const QString& fileName) = 0;
+  // Asks for a line of text (the text to find); nothing on cancel.
+  virtual std::optional<QString> AskText(QWidget* parent, const QString& caption, const QString& initial) = 0;
 };
 
 // Shows an error: an error icon, the caption, the text.
@@ -53,6 +55,7 @@ class QtDialogRunner final : public DialogRunner {
  public:
   std::optional<QString> Run(QWidget* parent, DialogKind kind, const QString& filter,
                              const QString& fileName) override;
+  std::optional<QString> AskText(QWidget* parent, const QString& caption, const QString& initial) override;
 };
 
 class QtErrorBox final : public ErrorBox {

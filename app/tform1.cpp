@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QMimeData>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextCursor>
 #include <QUrl>
 
@@ -118,6 +119,23 @@ TForm1::TForm1(const BuildSettings& build, DialogRunner& dialogs, ErrorBox& erro
   connect(reportAction_, &QAction::triggered, this, [this] { reportDialog_->Show(session_.Report()); });
   connect(reportDialog_, &ReportDialog::findingChosen, this, &TForm1::ShowLogLine);
   connect(Memo1, &QPlainTextEdit::cursorPositionChanged, this, &TForm1::HighlightElementAtCaret);
+  const auto shortcut = [this](const char* text, const QKeySequence& keys) {
+    auto* action = new QAction(QString::fromLatin1(text), this);
+    action->setShortcut(keys);
+    addAction(action);
+    return action;
+  };
+  findAction_ = shortcut("Find...", QKeySequence(Qt::CTRL | Qt::Key_F));
+  findNextAction_ = shortcut("Find Next", QKeySequence(Qt::Key_F3));
+  findPreviousAction_ = shortcut("Find Previous", QKeySequence(Qt::SHIFT | Qt::Key_F3));
+  connect(findAction_, &QAction::triggered, this, [this] {
+    const std::optional<QString> text = dialogs_.AskText(this, QStringLiteral("Find"), findText_);
+    if (!text || text->isEmpty()) return;
+    findText_ = *text;
+    FindInLog(false);
+  });
+  connect(findNextAction_, &QAction::triggered, this, [this] { FindInLog(false); });
+  connect(findPreviousAction_, &QAction::triggered, this, [this] { FindInLog(true); });
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
   connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -263,6 +281,21 @@ void TForm1::ShowScanResults() {
   if (drawingWindow_) drawingWindow_->SetStatusText(QString::fromStdString(ReportSummary(session_.Report())));
   reportAction_->setEnabled(true);
   if (reportDialog_->isVisible()) reportDialog_->Show(session_.Report());
+}
+
+void TForm1::FindInLog(bool backwards) {
+  if (findText_.isEmpty()) return;
+  QTextDocument* document = Memo1->document();
+  const QTextDocument::FindFlags flags = backwards ? QTextDocument::FindBackward : QTextDocument::FindFlags();
+  QTextCursor found = document->find(findText_, Memo1->textCursor(), flags);
+  if (found.isNull()) {  // wrap around
+    QTextCursor from(document);
+    if (backwards) from.movePosition(QTextCursor::End);
+    found = document->find(findText_, from, flags);
+  }
+  if (found.isNull()) return;
+  Memo1->setTextCursor(found);  // the caret on a record's line highlights its element
+  Memo1->centerCursor();
 }
 
 void TForm1::ShowLogLine(qulonglong line) {

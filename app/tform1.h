@@ -50,6 +50,12 @@ class TForm1 : public QWidget, private ScanListener {
   const FileDialog& SaveDialog1() const { return saveDialog1_; }
   // "Conversion report..." (Ctrl+R, and the drawing window's context menu).
   QAction* ReportAction() const { return reportAction_; }
+  // Find in the record log: Ctrl+F asks for a text, F3 finds the next,
+  // Shift+F3 the previous, wrapping around; a found record line highlights
+  // its element as the caret does.
+  QAction* FindAction() const { return findAction_; }
+  QAction* FindNextAction() const { return findNextAction_; }
+  QAction* FindPreviousAction() const { return findPreviousAction_; }
   ReportDialog* Report() const { return reportDialog_; }
 
  public slots:
@@ -77,6 +83,7 @@ class TForm1 : public QWidget, private ScanListener {
   void SavePadsFileCommand();
   void ShowScanResults();  // the log in Memo1, the summary, the report
   void ShowLogLine(qulonglong line);
+  void FindInLog(bool backwards);
   // Picture and record log, both ways: a picked element selects its log
   // lines; the caret on a record's log line highlights its element.
   void SelectElementLines(qulonglong element);
@@ -98,6 +105,10 @@ class TForm1 : public QWidget, private ScanListener {
   FileDialog saveDialog1_;
   TForm2* drawingWindow_ = nullptr;
   QAction* reportAction_;
+  QAction* findAction_;
+  QAction* findNextAction_;
+  QAction* findPreviousAction_;
+  QString findText_;
   ReportDialog* reportDialog_;
   ScanListener* plot_ = nullptr;
   bool scanStarted_ = false;

@@ -297,6 +297,28 @@ TEST_F(MainWindowTest, PickingLinksThePictureAndTheRecordLogBothWays) {
   EXPECT_FALSE(form2->Highlighted());
 }
 
+TEST_F(MainWindowTest, FindMovesThroughTheLogWrappingAndHighlightsTheRecordFound) {
+  Start(TarnwickBuild());
+  Select(Drawing("a.dwg", DrawingBytes().Header(100, 100).Text(1, 1, 0, "NET5").Line(1, 1, 5, 5).Text(9, 9, 0, "NET5")));
+  const auto& elements = form2->Model().Elements();
+  dialogs.answers.push_back(QStringLiteral("NET5"));
+  form1->FindAction()->trigger();
+  EXPECT_EQ(form1->Memo1->textCursor().blockNumber(), static_cast<int>(elements[0].logLine));
+  EXPECT_EQ(form1->Memo1->textCursor().selectedText(), QStringLiteral("NET5"));
+  EXPECT_EQ(form2->Highlighted(), 0u);
+  form1->FindNextAction()->trigger();
+  EXPECT_EQ(form2->Highlighted(), 2u);
+  form1->FindNextAction()->trigger();  // wraps to the first
+  EXPECT_EQ(form2->Highlighted(), 0u);
+  form1->FindPreviousAction()->trigger();  // and back round to the last
+  EXPECT_EQ(form2->Highlighted(), 2u);
+  EXPECT_EQ(dialogs.offered.back(), QString());  // the first Find offered nothing
+  dialogs.answers.push_back(std::nullopt);  // a cancelled Find changes nothing
+  form1->FindAction()->trigger();
+  EXPECT_EQ(dialogs.offered.back(), QStringLiteral("NET5"));
+  EXPECT_EQ(form2->Highlighted(), 2u);
+}
+
 TEST_F(MainWindowTest, AFileThatCannotBeOpenedShowsTheErrorWithAFullStop) {
   Start(QuillonBuild());
   Select(Drawing("a.dwg", DrawingBytes().Header(10, 10)));

@@ -26,6 +26,14 @@ class ScriptedDialogs : public DialogRunner {
     answers.pop_front();
     return answer;
   }
+  std::optional<QString> AskText(QWidget*, const QString&, const QString& initial) override {
+    offered.push_back(initial);
+    EXPECT_FALSE(answers.empty()) << "a question nobody scripted";
+    if (answers.empty()) return std::nullopt;
+    auto answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
   std::deque<std::optional<QString>> answers;  ///< nullopt: the user cancels
   std::vector<QString> offered;
   std::vector<QString> filters;
