@@ -25,7 +25,7 @@ void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* p
     SaveFile(job.logFile, scan);
   }
   if (!job.padsFile.empty()) SavePadsFile(session.Items(), job.padsFile);
-  if (!job.pngFile.empty()) picture->SavePng(job.pngFile);
+  if (picture) picture->Save();
   if (!job.reportFile.empty()) SaveReport(session.Report(), job.reportFile);
 }
 
@@ -55,7 +55,8 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
   LossTotals losses;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     const ConversionJob& job = jobs[i];
-    std::unique_ptr<PictureOutput> picture = job.pngFile.empty() ? nullptr : pictures(*options.build, options.view);
+    const PictureRequest request{options.view, options.paper, job.pngFile, job.svgFile, job.pdfFile};
+    std::unique_ptr<PictureOutput> picture = request.Any() ? pictures(*options.build, request) : nullptr;
     try {
       Convert(job, session, picture.get());
       losses.Add(session.Report());

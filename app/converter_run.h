@@ -11,16 +11,25 @@
 
 namespace dwg {
 
-// Draws the picture of a scan while it runs and saves it afterwards. The
-// factory is asked for one per drawing that has a picture to write.
+// The pictures one drawing asks for.
+struct PictureRequest {
+  std::optional<PictureView> view;
+  bool paper = false;
+  std::string pngFile;
+  std::string svgFile;
+  std::string pdfFile;
+  bool Any() const { return !pngFile.empty() || !svgFile.empty() || !pdfFile.empty(); }
+};
+
+// Draws the pictures of a scan while it runs and saves them afterwards. The
+// factory is asked for one per drawing that has pictures to write.
 class PictureOutput {
  public:
   virtual ~PictureOutput() = default;
   virtual ScanListener& Listener() = 0;  // hears the scan, draws
-  virtual void SavePng(const std::string& fileName) = 0;
+  virtual void Save() = 0;
 };
-using PictureFactory =
-    std::function<std::unique_ptr<PictureOutput>(const BuildSettings&, const std::optional<PictureView>&)>;
+using PictureFactory = std::function<std::unique_ptr<PictureOutput>(const BuildSettings&, const PictureRequest&)>;
 
 // Runs dwg2pads: every drawing through the same scan as the windows, each
 // output through the same save. Reports on `messages`; returns the exit status

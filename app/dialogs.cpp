@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QPrintDialog>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -48,6 +49,11 @@ std::optional<QString> QtDialogRunner::AskText(QWidget* parent, const QString& c
                                              &accepted);
   if (!accepted) return std::nullopt;
   return text;
+}
+
+bool QtDialogRunner::AskPrinter(QWidget* parent, QPrinter& printer) {
+  QPrintDialog dialog(&printer, parent);
+  return dialog.exec() == QDialog::Accepted;
 }
 
 void QtErrorBox::Show(QWidget* parent, const QString& caption, const QString& text) {

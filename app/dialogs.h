@@ -3,6 +3,7 @@
 // The file dialogs and the error box, behind small seams: the windows ask
 // these, tests script them.
 
+#include <QPrinter>
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -17,6 +18,8 @@ class DialogRunner {
   virtual ~DialogRunner() = default;
   virtual std::optional<QString> Run(QWidget* parent, DialogKind kind, const QString& filter,
                                      const QString& fileName) = 0;
+  // Lets the user choose and set up a printer; false on cancel.
+  virtual bool AskPrinter(QWidget* parent, QPrinter& printer) = 0;
   // Asks for a line of text (the text to find); nothing on cancel.
   virtual std::optional<QString> AskText(QWidget* parent, const QString& caption, const QString& initial) = 0;
 };
@@ -56,6 +59,7 @@ class QtDialogRunner final : public DialogRunner {
   std::optional<QString> Run(QWidget* parent, DialogKind kind, const QString& filter,
                              const QString& fileName) override;
   std::optional<QString> AskText(QWidget* parent, const QString& caption, const QString& initial) override;
+  bool AskPrinter(QWidget* parent, QPrinter& printer) override;
 };
 
 class QtErrorBox final : public ErrorBox {

@@ -10,7 +10,7 @@
 #include "app/converter_run.h"
 #include "app/dwg2pads_options.h"
 #include "app/headless_gui.h"
-#include "app/png_picture.h"
+#include "app/picture_output.h"
 #include "app/version.h"
 
 int main(int argc, char** argv) {
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   std::optional<dwg::HeadlessGui> gui;
   if (dwg::NeedsPictures(parsed.options)) gui.emplace(argv[0]);
   try {
-    return dwg::RunConverter(parsed.options, dwg::MakePngPicture, stderr);
+    return dwg::RunConverter(parsed.options, dwg::MakePictureOutput, stderr);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "dwg2pads: %s\n", error.what());
     return 1;

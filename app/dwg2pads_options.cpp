@@ -27,6 +27,8 @@ unsigned ParseOutputs(const std::string& list) {
     else if (word == "log") outputs |= kLogOutput;
     else if (word == "png") outputs |= kPngOutput;
     else if (word == "report") outputs |= kReportOutput;
+    else if (word == "svg") outputs |= kSvgOutput;
+    else if (word == "pdf") outputs |= kPdfOutput;
     else return 0;
     start = comma + 1;
   }
@@ -38,7 +40,8 @@ std::string CheckModes(const ConverterOptions& o, bool sawWrite) {
   if (o.outDir.empty()) {
     if (o.drawings.size() != 1) return "name exactly one drawing, or use -d OUTDIR for several";
     if (sawWrite) return "--write goes with -d OUTDIR";
-  } else if (!o.padsFile.empty() || !o.logFile.empty() || !o.pngFile.empty() || !o.reportFile.empty()) {
+  } else if (!o.padsFile.empty() || !o.logFile.empty() || !o.pngFile.empty() || !o.reportFile.empty() ||
+             !o.svgFile.empty() || !o.pdfFile.empty()) {
     // The message predates --report; it is kept word for word, the usage that
     // follows it names --report too.
     return "-o, --log and --png name the files of one drawing; with -d use --write";
@@ -58,13 +61,18 @@ bool IsWrittenInPlace(const std::string& name) {
 
 std::string ConverterUsage() {
   return "usage: dwg2pads [--build quillon|tarnwick] [-o PADSFILE] [--log LOGFILE] [--png PNGFILE]\n"
-         "                [--view X0,Y0,X1,Y1] [--report REPORTFILE] [--strict] DRAWING\n"
-         "       dwg2pads [--build quillon|tarnwick] -d OUTDIR [--write pads,log,png,report] [--strict] DRAWING...\n"
+         "                [--svg SVGFILE] [--pdf PDFFILE] [--paper] [--view X0,Y0,X1,Y1]\n"
+         "                [--report REPORTFILE] [--strict] DRAWING\n"
+         "       dwg2pads [--build quillon|tarnwick] -d OUTDIR [--write pads,log,png,svg,pdf,report]\n"
+         "                [--paper] [--view X0,Y0,X1,Y1] [--strict] DRAWING...\n"
          "  --build NAME   the reader build (quillon: printable texts of at most 255 characters)\n"
          "                 or the converter build (tarnwick, the default: text bytes kept)\n"
          "  -o FILE        the PADS file (default: the drawing's name with the extension .txt)\n"
          "  --log FILE     also write the record log (CR LF line ends)\n"
          "  --png FILE     also write the picture of the drawing window\n"
+         "  --svg FILE     also write the picture as SVG (lines as paths, texts as text)\n"
+         "  --pdf FILE     also write the picture as a one-page PDF\n"
+         "  --paper        pictures in paper colours: black on white, grey axes, no ring\n"
          "  --view X0,Y0,X1,Y1  the picture shows this part of the drawing (drawing units, y\n"
          "                 downwards, as the record log writes them), as the window would\n"
          "  --report FILE  also write the conversion report as JSON (- for standard output)\n"
@@ -72,8 +80,8 @@ std::string ConverterUsage() {
          "                 other records, components' extra blocks, changed texts, a record cut\n"
          "                 short (points off the sheet are no loss); 1 and 2 win over 3\n"
          "  -d OUTDIR      convert several drawings into OUTDIR as <name>.txt, <name>.log, <name>.png,\n"
-         "                 <name>.json\n"
-         "  --write LIST   with -d: which of pads, log, png, report to write (default: pads)\n"
+         "                 <name>.svg, <name>.pdf, <name>.json\n"
+         "  --write LIST   with -d: which of pads, log, png, svg, pdf, report to write (default: pads)\n"
          "  --help         show this text\n"
          "  --version      show the version\n";
 }
@@ -90,6 +98,9 @@ struct OptionNames {
   QCommandLineOption write{QStringLiteral("write"), {}, QStringLiteral("LIST")};
   QCommandLineOption report{QStringLiteral("report"), {}, QStringLiteral("FILE")};
   QCommandLineOption strict{QStringLiteral("strict"), {}};
+  QCommandLineOption svg{QStringLiteral("svg"), {}, QStringLiteral("FILE")};
+  QCommandLineOption pdf{QStringLiteral("pdf"), {}, QStringLiteral("FILE")};
+  QCommandLineOption paper{QStringLiteral("paper"), {}};
   QCommandLineOption view{QStringLiteral("view"), {}, QStringLiteral("X0,Y0,X1,Y1")};
   QCommandLineOption help{QStringList{QStringLiteral("help"), QStringLiteral("h")}, {}};
   QCommandLineOption version{QStringLiteral("version"), {}};
@@ -123,7 +134,7 @@ ParsedOptions ParseConverterOptions(const std::vector<std::string>& args) {
   const OptionNames names;
   QCommandLineParser parser;
   parser.addOptions({names.build, names.pads, names.log, names.png, names.outDir, names.write, names.report,
-                     names.strict, names.view, names.help, names.version});
+                     names.strict, names.view, names.svg, names.pdf, names.paper, names.help, names.version});
   parsed.error = ParseArguments(parser, args);
   if (!parsed.error.empty()) return parsed;
   if (parser.isSet(names.help)) {
@@ -136,7 +147,7 @@ ParsedOptions ParseConverterOptions(const std::vector<std::string>& args) {
   }
   for (const QCommandLineOption* option :
        {&names.build, &names.pads, &names.log, &names.png, &names.outDir, &names.write, &names.report,
-        &names.view}) {
+        &names.view, &names.svg, &names.pdf}) {
     if (parser.isSet(*option) && parser.value(*option).isEmpty()) {  // never a file name, never a default
       parsed.error = "option '" + Spelling(*option) + "' needs a value";
       return parsed;
@@ -162,11 +173,18 @@ ParsedOptions ParseConverterOptions(const std::vector<std::string>& args) {
   o.logFile = ArgumentBytes(parser.value(names.log));
   o.pngFile = ArgumentBytes(parser.value(names.png));
   o.reportFile = ArgumentBytes(parser.value(names.report));
+  o.svgFile = ArgumentBytes(parser.value(names.svg));
+  o.pdfFile = ArgumentBytes(parser.value(names.pdf));
+  o.paper = parser.isSet(names.paper);
   o.strict = parser.isSet(names.strict);
   o.outDir = ArgumentBytes(parser.value(names.outDir));
   for (const QString& drawing : parser.positionalArguments()) o.drawings.push_back(ArgumentBytes(drawing));
   parsed.error = CheckModes(o, sawWrite);
   if (!parsed.error.empty()) return parsed;
+  if (o.paper && !NeedsPictures(o)) {
+    parsed.error = "--paper goes with a picture (--png, --svg, --pdf, or those in --write)";
+    return parsed;
+  }
   if (parser.isSet(names.view)) {
     o.view = ParseView(ArgumentBytes(parser.value(names.view)));
     if (!o.view) {
@@ -174,7 +192,7 @@ ParsedOptions ParseConverterOptions(const std::vector<std::string>& args) {
       return parsed;
     }
     if (!NeedsPictures(o)) {
-      parsed.error = "--view goes with a picture (--png, or png in --write)";
+      parsed.error = "--view goes with a picture (--png, --svg, --pdf, or those in --write)";
       return parsed;
     }
   }
@@ -182,17 +200,21 @@ ParsedOptions ParseConverterOptions(const std::vector<std::string>& args) {
 }
 
 bool NeedsPictures(const ConverterOptions& o) {
-  return o.outDir.empty() ? !o.pngFile.empty() : (o.batchOutputs & kPngOutput) != 0;
+  return o.outDir.empty() ? !o.pngFile.empty() || !o.svgFile.empty() || !o.pdfFile.empty()
+                          : (o.batchOutputs & (kPngOutput | kSvgOutput | kPdfOutput)) != 0;
 }
 
 std::vector<ConversionJob> PlanConversions(const ConverterOptions& o) {
   std::vector<ConversionJob> jobs;
   for (const std::string& drawing : o.drawings) {
-    ConversionJob job{.drawing = drawing, .padsFile = {}, .logFile = {}, .pngFile = {}, .reportFile = {}};
+    ConversionJob job{.drawing = drawing, .padsFile = {}, .logFile = {}, .pngFile = {}, .svgFile = {}, .pdfFile = {},
+                      .reportFile = {}};
     if (o.outDir.empty()) {
       job.padsFile = o.padsFile.empty() ? fs::path(drawing).replace_extension(".txt").string() : o.padsFile;
       job.logFile = o.logFile;
       job.pngFile = o.pngFile;
+      job.svgFile = o.svgFile;
+      job.pdfFile = o.pdfFile;
       job.reportFile = o.reportFile == "-" ? "/dev/stdout" : o.reportFile;
     } else {
       const fs::path base = fs::path(o.outDir) / fs::path(drawing).stem();
@@ -203,6 +225,8 @@ std::vector<ConversionJob> PlanConversions(const ConverterOptions& o) {
       job.logFile = named(kLogOutput, ".log");
       job.pngFile = named(kPngOutput, ".png");
       job.reportFile = named(kReportOutput, ".json");
+      job.svgFile = named(kSvgOutput, ".svg");
+      job.pdfFile = named(kPdfOutput, ".pdf");
     }
     jobs.push_back(std::move(job));
   }
@@ -219,7 +243,8 @@ std::vector<ConversionJob> PlanConversions(const ConverterOptions& o) {
   };
   for (const auto& job : jobs) claim(job.drawing, "drawing " + job.drawing);
   for (const auto& job : jobs) {
-    for (const std::string* output : {&job.padsFile, &job.logFile, &job.pngFile, &job.reportFile}) {
+    for (const std::string* output : {&job.padsFile, &job.logFile, &job.pngFile, &job.svgFile, &job.pdfFile,
+                                      &job.reportFile}) {
       if (!IsWrittenInPlace(*output)) claim(*output, *output + " (from " + job.drawing + ")");
     }
   }

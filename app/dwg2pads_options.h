@@ -14,6 +14,8 @@ enum OutputKind : unsigned {
   kLogOutput = 2,
   kPngOutput = 4,
   kReportOutput = 8,
+  kSvgOutput = 16,
+  kPdfOutput = 32,
 };
 
 // A picture's view: drawing units, y downwards, left < right, top < bottom.
@@ -26,6 +28,9 @@ struct ConverterOptions {
   std::string padsFile;  ///< -o; beside the drawing when empty (one drawing)
   std::string logFile;   ///< --log
   std::string pngFile;   ///< --png
+  std::string svgFile;     ///< --svg
+  std::string pdfFile;     ///< --pdf
+  bool paper = false;      ///< --paper: pictures black on white
   std::string reportFile;  ///< --report; "-" is standard output
   bool strict = false;     ///< --strict: exit 3 when a drawing lost something
   std::optional<PictureView> view;  ///< --view: the part of the drawing pictures show
@@ -54,6 +59,8 @@ struct ConversionJob {
   std::string padsFile;
   std::string logFile;
   std::string pngFile;
+  std::string svgFile;
+  std::string pdfFile;
   std::string reportFile;
 };
 

@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include "app/file_save.h"
+#include "app/picture_export.h"
 #include "scanner/command_error.h"
 #include "view/fonts.h"
 #include "report/report_summary.h"
@@ -22,6 +23,7 @@ namespace {
 
 constexpr char kOpenFilter[] = "Futurenet DWG Files|*.DWG|All Files|*.*";
 constexpr char kSaveFilter[] = "PADS ASCII Files|*.txt|All Files|*.*";
+constexpr char kExportFilter[] = "PNG Pictures|*.png|SVG Pictures|*.svg|PDF Documents|*.pdf";
 
 template <typename W>
 W* Control(QWidget* parent, const char* name, int left, int top, int width, int height) {
@@ -67,7 +69,8 @@ TForm1::TForm1(const BuildSettings& build, DialogRunner& dialogs, ErrorBox& erro
       errors_(errors),
       session_(build),
       openDialog1_(DialogKind::Open, kOpenFilter),
-      saveDialog1_(DialogKind::Save, kSaveFilter) {
+      saveDialog1_(DialogKind::Save, kSaveFilter),
+      exportDialog_(DialogKind::Save, kExportFilter) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QString::fromStdString(build.mainCaption));
   setFont(FormFont());
@@ -135,6 +138,11 @@ TForm1::TForm1(const BuildSettings& build, DialogRunner& dialogs, ErrorBox& erro
     FindInLog(false);
   });
   connect(findNextAction_, &QAction::triggered, this, [this] { FindInLog(false); });
+  exportAction_ = shortcut("Export picture...", QKeySequence(Qt::CTRL | Qt::Key_E));
+  printAction_ = shortcut("Print...", QKeySequence(Qt::CTRL | Qt::Key_P));
+  for (QAction* action : {exportAction_, printAction_}) action->setEnabled(false);  // until a scan
+  connect(exportAction_, &QAction::triggered, this, [this] { RunCommand([this] { ExportPictureCommand(); }); });
+  connect(printAction_, &QAction::triggered, this, [this] { RunCommand([this] { PrintCommand(); }); });
   connect(findPreviousAction_, &QAction::triggered, this, [this] { FindInLog(true); });
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
@@ -148,6 +156,8 @@ void TForm1::SetDrawingWindow(TForm2* window, ScanListener* plot) {
   window->setAcceptDrops(true);
   window->installEventFilter(this);
   window->addAction(reportAction_);
+  window->addAction(exportAction_);
+  window->addAction(printAction_);
   window->setContextMenuPolicy(Qt::ActionsContextMenu);
   connect(window, &TForm2::elementPicked, this, &TForm1::SelectElementLines);
 }
@@ -279,8 +289,24 @@ void TForm1::ScanDrawingFile(const std::string& fileName) {
 void TForm1::ShowScanResults() {
   FillMemo();
   if (drawingWindow_) drawingWindow_->SetStatusText(QString::fromStdString(ReportSummary(session_.Report())));
-  reportAction_->setEnabled(true);
+  for (QAction* action : {reportAction_, exportAction_, printAction_}) action->setEnabled(true);
   if (reportDialog_->isVisible()) reportDialog_->Show(session_.Report());
+}
+
+void TForm1::ExportPictureCommand() {
+  if (!drawingWindow_ || !exportDialog_.Execute(dialogs_, this)) return;
+  const std::optional<std::string> name = FileNameBytes(exportDialog_.FileName());
+  if (!name) throw CannotCreateFile(QFile::encodeName(exportDialog_.FileName()).toStdString());
+  session_.CheckNotTheDrawing(*name);
+  ExportPicture(drawingWindow_->Model(), drawingWindow_->View(), build_, *name);
+}
+
+void TForm1::PrintCommand() {
+  if (!drawingWindow_) return;
+  QPrinter printer(QPrinter::HighResolution);
+  PreparePrinter(printer, build_);
+  if (!dialogs_.AskPrinter(this, printer)) return;
+  PrintPicture(drawingWindow_->Model(), drawingWindow_->View(), build_, printer);
 }
 
 void TForm1::FindInLog(bool backwards) {

@@ -54,6 +54,10 @@ class TForm1 : public QWidget, private ScanListener {
   // Shift+F3 the previous, wrapping around; a found record line highlights
   // its element as the caret does.
   QAction* FindAction() const { return findAction_; }
+  // "Export picture..." (Ctrl+E) and "Print..." (Ctrl+P): the view on show,
+  // from either window and the drawing window's context menu.
+  QAction* ExportAction() const { return exportAction_; }
+  QAction* PrintAction() const { return printAction_; }
   QAction* FindNextAction() const { return findNextAction_; }
   QAction* FindPreviousAction() const { return findPreviousAction_; }
   ReportDialog* Report() const { return reportDialog_; }
@@ -84,6 +88,8 @@ class TForm1 : public QWidget, private ScanListener {
   void ShowScanResults();  // the log in Memo1, the summary, the report
   void ShowLogLine(qulonglong line);
   void FindInLog(bool backwards);
+  void ExportPictureCommand();
+  void PrintCommand();
   // Picture and record log, both ways: a picked element selects its log
   // lines; the caret on a record's log line highlights its element.
   void SelectElementLines(qulonglong element);
@@ -106,6 +112,9 @@ class TForm1 : public QWidget, private ScanListener {
   TForm2* drawingWindow_ = nullptr;
   QAction* reportAction_;
   QAction* findAction_;
+  QAction* exportAction_;
+  QAction* printAction_;
+  FileDialog exportDialog_;
   QAction* findNextAction_;
   QAction* findPreviousAction_;
   QString findText_;

@@ -5,8 +5,22 @@
 namespace dwg {
 
 PlotSurface::PlotSurface(int width, int height)
-    : image_(width, height, QImage::Format_RGB32), pen_(Qt::white, 1), brush_(Qt::NoBrush) {
+    : image_(width, height, QImage::Format_RGB32),
+      device_(&image_),
+      width_(width),
+      height_(height),
+      pen_(Qt::white, 1),
+      brush_(Qt::NoBrush) {
   image_.fill(Qt::black);
+  Setup();
+}
+
+PlotSurface::PlotSurface(QPaintDevice& device, int width, int height)
+    : device_(&device), width_(width), height_(height), pen_(Qt::white, 1), brush_(Qt::NoBrush) {
+  Setup();
+}
+
+void PlotSurface::Setup() {
   // Square caps: a 1-pixel segment covers both its end pixels; a 2-pixel one
   // spreads one pixel up and left of the 1-pixel path.
   pen_.setCapStyle(Qt::SquareCap);
@@ -17,7 +31,8 @@ PlotSurface::~PlotSurface() { Release(); }
 
 QPainter& PlotSurface::Painter() {
   if (!painter_) {
-    painter_ = std::make_unique<QPainter>(&image_);
+    painter_ = std::make_unique<QPainter>(device_);
+    painter_->setTransform(transform_);
     painter_->setRenderHint(QPainter::Antialiasing, false);
     painter_->setRenderHint(QPainter::TextAntialiasing, false);
     painter_->setPen(pen_);
@@ -53,7 +68,7 @@ void PlotSurface::SetBrush(const QBrush& brush) {
 
 void PlotSurface::SetFont(const QFont& font) {
   font_ = font;
-  fontAscent_ = QFontMetrics(font_, &image_).ascent();
+  fontAscent_ = QFontMetrics(font_, device_).ascent();
   if (painter_) painter_->setFont(font_);
 }
 

@@ -14,15 +14,24 @@ namespace dwg {
 // takes it up again with the same pen, brush and font.
 class PlotSurface {
  public:
+  // A surface of its own pixels, black at first.
   PlotSurface(int width, int height);
+  // A surface on another device (a vector picture, a page) of this logical
+  // size at 96 dpi; Image() is then empty.
+  PlotSurface(QPaintDevice& device, int width, int height);
   ~PlotSurface();
   PlotSurface(const PlotSurface&) = delete;
   PlotSurface& operator=(const PlotSurface&) = delete;
 
-  int Width() const { return image_.width(); }
-  int Height() const { return image_.height(); }
+  int Width() const { return width_; }
+  // Pixels (an image) rather than a vector document or a page.
+  bool IsRaster() const { return device_->devType() == QInternal::Image; }
+  int Height() const { return height_; }
 
   QPainter& Painter();
+  // Maps the surface's pixels onto its device (a page: scaled to fit);
+  // applies from the next time the painter is taken up.
+  void SetTransform(const QTransform& transform) { transform_ = transform; }
   void Release();
   // The pixels, with every drawing so far on them.
   const QImage& Image();
@@ -37,8 +46,14 @@ class PlotSurface {
   int FontAscent() const { return fontAscent_; }
 
  private:
+  void Setup();
+
   QImage image_;
+  QPaintDevice* device_;  ///< &image_, or the device given
+  int width_;
+  int height_;
   std::unique_ptr<QPainter> painter_;
+  QTransform transform_;
   QPen pen_;
   QBrush brush_;
   QFont font_;

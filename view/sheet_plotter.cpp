@@ -7,9 +7,6 @@
 namespace dwg {
 namespace {
 
-const QColor kBackground = Qt::black;
-const QColor kBorder(255, 255, 0);
-const QColor kWhite(255, 255, 255);
 constexpr int kMargin = 2;        // left and top
 constexpr int kAxisBand = 98;     // right and bottom: room for the x labels and caption
 constexpr int kLinePenWidth = 2;
@@ -18,7 +15,11 @@ constexpr int kMaxTextCell = 2000;  // pixels
 
 }  // namespace
 
-SheetPlotter::SheetPlotter(const PaintBoxPlace& place) : place_(place), surface_(place.width, place.height) {}
+SheetPlotter::SheetPlotter(const PaintBoxPlace& place, const PlotColours& colours)
+    : place_(place), surface_(place.width, place.height), colours_(colours), colour_(colours.ink) {}
+
+SheetPlotter::SheetPlotter(QPaintDevice& device, const PaintBoxPlace& place, const PlotColours& colours)
+    : place_(place), surface_(device, place.width, place.height), colours_(colours), colour_(colours.ink) {}
 
 void SheetPlotter::PrepareSheetPlot(std::int32_t sheetSizeX, std::int32_t sheetSizeY) {
   sheetSizeY_ = sheetSizeY;
@@ -26,8 +27,8 @@ void SheetPlotter::PrepareSheetPlot(std::int32_t sheetSizeX, std::int32_t sheetS
   view_ = requestedView_.value_or(WholeSheet(sheet));
   zoomed_ = view_ != WholeSheet(sheet);
   zoom_ = zoomed_ ? Zoom(view_, sheet) : 1.0;
-  colour_ = kWhite;
-  graph_.PlotInit(surface_, kBackground, kBorder);  // back to the axis font
+  colour_ = colours_.ink;
+  graph_.PlotInit(surface_, colours_.background, colours_.border);  // back to the axis font
   textCellHeight_ = 0;
   // The paint box's edges in its window, taken as per cent of the surface:
   // limited to 100, they give the frame the picture has always had.
@@ -35,10 +36,11 @@ void SheetPlotter::PrepareSheetPlot(std::int32_t sheetSizeX, std::int32_t sheetS
                      kAxisBand, kMargin, kAxisBand, false);
   // World y grows upwards from the sheet's foot: the view's bottom edge is
   // its lowest world y.
-  graph_.PlotXAxis({.colour = kWhite, .caption = QStringLiteral("x axis"), .grid = true, .min = view_.left,
-                    .max = view_.right, .minStep = zoomed_ ? 1 : 20});
-  graph_.PlotYAxis({.colour = kWhite, .caption = QStringLiteral("y axis"), .grid = true,
-                    .min = sheetSizeY - view_.bottom, .max = sheetSizeY - view_.top, .minStep = zoomed_ ? 1 : 20});
+  graph_.PlotXAxis({.colour = colours_.axis, .caption = QStringLiteral("x axis"), .grid = true, .min = view_.left,
+                    .max = view_.right, .minStep = zoomed_ ? 1.0 : 20.0});
+  graph_.PlotYAxis({.colour = colours_.axis, .caption = QStringLiteral("y axis"), .grid = true,
+                    .min = sheetSizeY - view_.bottom, .max = sheetSizeY - view_.top, .minStep = zoomed_ ? 1.0 : 20.0});
+  surface_.SetPenColor(colours_.ink);  // the axes leave theirs; on screen it is the same white
   surface_.SetPenWidth(kLinePenWidth);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "scanner/scan_listener.h"
+#include "view/plot_colours.h"
 #include "view/plot_surface.h"
 #include "view/view_rect.h"
 #include "view/window_geometry.h"
@@ -18,7 +19,9 @@ inline constexpr std::int32_t PlotScale = 1;  ///< plot world units per drawing 
 
 class SheetPlotter : public ScanListener {
  public:
-  explicit SheetPlotter(const PaintBoxPlace& place);
+  explicit SheetPlotter(const PaintBoxPlace& place, const PlotColours& colours = PlotColours::Screen());
+  // Draws on `device` (a vector picture, a page) at the paint box's size.
+  SheetPlotter(QPaintDevice& device, const PaintBoxPlace& place, const PlotColours& colours);
 
   // The part of the drawing the next PrepareSheetPlot shows; nothing, or the
   // whole sheet, for the picture every scan draws.
@@ -32,7 +35,7 @@ class SheetPlotter : public ScanListener {
   void PlotComponentRecord(const ComponentRecord& record);
   void PlotTextRecord(const TextRecord& record) { PlotText(record.X, record.Y, record.TextHeight, record.Text); }
   void PlotText(std::int32_t x, std::int32_t y, std::int32_t textHeight, std::string_view text);
-  // Draws in `colour` from now on (white is the picture's own).
+  // Draws in `colour` from now on (the ink is the picture's own).
   void SetDrawingColour(const QColor& colour);
 
   void SheetDecoded(const SheetSize& sheet) override { PrepareSheetPlot(sheet.x, sheet.y); }
@@ -60,7 +63,8 @@ class SheetPlotter : public ScanListener {
   ViewRect view_;
   bool zoomed_ = false;  ///< a view other than the whole sheet is drawn
   double zoom_ = 1.0;
-  QColor colour_{255, 255, 255};
+  PlotColours colours_;
+  QColor colour_;  ///< of what is drawn now: the ink, or a highlight
 };
 
 }  // namespace dwg

@@ -7,6 +7,7 @@
 #include <QWindow>
 #include <cmath>
 
+#include "view/drawing_plot.h"
 #include "view/fonts.h"
 #include "view/view_mapping.h"
 
@@ -152,38 +153,7 @@ void TForm2::ScheduleRedraw() {
 void TForm2::Redraw() {
   redrawPending_ = false;
   if (!scanned_) return;
-  const SheetSize& sheet = model_.Sheet();
-  plotter_.SetView(view_);
-  plotter_.PrepareSheetPlot(sheet.x, sheet.y);
-  const ViewRect view = CurrentView();
-  const ViewMapping mapping(plotter_.Graph().Frame(), view);
-  const double slackX = 2 * mapping.UnitsPerPixelX(), slackY = 2 * mapping.UnitsPerPixelY();
-  const auto& elements = model_.Elements();
-  const auto plot = [&](const DrawnElement& e) {
-    switch (e.kind) {
-      case ElementKind::Line: plotter_.PlotLineRecord(model_.LineOf(e)); break;
-      case ElementKind::Component: plotter_.PlotComponentRecord(model_.ComponentOf(e)); break;
-      case ElementKind::Text: plotter_.PlotText(e.x, e.y, e.a, model_.Text(e)); break;
-    }
-  };
-  for (const DrawnElement& e : elements) {
-    if (view_) {  // only what the view holds is drawn
-      // A text is drawn only when its anchor is in the frame; anything else
-      // when its extent meets the view. A pixel's worth of room for rounding.
-      const DrawingBox box = e.kind == ElementKind::Text ? DrawingBox{double(e.x), double(e.y), double(e.x), double(e.y)}
-                                                         : model_.Box(e);
-      if (box.right < view.left - slackX || box.left > view.right + slackX || box.bottom < view.top - slackY ||
-          box.top > view.bottom + slackY) {
-        continue;
-      }
-    }
-    plot(e);
-  }
-  if (highlighted_) {
-    plotter_.SetDrawingColour(kHighlight);
-    plot(elements[*highlighted_]);
-  }
-  plotter_.SetView(std::nullopt);  // the next scan draws the whole sheet
+  PlotDrawing(model_, view_, plotter_, highlighted_, kHighlight);
   paintBox1_->update();
 }
 

@@ -154,6 +154,20 @@ void XyGraph::PlotText(const QColor& colour, const QString& text, float x, float
 
 void XyGraph::DrawDottedLine(PixelPoint from, PixelPoint to) {
   QPainter& painter = Painter();
+  if (!surface_->IsRaster()) {
+    // A document gets one dashed line, not a point per dot: the same dots
+    // every 3 pixels, in a fraction of the size.
+    QPen dotted = painter.pen();
+    dotted.setCapStyle(Qt::FlatCap);
+    dotted.setDashPattern({1.0, 2.0});
+    painter.save();
+    painter.setPen(dotted);
+    const bool vertical = from.x == to.x;
+    painter.drawLine(QPointF(from.x + (vertical ? 0.5 : 0.0), from.y + (vertical ? 0.0 : 0.5)),
+                     QPointF(to.x + (vertical ? 0.5 : 1.0), to.y + (vertical ? 1.0 : 0.5)));
+    painter.restore();
+    return;
+  }
   if (from.x == to.x) {
     for (int row = from.y; row <= to.y; row += 3) painter.drawPoint(from.x, row);
   } else {

@@ -59,7 +59,7 @@ TEST_F(Dwg2PadsTest, FailuresNameTheFileAndSetTheExitStatus) {
       {{}, 2, "dwg2pads: name a drawing\nusage:"},
       {{"a.dwg", "b.dwg"}, 2, "dwg2pads: name exactly one drawing, or use -d OUTDIR for several\nusage:"},
       {{"--write", "log", "a.dwg"}, 2, "dwg2pads: --write goes with -d OUTDIR\nusage:"},
-      {{"-d", "out", "--write", "pads,pdf", "a.dwg"}, 2, "dwg2pads: --write takes a list of pads, log and png\nusage:"},
+      {{"-d", "out", "--write", "pads,gif", "a.dwg"}, 2, "dwg2pads: --write takes a list of pads, log and png\nusage:"},
       {{"-d", "out", "-o", "x.txt", "a.dwg"}, 2, "dwg2pads: -o, --log and --png name the files of one drawing"},
       {{"-o", "", "a.dwg"}, 2, "dwg2pads: option '-o' needs a value\nusage:"},
       {{"--log", "", "a.dwg"}, 2, "dwg2pads: option '--log' needs a value\nusage:"},

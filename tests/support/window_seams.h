@@ -34,6 +34,19 @@ class ScriptedDialogs : public DialogRunner {
     answers.pop_front();
     return answer;
   }
+  // The print dialog: the next answer names a PDF file to print into.
+  bool AskPrinter(QWidget*, QPrinter& printer) override {
+    offered.push_back(QStringLiteral("printer"));
+    EXPECT_FALSE(answers.empty()) << "a print dialog nobody scripted";
+    if (answers.empty() || !answers.front()) {
+      if (!answers.empty()) answers.pop_front();
+      return false;
+    }
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(*answers.front());
+    answers.pop_front();
+    return true;
+  }
   std::deque<std::optional<QString>> answers;  ///< nullopt: the user cancels
   std::vector<QString> offered;
   std::vector<QString> filters;

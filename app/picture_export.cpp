@@ -1,0 +1,54 @@
+#include "app/picture_export.h"
+
+#include <QPainter>
+
+#include "app/file_save.h"
+#include "scanner/command_error.h"
+#include "view/drawing_plot.h"
+#include "view/picture_device.h"
+
+namespace dwg {
+namespace {
+
+std::string PictureBytes(PictureFormat format, const DrawingModel& model, const std::optional<ViewRect>& view,
+                         const BuildSettings& build, const PlotColours& colours) {
+  PictureDevice device(format, build.paintBox.width, build.paintBox.height);
+  {
+    SheetPlotter plotter(device.Device(), build.paintBox, colours);
+    PlotDrawing(model, view, plotter);
+  }  // the plotter's painter ends here: the document is complete
+  return device.Bytes();
+}
+
+}  // namespace
+
+void ExportPicture(const DrawingModel& model, const std::optional<ViewRect>& view, const BuildSettings& build,
+                   const std::string& fileName) {
+  const std::optional<PictureFormat> format = PictureFormatOfName(fileName);
+  if (!format) throw CommandError("A picture's name ends in .png, .svg or .pdf: " + fileName);
+  const std::string bytes = PictureBytes(*format, model, view, build, PlotColours::Screen());
+  if (bytes.empty()) throw CommandError("Cannot encode picture " + fileName);
+  SaveFile(fileName, [&](ByteSink& sink) { sink.Write(bytes); });
+}
+
+void PreparePrinter(QPrinter& printer, const BuildSettings& build) {
+  printer.setPageOrientation(build.paintBox.width > build.paintBox.height ? QPageLayout::Landscape
+                                                                          : QPageLayout::Portrait);
+}
+
+void PrintPicture(const DrawingModel& model, const std::optional<ViewRect>& view, const BuildSettings& build,
+                  QPrinter& printer) {
+  // The same plotting as every picture, on the page, scaled to fit it.
+  const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
+  const double scale = std::min(page.width() / build.paintBox.width, page.height() / build.paintBox.height);
+  QTransform fit;
+  fit.translate((page.width() - build.paintBox.width * scale) / 2, (page.height() - build.paintBox.height * scale) / 2);
+  fit.scale(scale, scale);
+  SheetPlotter plotter(printer, build.paintBox, PlotColours::Paper());
+  plotter.Surface().SetTransform(fit);
+  PlotDrawing(model, view, plotter);
+  if (!plotter.Surface().Painter().isActive()) throw CommandError("Cannot print");
+  plotter.Surface().Release();
+}
+
+}  // namespace dwg

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QPrinter>
+#include <optional>
+#include <string>
+
+#include "app/build_settings.h"
+#include "view/drawing_model.h"
+#include "view/plot_colours.h"
+#include "view/view_rect.h"
+
+namespace dwg {
+
+// The drawing window's picture of a kept drawing, for saving and printing:
+// drawn by the same plotting code as the window, at the paint box's size.
+
+// The picture as PNG, SVG or PDF by the name's extension, saved through
+// SaveFile. Throws CommandError for another extension.
+void ExportPicture(const DrawingModel& model, const std::optional<ViewRect>& view, const BuildSettings& build,
+                   const std::string& fileName);
+
+// The picture in paper colours on one page, fitted to it, landscape when the
+// picture is wider than high (set before the print dialog is shown).
+void PreparePrinter(QPrinter& printer, const BuildSettings& build);
+void PrintPicture(const DrawingModel& model, const std::optional<ViewRect>& view, const BuildSettings& build,
+                  QPrinter& printer);
+
+}  // namespace dwg

@@ -1,0 +1,43 @@
+#include "view/drawing_plot.h"
+
+#include "view/view_mapping.h"
+
+namespace dwg {
+
+void PlotDrawing(const DrawingModel& model, const std::optional<ViewRect>& view, SheetPlotter& plotter,
+                 std::optional<std::size_t> highlight, const QColor& highlightColour) {
+  const SheetSize& sheet = model.Sheet();
+  plotter.SetView(view);
+  plotter.PrepareSheetPlot(sheet.x, sheet.y);
+  plotter.SetView(std::nullopt);  // a scan on this plotter draws the whole sheet
+  const ViewRect shown = view.value_or(WholeSheet(sheet));
+  const ViewMapping mapping(plotter.Graph().Frame(), shown);
+  const double slackX = 2 * mapping.UnitsPerPixelX(), slackY = 2 * mapping.UnitsPerPixelY();
+  const auto& elements = model.Elements();
+  const auto plot = [&](const DrawnElement& e) {
+    switch (e.kind) {
+      case ElementKind::Line: plotter.PlotLineRecord(model.LineOf(e)); break;
+      case ElementKind::Component: plotter.PlotComponentRecord(model.ComponentOf(e)); break;
+      case ElementKind::Text: plotter.PlotText(e.x, e.y, e.a, model.Text(e)); break;
+    }
+  };
+  for (const DrawnElement& e : elements) {
+    if (view) {  // only what the view holds is drawn
+      // A text is drawn only when its anchor is in the frame; anything else
+      // when its extent meets the view. A pixel's worth of room for rounding.
+      const DrawingBox box = e.kind == ElementKind::Text ? DrawingBox{double(e.x), double(e.y), double(e.x), double(e.y)}
+                                                         : model.Box(e);
+      if (box.right < shown.left - slackX || box.left > shown.right + slackX || box.bottom < shown.top - slackY ||
+          box.top > shown.bottom + slackY) {
+        continue;
+      }
+    }
+    plot(e);
+  }
+  if (highlight && *highlight < elements.size()) {
+    plotter.SetDrawingColour(highlightColour);
+    plot(elements[*highlight]);
+  }
+}
+
+}  // namespace dwg

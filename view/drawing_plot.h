@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QColor>
+#include <optional>
+
+#include "view/drawing_model.h"
+#include "view/sheet_plotter.h"
+#include "view/view_rect.h"
+
+namespace dwg {
+
+// Draws a kept drawing as a view of it: the sheet's axes, then what the view
+// holds in file order, then the highlighted element again in its colour.
+// The window's redraws, its exported pictures and its prints all come from here.
+void PlotDrawing(const DrawingModel& model, const std::optional<ViewRect>& view, SheetPlotter& plotter,
+                 std::optional<std::size_t> highlight = std::nullopt, const QColor& highlightColour = QColor());
+
+}  // namespace dwg
