@@ -16,6 +16,8 @@ class DrawingFileReader {
  public:
   // Throws CommandError "Cannot open file <name>".
   explicit DrawingFileReader(const std::string& fileName);
+  // Reads bytes already in memory (kept by the caller) as if they were a file.
+  explicit DrawingFileReader(std::span<const std::uint8_t> bytes);
 
   // Fills `out` from the file; returns how many bytes the file supplied,
   // the rest of `out` is zeroed.
@@ -33,7 +35,9 @@ class DrawingFileReader {
   };
   std::string fileName_;
   std::unique_ptr<std::FILE, Closer> file_;
-  std::vector<std::uint8_t> buffer_;
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  const std::uint8_t* piece_ = nullptr;  ///< buffer_, or the bytes in memory
+  std::size_t pieceSize_ = 0;
   std::uint64_t consumed_ = 0;  ///< bytes of the pieces before the current one
   std::size_t position_ = 0;
   std::size_t filled_ = 0;

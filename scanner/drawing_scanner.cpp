@@ -104,11 +104,23 @@ class RecordScanner {
 
 // A record of 16 bytes gives at most two lines of about 40 bytes each: room
 // for that up front spares copying a log of millions of lines as it grows.
-void ReserveLogFor(const std::string& fileName, RecordLog& log) {
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(fileName, error);
-  if (error || size > (std::uintmax_t{1} << 32)) return;
+void ReserveLogFor(std::uintmax_t size, RecordLog& log) {
+  if (size > (std::uintmax_t{1} << 32)) return;
   log.Reserve(80 * 24 + size * 3, 80 + size / 8);
+}
+
+void ScanDrawing(DrawingFileReader& file, TextAssembly assembly, RecordLog& log, ScanListener& listener) {
+  HeaderBytes header;
+  file.Read(header);
+  AppendHeaderDump(header, log);
+  listener.SheetDecoded(DecodeSheetSize(header));
+
+  RecordScanner records(file, assembly, log, listener);
+  // Counts every record of every kind; wraps rather than overflows past 2^31 records.
+  for (std::uint32_t recordIndex = 0; !file.AtEnd(); ++recordIndex) {
+    records.ScanRecord(static_cast<std::int32_t>(recordIndex));
+  }
+  listener.ScanFinished(file.Position());
 }
 
 }  // namespace
@@ -131,20 +143,19 @@ bool ScanDrawingFile(const std::string& fileName, TextAssembly assembly, RecordL
   std::error_code error;
   if (!std::filesystem::is_regular_file(fileName, error)) throw CannotOpenFile(fileName);
   DrawingFileReader file(fileName);
-  ReserveLogFor(fileName, log);
-
-  HeaderBytes header;
-  file.Read(header);
-  AppendHeaderDump(header, log);
-  listener.SheetDecoded(DecodeSheetSize(header));
-
-  RecordScanner records(file, assembly, log, listener);
-  // Counts every record of every kind; wraps rather than overflows past 2^31 records.
-  for (std::uint32_t recordIndex = 0; !file.AtEnd(); ++recordIndex) {
-    records.ScanRecord(static_cast<std::int32_t>(recordIndex));
-  }
-  listener.ScanFinished(file.Position());
+  const std::uintmax_t size = std::filesystem::file_size(fileName, error);
+  if (!error) ReserveLogFor(size, log);
+  ScanDrawing(file, assembly, log, listener);
   return true;
+}
+
+void ScanDrawingBytes(std::span<const std::uint8_t> bytes, const std::string& name, TextAssembly assembly,
+                      RecordLog& log, ScanListener& listener) {
+  log.Clear();
+  listener.ScanStarted(name);
+  DrawingFileReader file(bytes);
+  ReserveLogFor(bytes.size(), log);
+  ScanDrawing(file, assembly, log, listener);
 }
 
 }  // namespace dwg

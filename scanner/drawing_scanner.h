@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "scanner/byte_lines.h"
@@ -18,6 +20,11 @@ namespace dwg {
 // scan started. A file shorter than its records claim is not an error.
 bool ScanDrawingFile(const std::string& fileName, TextAssembly assembly, RecordLog& log,
                      ScanListener& listener);
+
+// The same scan of bytes already in memory, reported under `name`: for
+// drawings that are not files (fuzzing, tests).
+void ScanDrawingBytes(std::span<const std::uint8_t> bytes, const std::string& name, TextAssembly assembly,
+                      RecordLog& log, ScanListener& listener);
 
 // True when `fileName` names something other than a folder.
 bool NamesAFile(const std::string& fileName);

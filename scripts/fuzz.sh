@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DDWG_FUZZ=ON -DDWG_BENCH=OFF >/dev/null
-cmake --build build-fuzz --target fuzz_scan fuzz_pads_text make_seeds
+cmake --build build-fuzz --target fuzz_scan fuzz_pads_text fuzz_picture make_seeds
 
 seeds=build-fuzz/seeds
 rm -rf "$seeds"
@@ -16,7 +16,7 @@ mkdir -p build-fuzz/findings
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizer/lsan.supp
-for target in fuzz_scan fuzz_pads_text; do
+for target in fuzz_scan fuzz_pads_text fuzz_picture; do
   corpus=build-fuzz/corpus/$target
   mkdir -p "$corpus"
   echo "== $target for ${seconds}s"
@@ -29,4 +29,4 @@ for target in fuzz_scan fuzz_pads_text; do
     exit 1
   fi
 done
-echo "fuzz targets: 2 passed, 0 failed"
+echo "fuzz targets: 3 passed, 0 failed"

@@ -6,6 +6,7 @@
 #include "app/build_settings.h"
 #include "app/drawing_session.h"
 #include "support/drawing_bytes.h"
+#include "support/sample_drawings.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "view/tform2.h"
@@ -57,6 +58,44 @@ TEST(PngOutput, AViewIsDrawnAsTheWindowDrawsIt) {
   form2.SetView(ViewRect{-100, 50, 300, 290});
   form2.Redraw();
   EXPECT_EQ(picture({"--view", "-100,50,300,290"}), form2.Plotter().Surface().Image());
+}
+
+// Pictures made by dwg2pads before the view, export and speed work, as
+// hashes of their decoded pixels: the picture of every scan stays the same
+// pixel for pixel, whatever the encoding (now an indexed PNG).
+TEST(PngOutput, PicturesAreThePixelsTheyHaveAlwaysBeen) {
+  struct Golden {
+    const char* drawing;
+    const char* build;
+    std::uint64_t hash;
+  };
+  const Golden golden[] = {
+      {"sample", "quillon", 0xd0e0a955ae1257dcull},   {"sample", "tarnwick", 0x2534e12e1e39d32cull},
+      {"random 1", "quillon", 0x7971a2b16b45c4d3ull}, {"random 1", "tarnwick", 0x272fffbce5532308ull},
+      {"random 2", "quillon", 0x5b54424408228eb2ull}, {"random 2", "tarnwick", 0x39c64cf755fce4a6ull},
+      {"random 3", "quillon", 0x494c1e7baed87826ull}, {"random 3", "tarnwick", 0x8a34783a70807a7bull},
+  };
+  test::TempDir dir;
+  const auto pixelHash = [](const QImage& decoded) {
+    const QImage image = decoded.convertToFormat(QImage::Format_RGB32);
+    std::uint64_t hash = 1469598103934665603ull;  // FNV-1a over each row's pixels
+    for (int y = 0; y < image.height(); ++y) {
+      const uchar* line = image.constScanLine(y);
+      for (int x = 0; x < image.width() * 4; ++x) hash = (hash ^ line[x]) * 1099511628211ull;
+    }
+    return hash;
+  };
+  for (const Golden& g : golden) {
+    SCOPED_TRACE(std::string(g.drawing) + " " + g.build);
+    std::string drawing = SAMPLE_DRAWING;
+    if (std::string(g.drawing) != "sample") {
+      drawing = dir.Path("random.dwg");
+      test::WriteFileBytes(drawing, test::RandomDrawing(static_cast<std::uint32_t>(g.drawing[7] - '0'), 300));
+    }
+    const auto run = test::RunProgram(DWG2PADS_PATH, {"--build", g.build, "-o", "/dev/null", "--png", dir.Path("p.png"), drawing});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(pixelHash(QImage(QString::fromStdString(dir.Path("p.png")))), g.hash);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// Scans arbitrary bytes as a drawing in both builds, with every hand-over
-// plugged in: the record log, the PADS items and file, and the picture.
+// Scans arbitrary bytes as a drawing in both builds, with every hand-over but
+// the picture plugged in: the record log, the PADS items and file, and the
+// report. No Qt: thousands of inputs a second. The picture has fuzz_picture.
 
-#include <QGuiApplication>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,14 +14,8 @@
 #include "report/report_json.h"
 #include "scanner/byte_sink.h"
 #include "scanner/drawing_scanner.h"
-#include "view/sheet_plotter.h"
 
 namespace {
-
-const std::string& DrawingPath() {
-  static const std::string path = "/tmp/dwg-fuzz-" + std::to_string(::getpid()) + ".dwg";
-  return path;
-}
 
 void Check(bool condition) {
   if (!condition) __builtin_trap();
@@ -29,29 +23,13 @@ void Check(bool condition) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QGuiApplication app(*argc, *argv);
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::FILE* file = std::fopen(DrawingPath().c_str(), "wb");
-  if (!file) return 0;
-  std::fwrite(data, 1, size, file);
-  std::fclose(file);
-
-  // One plotter per build, as in the windows: each scan starts the picture afresh.
-  static dwg::SheetPlotter readerPlotter({0, 8, 849, 585});
-  static dwg::SheetPlotter converterPlotter({0, 8, 905, 641});
   for (const auto assembly : {dwg::TextAssembly::PrintableLimited, dwg::TextAssembly::RawBytes}) {
     dwg::RecordLog log;
     dwg::PadsItemBuilder pads;
     dwg::ReportBuilder report("fuzz");
-    dwg::SheetPlotter& plotter =
-        assembly == dwg::TextAssembly::PrintableLimited ? readerPlotter : converterPlotter;
-    dwg::ScanListeners listeners{&pads, &report, &plotter};
-    Check(dwg::ScanDrawingFile(DrawingPath(), assembly, log, listeners));
+    dwg::ScanListeners listeners{&pads, &report};
+    dwg::ScanDrawingBytes({data, size}, "fuzz.dwg", assembly, log, listeners);
     Check(log.size() >= 80);
 
     dwg::StringSink padsFile;

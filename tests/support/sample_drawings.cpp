@@ -1,5 +1,7 @@
 #include "support/sample_drawings.h"
 
+#include <random>
+
 #include <vector>
 
 #include "support/drawing_bytes.h"
@@ -52,6 +54,39 @@ std::string SampleSchematic() {
   d.Other(9, 360, 250, 0, 0);  // a junction marker of no known kind
   d.Text(760, 575, 0x40, "SAMPLE SHEET 1");
   return d.Bytes();
+}
+
+std::string RandomDrawing(std::uint32_t seed, std::size_t records) {
+  std::mt19937 random(seed);  // its outputs are fixed by the standard; distributions are not
+  const auto next = [&](std::uint32_t below) { return static_cast<std::int32_t>(random() % below); };
+  const std::uint16_t sheetX = static_cast<std::uint16_t>(200 + next(3000));
+  const std::uint16_t sheetY = static_cast<std::uint16_t>(200 + next(3000));
+  DrawingBytes drawing;
+  drawing.Header(sheetX, sheetY);
+  const auto coordinate = [&](std::uint16_t side) {
+    return static_cast<std::int16_t>(next(8) == 0 ? next(65536) - 32768 : next(side + 200) - 100);
+  };
+  for (std::size_t i = 0; i < records; ++i) {
+    switch (next(4)) {
+      case 0:
+        drawing.Line(coordinate(sheetX), coordinate(sheetY), static_cast<std::int16_t>(next(400) - 200),
+                     static_cast<std::int16_t>(next(400) - 200), static_cast<std::uint8_t>(next(256)));
+        break;
+      case 1:
+        drawing.Component(coordinate(sheetX), coordinate(sheetY), static_cast<std::int16_t>(next(300)),
+                          static_cast<std::int16_t>(next(300)), static_cast<std::int16_t>(next(100)), 1);
+        break;
+      case 2: {
+        std::string text;
+        for (int k = next(24); k > 0; --k) text.push_back(static_cast<char>(1 + next(255)));
+        drawing.Text(coordinate(sheetX), coordinate(sheetY), static_cast<std::uint8_t>(next(256)), text);
+        break;
+      }
+      default:
+        drawing.Other(static_cast<std::uint8_t>(4 + next(200)), 0, 0, 0, 0);
+    }
+  }
+  return drawing.Bytes();
 }
 
 }  // namespace dwg::test

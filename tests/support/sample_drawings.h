@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace dwg::test {
@@ -9,6 +10,11 @@ namespace dwg::test {
 // components with extra blocks, texts of two and three blocks, other records),
 // about 32 bytes a record: the load of the benchmarks.
 std::string LargeDrawing(std::size_t records);
+
+// Random records of every kind (coordinates anywhere in the 16-bit range or
+// on the sheet, texts of any bytes) from a fixed seed: the same bytes on
+// every machine, for comparing pictures across changes.
+std::string RandomDrawing(std::uint32_t seed, std::size_t records);
 
 // A small schematic to open at once: component outlines, wires between them,
 // labels and at least one record of each kind.
