@@ -64,7 +64,7 @@ std::string ConverterUsage() {
          "                [--svg SVGFILE] [--pdf PDFFILE] [--paper] [--view X0,Y0,X1,Y1]\n"
          "                [--report REPORTFILE] [--strict] DRAWING\n"
          "       dwg2pads [--build quillon|tarnwick] -d OUTDIR [--write pads,log,png,svg,pdf,report]\n"
-         "                [--paper] [--view X0,Y0,X1,Y1] [--strict] DRAWING...\n"
+         "                [--paper] [--view X0,Y0,X1,Y1] [--strict] [-j N] DRAWING...\n"
          "  --build NAME   the reader build (quillon: printable texts of at most 255 characters)\n"
          "                 or the converter build (tarnwick, the default: text bytes kept)\n"
          "  -o FILE        the PADS file (default: the drawing's name with the extension .txt)\n"
@@ -81,6 +81,7 @@ std::string ConverterUsage() {
          "                 short (points off the sheet are no loss); 1 and 2 win over 3\n"
          "  -d OUTDIR      convert several drawings into OUTDIR as <name>.txt, <name>.log, <name>.png,\n"
          "                 <name>.svg, <name>.pdf, <name>.json\n"
+         "  -j N           with -d: convert N drawings at once (0: one per core; default 1)\n"
          "  --write LIST   with -d: which of pads, log, png, svg, pdf, report to write (default: pads)\n"
          "  --help         show this text\n"
          "  --version      show the version\n";
@@ -101,6 +102,7 @@ struct OptionNames {
   QCommandLineOption svg{QStringLiteral("svg"), {}, QStringLiteral("FILE")};
   QCommandLineOption pdf{QStringLiteral("pdf"), {}, QStringLiteral("FILE")};
   QCommandLineOption paper{QStringLiteral("paper"), {}};
+  QCommandLineOption jobs{QStringLiteral("j"), {}, QStringLiteral("N")};
   QCommandLineOption view{QStringLiteral("view"), {}, QStringLiteral("X0,Y0,X1,Y1")};
   QCommandLineOption help{QStringList{QStringLiteral("help"), QStringLiteral("h")}, {}};
   QCommandLineOption version{QStringLiteral("version"), {}};
@@ -134,7 +136,8 @@ ParsedOptions ParseConverterOptions(const std::vector<std::string>& args) {
   const OptionNames names;
   QCommandLineParser parser;
   parser.addOptions({names.build, names.pads, names.log, names.png, names.outDir, names.write, names.report,
-                     names.strict, names.view, names.svg, names.pdf, names.paper, names.help, names.version});
+                     names.strict, names.view, names.svg, names.pdf, names.paper, names.jobs, names.help,
+                     names.version});
   parsed.error = ParseArguments(parser, args);
   if (!parsed.error.empty()) return parsed;
   if (parser.isSet(names.help)) {
@@ -147,7 +150,7 @@ ParsedOptions ParseConverterOptions(const std::vector<std::string>& args) {
   }
   for (const QCommandLineOption* option :
        {&names.build, &names.pads, &names.log, &names.png, &names.outDir, &names.write, &names.report,
-        &names.view, &names.svg, &names.pdf}) {
+        &names.view, &names.svg, &names.pdf, &names.jobs}) {
     if (parser.isSet(*option) && parser.value(*option).isEmpty()) {  // never a file name, never a default
       parsed.error = "option '" + Spelling(*option) + "' needs a value";
       return parsed;
@@ -176,6 +179,16 @@ ParsedOptions ParseConverterOptions(const std::vector<std::string>& args) {
   o.svgFile = ArgumentBytes(parser.value(names.svg));
   o.pdfFile = ArgumentBytes(parser.value(names.pdf));
   o.paper = parser.isSet(names.paper);
+  if (parser.isSet(names.jobs)) {
+    const std::string value = ArgumentBytes(parser.value(names.jobs));
+    unsigned workers = 0;
+    const auto [end, failed] = std::from_chars(value.data(), value.data() + value.size(), workers);
+    if (failed != std::errc() || end != value.data() + value.size() || workers > 1024) {
+      parsed.error = "-j takes a number of workers (0: one per core)";
+      return parsed;
+    }
+    o.workers = workers;
+  }
   o.strict = parser.isSet(names.strict);
   o.outDir = ArgumentBytes(parser.value(names.outDir));
   for (const QString& drawing : parser.positionalArguments()) o.drawings.push_back(ArgumentBytes(drawing));

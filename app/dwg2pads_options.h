@@ -33,6 +33,7 @@ struct ConverterOptions {
   bool paper = false;      ///< --paper: pictures black on white
   std::string reportFile;  ///< --report; "-" is standard output
   bool strict = false;     ///< --strict: exit 3 when a drawing lost something
+  unsigned workers = 1;    ///< -j: drawings converted at once; 0 is one per core
   std::optional<PictureView> view;  ///< --view: the part of the drawing pictures show
   std::string outDir;    ///< -d: batch mode
   unsigned batchOutputs = kPadsOutput;  ///< --write, batch mode

@@ -34,7 +34,9 @@ QFont FormFont() {
 QFont AxisFont() { return PlotFont("Arial", QFont::SansSerif, 11); }
 
 QFont TextFont(int cellHeight) {
-  static std::map<int, QFont> fonts;  // a scan asks for a handful of sizes, millions of times
+  // A scan asks for a handful of sizes, millions of times; one cache per
+  // thread, as batch workers draw at once.
+  thread_local std::map<int, QFont> fonts;
   const auto found = fonts.find(cellHeight);
   if (found != fonts.end()) return found->second;
   QFont best = PlotFont("Courier New", QFont::TypeWriter, 1);

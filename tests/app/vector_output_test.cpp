@@ -13,6 +13,7 @@
 #include "app/tform1.h"
 #include "support/drawing_bytes.h"
 #include "support/run_program.h"
+#include "support/sample_drawings.h"
 #include "support/temp_dir.h"
 #include "support/window_seams.h"
 #include "view/tform2.h"
@@ -195,6 +196,54 @@ TEST_F(VectorOutputTest, BatchesWriteSvgAndPdfWithAView) {
   EXPECT_TRUE(svg.texts.contains(QStringLiteral("R1")));  // in the view
   EXPECT_FALSE(svg.texts.contains(QStringLiteral("0")));  // the view's axes start at 350
   EXPECT_EQ(PdfInfo(Poppler("pdfinfo", {dir.Path("out/d.pdf")})).pages, 1);
+}
+
+// -j: several workers, the same outputs and messages as one (in the order
+// the drawings finish), the same summary and exit status.
+TEST_F(VectorOutputTest, ABatchOnSeveralWorkersWritesWhatOneWorkerWrites) {
+  std::vector<std::string> drawings;
+  for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+    drawings.push_back(dir.Path("r" + std::to_string(seed) + ".dwg"));
+    test::WriteFileBytes(drawings.back(), test::RandomDrawing(seed, 400));
+  }
+  drawings.push_back(dir.Path("missing.dwg"));
+  const auto batch = [&](const std::string& workers, const std::string& out) {
+    std::vector<std::string> args{"-d", dir.Path(out), "--write", "pads,log,png,svg,pdf,report", "-j", workers};
+    args.insert(args.end(), drawings.begin(), drawings.end());
+    return test::RunProgram(DWG2PADS_PATH, args);
+  };
+  const auto lines = [](const std::string& output) {
+    std::vector<std::string> all;
+    for (std::size_t at = 0, end; (end = output.find('\n', at)) != std::string::npos; at = end + 1) {
+      all.push_back(output.substr(at, end - at));
+    }
+    return all;
+  };
+  const test::ProgramRun one = batch("1", "one");
+  for (const char* workers : {"2", "0"}) {
+    SCOPED_TRACE(workers);
+    const std::string out = std::string("many") + workers;
+    const test::ProgramRun many = batch(workers, out);
+    EXPECT_EQ(many.status, one.status);
+    std::vector<std::string> oneLines = lines(one.output), manyLines = lines(many.output);
+    ASSERT_EQ(manyLines.size(), oneLines.size());
+    EXPECT_EQ(manyLines.back(), oneLines.back());  // the summary, last
+    std::sort(oneLines.begin(), oneLines.end());
+    std::sort(manyLines.begin(), manyLines.end());
+    EXPECT_EQ(manyLines, oneLines);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path("one"))) {
+      const std::string name = entry.path().filename().string();
+      const std::string theirs = test::ReadFileBytes(dir.Path(out + "/" + name));
+      if (name.ends_with(".pdf")) {
+        EXPECT_EQ(PdfInfo(Poppler("pdfinfo", {dir.Path(out + "/" + name)})).pages, 1) << name;  // dated inside
+      } else {
+        EXPECT_EQ(theirs, test::ReadFileBytes(entry.path().string())) << name;
+      }
+    }
+  }
+  EXPECT_EQ(one.status, 1);  // the missing drawing
+  EXPECT_EQ(test::RunProgram(DWG2PADS_PATH, {"-j", "x", "-d", dir.Path("o"), drawings[0]}).output.rfind(
+                "dwg2pads: -j takes a number of workers (0: one per core)\n", 0), 0u);
 }
 
 }  // namespace
