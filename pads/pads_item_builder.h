@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "pads/pads_items.h"
 #include "scanner/byte_lines.h"
 #include "scanner/drawing_records.h"
 #include "scanner/scan_listener.h"
@@ -14,10 +15,10 @@ namespace dwg {
 
 inline constexpr std::int32_t PadsScale = 50;  ///< PADS units per drawing unit
 
-// The item lists of one scan, each line without its line end.
+// The item lists of one scan.
 struct PadsItems {
-  ByteLines textItems;  ///< PadsTextItems, under *TEXT*
-  ByteLines lineItems;  ///< PadsLineItems, under *LINES*
+  PadsTextItems textItems;  ///< PadsTextItems, under *TEXT*
+  PadsLineItems lineItems;  ///< PadsLineItems, under *LINES*
 };
 
 // Appends a line record as an open two-point piece NAME<recordIndex>.

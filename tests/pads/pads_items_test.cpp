@@ -6,7 +6,8 @@
 namespace dwg {
 namespace {
 
-std::string Joined(const ByteLines& lines) {
+template <typename Lines>
+std::string Joined(const Lines& lines) {
   std::string joined;
   for (std::size_t i = 0; i < lines.size(); ++i) joined += std::string(i ? " / " : "") + std::string(lines[i]);
   return joined;
