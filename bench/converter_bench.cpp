@@ -21,6 +21,7 @@ namespace {
 struct Timing {
   double wall = 1e9;  ///< seconds, best of the runs
   double cpu = 1e9;   ///< user + system seconds, best of the runs
+  double peakMiB = 0; ///< largest resident set of the runs
 };
 
 // Best of five runs of a shell command. Wall time here swings with the
@@ -45,6 +46,7 @@ Timing TimeCommand(const std::string& command) {
     const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
     best.wall = std::min(best.wall, wall);
     best.cpu = std::min(best.cpu, seconds(usage.ru_utime) + seconds(usage.ru_stime));
+    best.peakMiB = std::max(best.peakMiB, usage.ru_maxrss / 1024.0);
   }
   return best;
 }
@@ -62,18 +64,36 @@ int main(int argc, char** argv) {
 
   const std::string converter = DWG2PADS_PATH;
   const Timing xxd = TimeCommand("xxd " + drawing + " > " + dir.Path("large.hex"));
-  std::printf("%-42s wall %6.3f s  cpu %6.3f s  (%6.1f MiB out)\n", "xxd", xxd.wall, xxd.cpu,
-              MiB(dir.Path("large.hex")));
+  std::printf("%-44s wall %6.3f s  cpu %6.3f s  peak %6.1f MiB\n", "xxd", xxd.wall, xxd.cpu, xxd.peakMiB);
 
-  const auto report = [&](const char* what, const std::string& arguments, const std::string& output) {
-    const Timing t = TimeCommand(converter + " " + arguments + " " + drawing + " 2>/dev/null");
-    std::printf("%-42s wall %6.3f s  cpu %6.3f s  (%6.1f MiB out)  %.2fx / %.2fx xxd\n", what, t.wall, t.cpu,
-                MiB(output), t.wall / xxd.wall, t.cpu / xxd.cpu);
+  const auto report = [&](const char* what, const std::string& command, const Timing& base) {
+    const Timing t = TimeCommand(command + " 2>/dev/null");
+    std::printf("%-44s wall %6.3f s  cpu %6.3f s  peak %6.1f MiB  %.2fx / %.2fx xxd\n", what, t.wall, t.cpu,
+                t.peakMiB, t.wall / base.wall, t.cpu / base.cpu);
+    return t;
   };
-  report("dwg2pads --log (and the PADS file)", "-o " + dir.Path("a.txt") + " --log " + dir.Path("a.log"),
-         dir.Path("a.log"));
-  report("dwg2pads -o (PADS file only)", "-o " + dir.Path("b.txt"), dir.Path("b.txt"));
-  report("dwg2pads -o --png (PADS file and picture)", "-o " + dir.Path("c.txt") + " --png " + dir.Path("c.png"),
-         dir.Path("c.png"));
+  report("dwg2pads -o --log", converter + " -o " + dir.Path("a.txt") + " --log " + dir.Path("a.log") + " " + drawing,
+         xxd);
+  report("dwg2pads -o (PADS file only)", converter + " -o " + dir.Path("b.txt") + " " + drawing, xxd);
+  report("dwg2pads -o --png", converter + " -o " + dir.Path("c.txt") + " --png " + dir.Path("c.png") + " " + drawing,
+         xxd);
+
+  // A batch: 200 drawings of 3,000 records, against xxd over the same files.
+  const std::size_t drawings = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 200;
+  std::filesystem::create_directory(dir.Path("batch"));
+  const std::string one = dwg::test::LargeDrawing(3000);
+  std::string names;
+  for (std::size_t i = 0; i < drawings; ++i) {
+    const std::string name = dir.Path("batch/d" + std::to_string(i) + ".dwg");
+    dwg::test::WriteFileBytes(name, one);
+    names += " " + name;
+  }
+  std::printf("batch: %zu drawings of 3,000 records\n", drawings);
+  const Timing xxdBatch = TimeCommand("for f in" + names + "; do xxd \"$f\" > \"$f.hex\"; done");
+  std::printf("%-44s wall %6.3f s  cpu %6.3f s\n", "xxd over each", xxdBatch.wall, xxdBatch.cpu);
+  const std::string batch = converter + " -d " + dir.Path("out") + " --write pads,log,png";
+  const Timing j1 = report("dwg2pads -d --write pads,log,png -j 1", batch + " -j 1" + names, xxdBatch);
+  const Timing j2 = report("dwg2pads -d --write pads,log,png -j 2", batch + " -j 2" + names, xxdBatch);
+  std::printf("-j 2 takes %.2fx the wall time of -j 1\n", j2.wall / j1.wall);
   return 0;
 }

@@ -63,7 +63,6 @@ void DrawingModel::RecordEnded(const RecordExtent& extent, std::int32_t recordIn
 void DrawingModel::ScanFinished(std::uint64_t) {
   if (open_) elements_[*open_].logLines = std::numeric_limits<std::uint32_t>::max() - elements_[*open_].logLine;
   open_.reset();
-  elements_.shrink_to_fit();
   BuildIndex();
 }
 

@@ -119,7 +119,8 @@ void TForm2::PanByPixels(QPointF pixels) {
 
 void TForm2::Highlight(std::optional<std::size_t> element, bool bringIntoView) {
   if (element && *element >= model_.Elements().size()) element.reset();
-  if (element == highlighted_ && !bringIntoView) return;
+  // Nothing to draw again: the caret moves through the log at every fill.
+  if (element == highlighted_ && (!element || !bringIntoView)) return;
   highlighted_ = element;
   if (element && bringIntoView) {
     const DrawingBox box = model_.Box(model_.Elements()[*element]);
