@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "app/build_settings.h"
+#include "session/build_settings.h"
 #include "scanner/drawing_scanner.h"
 #include "support/sample_drawings.h"
 #include "support/temp_dir.h"

@@ -8,7 +8,7 @@ bash scripts/build.sh >/dev/null
 program=Quillon
 [ $# -gt 0 ] && program=Tarnwick
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  echo "$program: no display to open a window on (DISPLAY is not set); for headless work use build/app/dwg2pads --help" >&2
+  echo "$program: no display to open a window on (DISPLAY is not set); for headless work use build/converter/dwg2pads --help" >&2
   exit 1
 fi
-exec "build/app/$program"
+exec "build/windows/$program"

@@ -11,7 +11,7 @@
 #include <map>
 #include <utility>
 
-#include "app/tform1.h"
+#include "windows/tform1.h"
 #include "support/drawing_bytes.h"
 #include "support/file_size_limit.h"
 #include "support/run_program.h"

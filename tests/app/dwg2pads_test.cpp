@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/drawing_session.h"
+#include "session/drawing_session.h"
 #include "support/drawing_bytes.h"
 #include "support/file_size_limit.h"
 #include "support/run_program.h"

@@ -1,4 +1,4 @@
-#include "app/file_save.h"
+#include "session/file_save.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>

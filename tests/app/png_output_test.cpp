@@ -3,8 +3,8 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
-#include "app/build_settings.h"
-#include "app/drawing_session.h"
+#include "session/build_settings.h"
+#include "session/drawing_session.h"
 #include "support/drawing_bytes.h"
 #include "support/sample_drawings.h"
 #include "support/run_program.h"

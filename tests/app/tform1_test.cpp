@@ -1,7 +1,7 @@
 // The main window and the drawing window, driven as a user would, with
 // scripted dialogs and a captured error box.
 
-#include "app/tform1.h"
+#include "windows/tform1.h"
 
 #include <QApplication>
 #include <QMimeData>
@@ -15,7 +15,7 @@
 #include <sys/sysmacros.h>
 
 
-#include "app/drawing_session.h"
+#include "session/drawing_session.h"
 #include "scanner/byte_sink.h"
 #include "support/drawing_bytes.h"
 #include "support/temp_dir.h"

@@ -10,7 +10,7 @@
 
 #include <regex>
 
-#include "app/tform1.h"
+#include "windows/tform1.h"
 #include "support/drawing_bytes.h"
 #include "support/run_program.h"
 #include "support/sample_drawings.h"

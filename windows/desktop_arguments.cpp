@@ -1,8 +1,8 @@
-#include "app/desktop_arguments.h"
+#include "windows/desktop_arguments.h"
 
 #include <QStringList>
 
-#include "app/command_line.h"
+#include "session/command_line.h"
 
 namespace dwg {
 

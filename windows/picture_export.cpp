@@ -1,8 +1,8 @@
-#include "app/picture_export.h"
+#include "windows/picture_export.h"
 
 #include <QPainter>
 
-#include "app/file_save.h"
+#include "session/file_save.h"
 #include "scanner/command_error.h"
 #include "view/drawing_plot.h"
 #include "view/picture_device.h"

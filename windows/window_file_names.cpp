@@ -1,4 +1,4 @@
-#include "app/window_file_names.h"
+#include "windows/window_file_names.h"
 
 #include <QFile>
 #include <QStringList>

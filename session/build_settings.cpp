@@ -1,4 +1,4 @@
-#include "app/build_settings.h"
+#include "session/build_settings.h"
 
 namespace dwg {
 

@@ -1,7 +1,7 @@
-#include "app/drawing_session.h"
+#include "session/drawing_session.h"
 
-#include "app/file_names.h"
-#include "app/file_save.h"
+#include "session/file_names.h"
+#include "session/file_save.h"
 #include "pads/pads_file_writer.h"
 #include "report/report_json.h"
 #include "scanner/command_error.h"

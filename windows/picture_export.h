@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/build_settings.h"
+#include "session/build_settings.h"
 #include "view/drawing_model.h"
 #include "view/plot_colours.h"
 #include "view/view_rect.h"

@@ -1,4 +1,4 @@
-#include "app/file_names.h"
+#include "session/file_names.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

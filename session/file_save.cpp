@@ -1,4 +1,4 @@
-#include "app/file_save.h"
+#include "session/file_save.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <random>
 
-#include "app/file_names.h"
+#include "session/file_names.h"
 #include "scanner/command_error.h"
 
 namespace dwg {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/build_settings.h"
+#include "session/build_settings.h"
 #include "pads/pads_item_builder.h"
 #include "report/report_builder.h"
 #include "scanner/byte_lines.h"

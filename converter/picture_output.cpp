@@ -1,8 +1,8 @@
-#include "app/picture_output.h"
+#include "converter/picture_output.h"
 
 #include <vector>
 
-#include "app/file_save.h"
+#include "session/file_save.h"
 #include "scanner/command_error.h"
 #include "view/picture_device.h"
 #include "view/sheet_plotter.h"

@@ -1,4 +1,4 @@
-#include "app/converter_run.h"
+#include "converter/converter_run.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,8 +6,8 @@
 #include <mutex>
 #include <thread>
 
-#include "app/drawing_session.h"
-#include "app/file_save.h"
+#include "session/drawing_session.h"
+#include "session/file_save.h"
 #include "report/report_summary.h"
 #include "scanner/command_error.h"
 

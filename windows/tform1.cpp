@@ -1,4 +1,4 @@
-#include "app/tform1.h"
+#include "windows/tform1.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -11,8 +11,8 @@
 #include <QTextCursor>
 #include <QUrl>
 
-#include "app/file_save.h"
-#include "app/picture_export.h"
+#include "session/file_save.h"
+#include "windows/picture_export.h"
 #include "scanner/command_error.h"
 #include "view/fonts.h"
 #include "report/report_summary.h"

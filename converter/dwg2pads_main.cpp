@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/converter_run.h"
-#include "app/dwg2pads_options.h"
-#include "app/headless_gui.h"
-#include "app/picture_output.h"
-#include "app/version.h"
+#include "converter/converter_run.h"
+#include "converter/dwg2pads_options.h"
+#include "converter/headless_gui.h"
+#include "converter/picture_output.h"
+#include "session/version.h"
 
 int main(int argc, char** argv) {
   // A write past a file-size limit is a save that fails, reported like a full

@@ -1,4 +1,4 @@
 // Tarnwick: the converter build.
-#include "app/desktop_program.h"
+#include "windows/desktop_program.h"
 
 int main(int argc, char** argv) { return dwg::RunDesktopProgram(argc, argv, dwg::TarnwickBuild()); }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/build_settings.h"
+#include "session/build_settings.h"
 
 namespace dwg {
 

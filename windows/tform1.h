@@ -8,12 +8,12 @@
 #include <QWidget>
 #include <functional>
 
-#include "app/build_settings.h"
-#include "app/dialogs.h"
-#include "app/drawing_session.h"
-#include "app/report_dialog.h"
+#include "session/build_settings.h"
+#include "windows/dialogs.h"
+#include "session/drawing_session.h"
+#include "windows/report_dialog.h"
 #include "view/tform2.h"
-#include "app/window_file_names.h"
+#include "windows/window_file_names.h"
 
 namespace dwg {
 

@@ -1,4 +1,4 @@
-#include "app/headless_gui.h"
+#include "converter/headless_gui.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/converter_run.h"
+#include "converter/converter_run.h"
 
 namespace dwg {
 

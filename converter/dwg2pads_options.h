@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/build_settings.h"
+#include "session/build_settings.h"
 
 namespace dwg {
 

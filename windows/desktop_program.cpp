@@ -1,4 +1,4 @@
-#include "app/desktop_program.h"
+#include "windows/desktop_program.h"
 
 #include <QApplication>
 #include <csignal>
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop_arguments.h"
-#include "app/tform1.h"
-#include "app/version.h"
+#include "windows/desktop_arguments.h"
+#include "windows/tform1.h"
+#include "session/version.h"
 #include "view/tform2.h"
 
 namespace dwg {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "app/build_settings.h"
-#include "app/dwg2pads_options.h"
+#include "session/build_settings.h"
+#include "converter/dwg2pads_options.h"
 #include "scanner/scan_listener.h"
 
 namespace dwg {

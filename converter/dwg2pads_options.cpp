@@ -1,4 +1,4 @@
-#include "app/dwg2pads_options.h"
+#include "converter/dwg2pads_options.h"
 
 #include <QCommandLineParser>
 #include <QStringList>
@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <map>
 
-#include "app/command_line.h"
-#include "app/file_names.h"
+#include "session/command_line.h"
+#include "session/file_names.h"
 #include "scanner/command_error.h"
 
 namespace dwg {

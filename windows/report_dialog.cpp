@@ -1,4 +1,4 @@
-#include "app/report_dialog.h"
+#include "windows/report_dialog.h"
 
 #include <QVBoxLayout>
 
