@@ -48,10 +48,8 @@ int WorldToPixel::MapY(double y) const {
   return RoundHalfEven(Limit(frame_.bottom - frame_.Height() * (y - ymin_) / (ymax_ - ymin_)));
 }
 
-std::optional<PixelSegment> ClipToFrame(PixelPoint from, PixelPoint to, const PlotFrame& frame) {
-  // Liang-Barsky: the segment is from + t * (to - from), t in [0, 1].
-  const double dx = to.x - from.x;
-  const double dy = to.y - from.y;
+std::optional<std::pair<double, double>> InsideRange(double x0, double y0, double dx, double dy, double left,
+                                                     double top, double right, double bottom) {
   double t0 = 0.0, t1 = 1.0;
   const auto cut = [&](double p, double q) {  // keep where p * t <= q
     if (p == 0.0) return q >= 0.0;
@@ -65,10 +63,18 @@ std::optional<PixelSegment> ClipToFrame(PixelPoint from, PixelPoint to, const Pl
     }
     return true;
   };
-  if (!cut(-dx, from.x - frame.left) || !cut(dx, frame.right - from.x) || !cut(-dy, from.y - frame.top) ||
-      !cut(dy, frame.bottom - from.y)) {
+  if (!cut(-dx, x0 - left) || !cut(dx, right - x0) || !cut(-dy, y0 - top) || !cut(dy, bottom - y0)) {
     return std::nullopt;
   }
+  return std::pair{t0, t1};
+}
+
+std::optional<PixelSegment> ClipToFrame(PixelPoint from, PixelPoint to, const PlotFrame& frame) {
+  const double dx = to.x - from.x;
+  const double dy = to.y - from.y;
+  const auto range = InsideRange(from.x, from.y, dx, dy, frame.left, frame.top, frame.right, frame.bottom);
+  if (!range) return std::nullopt;
+  const auto [t0, t1] = *range;
   // A cut end lies on the frame's edge; rounding must not push it off.
   const auto at = [&](double t) {
     return PixelPoint{std::clamp(RoundHalfEven(from.x + t * dx), frame.left, frame.right),

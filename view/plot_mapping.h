@@ -5,6 +5,7 @@
 // No widget and no painting here, so all of it is tested on its own.
 
 #include <optional>
+#include <utility>
 
 namespace dwg {
 
@@ -58,6 +59,11 @@ struct PixelSegment {
   PixelPoint to;
   bool operator==(const PixelSegment&) const = default;
 };
+
+// Liang-Barsky: the range [t0, t1] of the segment (x0, y0) + t (dx, dy),
+// t in [0, 1], that lies inside the box, edges included; nothing when none does.
+std::optional<std::pair<double, double>> InsideRange(double x0, double y0, double dx, double dy, double left,
+                                                     double top, double right, double bottom);
 
 // The part of the segment inside the frame, edges included, its cut ends found
 // by linear interpolation along the segment; nothing when it lies wholly outside.

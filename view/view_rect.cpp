@@ -1,5 +1,7 @@
 #include "view/view_rect.h"
 
+#include "view/plot_mapping.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -43,26 +45,11 @@ ViewRect Panned(const ViewRect& view, const SheetSize& sheet, double dx, double 
 }
 
 std::optional<DrawingSegment> ClipSegment(double x0, double y0, double x1, double y1, const ViewRect& view) {
-  // Liang-Barsky: the segment is p0 + t * (p1 - p0), t in [0, 1].
   const double dx = x1 - x0, dy = y1 - y0;
-  double t0 = 0.0, t1 = 1.0;
-  const auto cut = [&](double p, double q) {  // keep where p * t <= q
-    if (p == 0.0) return q >= 0.0;
-    const double t = q / p;
-    if (p < 0.0) {
-      if (t > t1) return false;
-      t0 = std::max(t0, t);
-    } else {
-      if (t < t0) return false;
-      t1 = std::min(t1, t);
-    }
-    return true;
-  };
-  if (!cut(-dx, x0 - view.left) || !cut(dx, view.right - x0) || !cut(-dy, y0 - view.top) ||
-      !cut(dy, view.bottom - y0)) {
-    return std::nullopt;
-  }
-  return DrawingSegment{x0 + t0 * dx, y0 + t0 * dy, x0 + t1 * dx, y0 + t1 * dy};
+  const auto range = InsideRange(x0, y0, dx, dy, view.left, view.top, view.right, view.bottom);
+  if (!range) return std::nullopt;
+  return DrawingSegment{x0 + range->first * dx, y0 + range->first * dy, x0 + range->second * dx,
+                        y0 + range->second * dy};
 }
 
 }  // namespace dwg
