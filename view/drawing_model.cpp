@@ -10,6 +10,15 @@ namespace {
 // Cells an element may cover before it goes to the list tried everywhere.
 constexpr std::int64_t kMaxCellsPerElement = 64;
 
+// The grid cell of a coordinate, limited to the grid; far, infinite or NaN
+// coordinates land on an edge cell rather than overflow the conversion.
+int CellOf(double value, double origin, double extent, int side) {
+  const double cell = (value - origin) / extent * side;
+  if (!(cell > 0)) return 0;
+  if (cell >= side - 1) return side - 1;
+  return static_cast<int>(cell);
+}
+
 double SegmentDistance(double px, double py, double x0, double y0, double x1, double y1) {
   const double dx = x1 - x0, dy = y1 - y0;
   const double length2 = dx * dx + dy * dy;
@@ -145,8 +154,8 @@ void DrawingModel::BuildIndex() {
   gridSide_ = std::clamp(static_cast<int>(std::sqrt(elements_.size() / 2.0)), 1, 1024);
   const auto cellsOf = [&](const DrawingBox& b, int& c0, int& r0, int& c1, int& r1) {
     const double w = std::max(gridBox_.right - gridBox_.left, 1e-9), h = std::max(gridBox_.bottom - gridBox_.top, 1e-9);
-    const auto column = [&](double x) { return std::clamp(static_cast<int>((x - gridBox_.left) / w * gridSide_), 0, gridSide_ - 1); };
-    const auto row = [&](double y) { return std::clamp(static_cast<int>((y - gridBox_.top) / h * gridSide_), 0, gridSide_ - 1); };
+    const auto column = [&](double x) { return CellOf(x, gridBox_.left, w, gridSide_); };
+    const auto row = [&](double y) { return CellOf(y, gridBox_.top, h, gridSide_); };
     c0 = column(b.left), c1 = column(b.right), r0 = row(b.top), r1 = row(b.bottom);
   };
   // Two passes: count per cell, then fill (compressed rows, no per-cell vectors).
@@ -190,8 +199,8 @@ std::optional<std::size_t> DrawingModel::HitTest(double x, double y, double tole
     return best;
   }
   const double w = std::max(gridBox_.right - gridBox_.left, 1e-9), h = std::max(gridBox_.bottom - gridBox_.top, 1e-9);
-  const auto column = [&](double v) { return std::clamp(static_cast<int>((v - gridBox_.left) / w * gridSide_), 0, gridSide_ - 1); };
-  const auto row = [&](double v) { return std::clamp(static_cast<int>((v - gridBox_.top) / h * gridSide_), 0, gridSide_ - 1); };
+  const auto column = [&](double v) { return CellOf(v, gridBox_.left, w, gridSide_); };
+  const auto row = [&](double v) { return CellOf(v, gridBox_.top, h, gridSide_); };
   for (int r = row(near.top); r <= row(near.bottom); ++r) {
     for (int c = column(near.left); c <= column(near.right); ++c) {
       const std::size_t cell = static_cast<std::size_t>(r) * gridSide_ + c;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "scanner/drawing_scanner.h"
 #include "support/drawing_bytes.h"
@@ -171,6 +172,11 @@ TEST(DrawingModel, HitTestFindsTheElementDrawnLastWithinTheToleranceAndLogLinesB
     const auto hit = model.HitTest(row.x, row.y, 0.6);
     EXPECT_EQ(hit ? std::optional<std::int32_t>(model.Elements()[*hit].recordIndex) : std::nullopt, row.record);
   }
+  // Far, infinite and NaN points stay on the grid's edge cells (checked by the sanitizer run).
+  EXPECT_FALSE(model.HitTest(1e300, -1e300, 1.0));
+  EXPECT_TRUE(model.HitTest(50, 50, std::numeric_limits<double>::infinity()));
+  EXPECT_FALSE(model.HitTest(std::nan(""), 50, 1.0));
+
   // Log lines: 80 header lines, then each record's; the other record's lines are no element's.
   EXPECT_EQ(model.Elements()[0].logLine, 80u);
   EXPECT_EQ(model.ElementAtLogLine(81), 0u);
