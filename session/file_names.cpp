@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <string>
@@ -15,19 +16,30 @@ namespace fs = std::filesystem;
 // As many links as the system itself follows before it gives up (ELOOP).
 constexpr int kMaxLinks = 40;
 
+// What `name` points to when it is a symbolic link, read against the link's
+// folder; nothing when it is not a link, "" when the link cannot be read.
+std::optional<std::string> LinkTarget(const std::string& name) {
+  struct stat status {};
+  if (::lstat(name.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return std::nullopt;
+  // Links under /proc tell a size of 64 whatever they hold: room for a whole path.
+  std::string target(std::max<std::size_t>(static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)), 4096) + 1,
+                     '\0');
+  const ssize_t length = ::readlink(name.c_str(), target.data(), target.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return std::string();
+  target.resize(static_cast<std::size_t>(length));
+  const fs::path folder = fs::path(name).parent_path();
+  return (target.front() == '/' || folder.empty()) ? target : (folder / target).string();
+}
+
 }  // namespace
 
 std::optional<std::string> FollowLinks(const std::string& fileName) {
   std::string name = fileName;
   for (int hops = 0; hops <= kMaxLinks; ++hops) {
-    struct stat status {};
-    if (::lstat(name.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return name;
-    std::string target(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 4096) + 1, '\0');
-    const ssize_t length = ::readlink(name.c_str(), target.data(), target.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return std::nullopt;
-    target.resize(static_cast<std::size_t>(length));
-    const fs::path folder = fs::path(name).parent_path();
-    name = (target.front() == '/' || folder.empty()) ? target : (folder / target).string();
+    const std::optional<std::string> target = LinkTarget(name);
+    if (!target) return name;
+    if (target->empty()) return std::nullopt;
+    name = *target;
   }
   return std::nullopt;
 }
@@ -46,13 +58,9 @@ std::optional<int> OwnDescriptorNamed(const std::string& fileName) {
       if (failed == std::errc() && end == number.data() + number.size() && fd >= 0) return fd;
       return std::nullopt;
     }
-    struct stat status {};
-    if (::lstat(name.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return std::nullopt;
-    std::string target(4096, '\0');
-    const ssize_t length = ::readlink(name.c_str(), target.data(), target.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return std::nullopt;
-    target.resize(static_cast<std::size_t>(length));
-    name = (target.front() == '/' || path.parent_path().empty()) ? target : (path.parent_path() / target).string();
+    const std::optional<std::string> target = LinkTarget(name);
+    if (!target || target->empty()) return std::nullopt;
+    name = *target;
   }
   return std::nullopt;
 }

@@ -83,7 +83,7 @@ class TemporaryFile {
   // Throws "Cannot create file <fileName>" when the folder takes no new file.
   TemporaryFile(const std::string& target, const std::string& fileName)
       : target_(target), folder_(std::filesystem::path(target).parent_path().string()) {
-    if (folder_.empty()) folder_ = ".";
+    if (folder_.empty()) folder_.push_back('.');  // the current folder
     // 0666: the umask applies, as for any new file.
     fd_.Reset(::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
     if (fd_.get() < 0) fd_.Reset(CreateNamed(O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC));
@@ -138,13 +138,18 @@ class TemporaryFile {
   bool committed_ = false;
 };
 
+// The content into an open descriptor, every byte written and checked.
+void WriteContent(int fd, const std::function<void(ByteSink&)>& writeContent) {
+  FdSink sink(fd);
+  writeContent(sink);
+  sink.Flush();
+}
+
 void WriteDirectly(const std::string& target, const std::string& fileName,
                    const std::function<void(ByteSink&)>& writeContent) {
   UniqueFd file(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
   if (file.get() < 0) throw CannotCreateFile(fileName);
-  FdSink sink(file.get());
-  writeContent(sink);
-  sink.Flush();
+  WriteContent(file.get(), writeContent);
   if (!file.Close()) throw StreamWriteError();
 }
 
@@ -155,10 +160,7 @@ void SaveFile(const std::string& fileName, const std::function<void(ByteSink&)>&
   // /dev/stdout and the like: the program's own descriptor, written where it
   // stands (a pipe, or a file opened for appending), never replaced.
   if (const std::optional<int> descriptor = OwnDescriptorNamed(fileName)) {
-    FdSink sink(*descriptor);
-    writeContent(sink);
-    sink.Flush();
-    return;
+    return WriteContent(*descriptor, writeContent);
   }
   const std::optional<std::string> target = FollowLinks(fileName);
   if (!target) throw CannotCreateFile(fileName);
@@ -177,9 +179,7 @@ void SaveFile(const std::string& fileName, const std::function<void(ByteSink&)>&
   }
 
   TemporaryFile file(*target, fileName);
-  FdSink sink(file.fd());
-  writeContent(sink);  // on a throw, the temporary file goes and the target stays
-  sink.Flush();
+  WriteContent(file.fd(), writeContent);  // on a throw, the temporary file goes and the target stays
   file.Commit(fileName, exists ? &previous : nullptr);
 }
 

@@ -87,19 +87,10 @@ ComponentRecord DrawingModel::ComponentOf(const DrawnElement& e) const {
   return r;
 }
 
-TextRecord DrawingModel::TextOf(const DrawnElement& e) const {
-  TextRecord r;
-  r.X = e.x, r.Y = e.y, r.TextHeight = e.a, r.TextRotation = e.b;
-  r.Text = std::string(Text(e));
-  return r;
-}
-
 DrawingBox DrawingModel::Box(const DrawnElement& e) const {
   switch (e.kind) {
-    case ElementKind::Line:
-      return {std::min<double>(e.x, e.x + e.a), std::min<double>(e.y, e.y + e.b), std::max<double>(e.x, e.x + e.a),
-              std::max<double>(e.y, e.y + e.b)};
-    case ElementKind::Component:
+    case ElementKind::Line:  // from one end to the other
+    case ElementKind::Component:  // the outline's corners
       return {std::min<double>(e.x, e.x + e.a), std::min<double>(e.y, e.y + e.b), std::max<double>(e.x, e.x + e.a),
               std::max<double>(e.y, e.y + e.b)};
     case ElementKind::Text: {

@@ -53,7 +53,6 @@ class DrawingModel final : public ScanListener {
   // The records rebuilt for drawing them again.
   LineRecord LineOf(const DrawnElement& e) const;
   ComponentRecord ComponentOf(const DrawnElement& e) const;
-  TextRecord TextOf(const DrawnElement& e) const;
 
   // How large a text's cell is in drawing units per pixel of its height;
   // set by the view that knows its pixels, before Index().

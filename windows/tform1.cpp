@@ -294,10 +294,9 @@ void TForm1::ShowScanResults() {
 }
 
 void TForm1::ExportPictureCommand() {
-  if (!drawingWindow_ || !exportDialog_.Execute(dialogs_, this)) return;
-  const std::optional<std::string> name = FileNameBytes(exportDialog_.FileName());
-  if (!name) throw CannotCreateFile(QFile::encodeName(exportDialog_.FileName()).toStdString());
-  session_.CheckNotTheDrawing(*name);
+  if (!drawingWindow_) return;
+  const auto name = AskSaveName(exportDialog_);
+  if (!name) return;
   ExportPicture(drawingWindow_->Model(), drawingWindow_->View(), build_, *name);
 }
 
@@ -365,17 +364,17 @@ void TForm1::FillMemo() {
   Memo1->document()->setModified(false);
 }
 
-std::optional<std::string> TForm1::AskSaveName() {
-  if (!saveDialog1_.Execute(dialogs_, this)) return std::nullopt;
-  const std::optional<std::string> name = FileNameBytes(saveDialog1_.FileName());
-  if (!name) throw CannotCreateFile(QFile::encodeName(saveDialog1_.FileName()).toStdString());
+std::optional<std::string> TForm1::AskSaveName(FileDialog& dialog) {
+  if (!dialog.Execute(dialogs_, this)) return std::nullopt;
+  const std::optional<std::string> name = FileNameBytes(dialog.FileName());
+  if (!name) throw CannotCreateFile(QFile::encodeName(dialog.FileName()).toStdString());
   // Never over the drawing itself: it would be lost for the PADS text or the log.
   session_.CheckNotTheDrawing(*name);
   return name;
 }
 
 void TForm1::SaveMemoText() {
-  const auto name = AskSaveName();
+  const auto name = AskSaveName(saveDialog1_);
   if (!name) return;
   if (!Memo1->document()->isModified()) {
     // Unedited, the box shows the record log: save its bytes as they are.
@@ -387,7 +386,7 @@ void TForm1::SaveMemoText() {
 }
 
 void TForm1::SavePadsFileCommand() {
-  const auto name = AskSaveName();
+  const auto name = AskSaveName(saveDialog1_);
   if (!name) return;
   SavePadsFile(session_.Items(), *name);
 }

@@ -99,9 +99,10 @@ class TForm1 : public QWidget, private ScanListener {
   // and back. Nothing once the user has edited the box.
   std::optional<std::uint64_t> LogLineOfBlock(int block) const;
   std::optional<int> BlockOfLogLine(std::uint64_t line) const;
-  // Asks SaveDialog1 for a name; empty when the user cancels. Throws "Cannot
-  // create file" for the open drawing and for a name whose bytes are unknown.
-  std::optional<std::string> AskSaveName();
+  // Asks `dialog` for a name to save under; empty when the user cancels.
+  // Throws "Cannot create file" for the open drawing and for a name whose
+  // bytes are unknown.
+  std::optional<std::string> AskSaveName(FileDialog& dialog);
 
   const BuildSettings& build_;
   DialogRunner& dialogs_;

@@ -20,37 +20,35 @@ class ScriptedDialogs : public DialogRunner {
     offered.push_back(fileName);
     filters.push_back(filter);
     kinds.push_back(kind);
-    EXPECT_FALSE(answers.empty()) << "a dialog nobody scripted";
-    if (answers.empty()) return std::nullopt;
-    auto answer = answers.front();
-    answers.pop_front();
-    return answer;
+    return Next("a dialog nobody scripted");
   }
   std::optional<QString> AskText(QWidget*, const QString&, const QString& initial) override {
     offered.push_back(initial);
-    EXPECT_FALSE(answers.empty()) << "a question nobody scripted";
-    if (answers.empty()) return std::nullopt;
-    auto answer = answers.front();
-    answers.pop_front();
-    return answer;
+    return Next("a question nobody scripted");
   }
   // The print dialog: the next answer names a PDF file to print into.
   bool AskPrinter(QWidget*, QPrinter& printer) override {
     offered.push_back(QStringLiteral("printer"));
-    EXPECT_FALSE(answers.empty()) << "a print dialog nobody scripted";
-    if (answers.empty() || !answers.front()) {
-      if (!answers.empty()) answers.pop_front();
-      return false;
-    }
+    const std::optional<QString> file = Next("a print dialog nobody scripted");
+    if (!file) return false;
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(*answers.front());
-    answers.pop_front();
+    printer.setOutputFileName(*file);
     return true;
   }
   std::deque<std::optional<QString>> answers;  ///< nullopt: the user cancels
   std::vector<QString> offered;
   std::vector<QString> filters;
   std::vector<DialogKind> kinds;
+
+ private:
+  // The next scripted answer; a cancel, and a failure, when none is left.
+  std::optional<QString> Next(const char* unscripted) {
+    EXPECT_FALSE(answers.empty()) << unscripted;
+    if (answers.empty()) return std::nullopt;
+    auto answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
 };
 
 // Notes each error box as "caption | text".
