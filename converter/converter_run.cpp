@@ -4,9 +4,12 @@
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
+#include "converter/terminal_text.h"
 #include "session/drawing_session.h"
+#include "converter/named_save.h"
 #include "session/file_save.h"
 #include "report/report_summary.h"
 #include "scanner/command_error.h"
@@ -17,20 +20,16 @@ namespace {
 void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* picture) {
   // The record log goes straight into its file as the scan makes it; kept
   // whole it would be the largest thing in memory.
-  const auto scan = [&](ByteSink& log) {
-    if (!session.Scan(job.drawing, picture ? &picture->Listener() : nullptr, &log)) {
-      throw CommandError("No such drawing file " + job.drawing);  // also drops the log's file
-    }
-  };
+  const auto scan = [&](ByteSink& log) { session.Scan(job.drawing, picture ? &picture->Listener() : nullptr, &log); };
   if (job.logFile.empty()) {
     DiscardSink noLog;
     scan(noLog);
   } else {
-    SaveFile(job.logFile, scan);
+    SaveNamed(job.logFile, [&] { SaveFile(job.logFile, scan, &session.Ledger()); });
   }
-  if (!job.padsFile.empty()) SavePadsFile(session.Items(), job.padsFile);
-  if (picture) picture->Save();
-  if (!job.reportFile.empty()) SaveReport(session.Report(), job.reportFile);
+  if (!job.padsFile.empty()) SaveNamed(job.padsFile, [&] { session.SavePadsFile(job.padsFile); });
+  if (picture) picture->Save(session.Ledger());
+  if (!job.reportFile.empty()) SaveNamed(job.reportFile, [&] { session.SaveReport(job.reportFile); });
 }
 
 void MakeOutputFolder(const std::string& folder) {
@@ -48,13 +47,22 @@ std::size_t WorkerCount(unsigned asked) {
 }  // namespace
 
 int RunConverter(const ConverterOptions& options, const PictureFactory& pictures, std::FILE* messages) {
+  // One line on `messages`, control bytes of names shown escaped.
+  const auto say = [messages](const std::string& line) { std::fputs((EscapedForTerminal(line) + "\n").c_str(), messages); };
   std::vector<ConversionJob> jobs;
   try {
     jobs = PlanConversions(options);
     if (!options.outDir.empty()) MakeOutputFolder(options.outDir);
   } catch (const std::exception& error) {
-    std::fprintf(messages, "dwg2pads: %s\n", error.what());
+    say(std::string("dwg2pads: ") + error.what());
     return 2;
+  }
+
+  // Every drawing of the run, and every file it writes, is safe from every
+  // other output of the run, whatever names lead to it.
+  FileLedger ledger(true);
+  for (const ConversionJob& job : jobs) {
+    if (const std::optional<FileStamp> drawing = StampOf(job.drawing)) ledger.Add(*drawing);
   }
 
   const bool batch = !options.outDir.empty();
@@ -76,46 +84,52 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
       error = e.what();
     }
     const std::lock_guard<std::mutex> lock(finishing);
+    const std::string progress = "[" + std::to_string(i + 1) + "/" + std::to_string(jobs.size()) + "] " + job.drawing;
     if (!error.empty()) {
       ++failed;
-      if (batch) std::fprintf(messages, "[%zu/%zu] %s: %s\n", i + 1, jobs.size(), job.drawing.c_str(), error.c_str());
-      else std::fprintf(messages, "dwg2pads: %s\n", error.c_str());
+      say(batch ? progress + ": " + error : "dwg2pads: " + error);
       return;
     }
     losses.Add(session.Report());
-    if (session.Report().LostSomething()) ++lossy;
+    const bool lost = session.Report().LostSomething();
+    if (lost) ++lossy;
+    LossTotals own;
+    own.Add(session.Report());
     if (batch) {
-      std::fprintf(messages, "[%zu/%zu] %s: converted\n", i + 1, jobs.size(), job.drawing.c_str());
-    } else if (options.strict && session.Report().LostSomething()) {
-      LossTotals own;
-      own.Add(session.Report());
-      std::fprintf(messages, "dwg2pads: %s: %s\n", job.drawing.c_str(), LossSummary(own).c_str());
+      say(progress + ": converted" + (options.strict && lost ? "; " + LossSummary(own) : std::string()));
+    } else if (options.strict && lost) {
+      say("dwg2pads: " + job.drawing + ": " + LossSummary(own));
     }
   };
 
   // Every drawing is independent: each worker takes the next one with a
-  // session of its own; every output is the same as one worker's.
+  // session of its own; every output is the same as one worker's. A worker
+  // the system will not start (a thread or memory limit) is done without:
+  // the batch runs on those that started, at least on this thread.
   const std::size_t workers = std::min<std::size_t>(std::max<std::size_t>(WorkerCount(options.workers), 1), jobs.size());
-  if (workers <= 1) {
-    DrawingSession session(*options.build);
-    for (std::size_t i = 0; i < jobs.size(); ++i) run(i, session);
-  } else {
-    std::atomic<std::size_t> next{0};
-    std::vector<std::thread> threads;
-    for (std::size_t w = 0; w < workers; ++w) {
-      threads.emplace_back([&] {
-        DrawingSession session(*options.build);
-        for (std::size_t i; (i = next++) < jobs.size();) run(i, session);
-      });
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    DrawingSession session(*options.build, &ledger);
+    for (std::size_t i; (i = next++) < jobs.size();) run(i, session);
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t w = 1; w < workers; ++w) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
     }
-    for (std::thread& thread : threads) thread.join();
   }
+  work();
+  for (std::thread& thread : threads) thread.join();
 
   if (batch) {
-    std::fprintf(messages, "dwg2pads: %zu of %zu drawings converted, %zu failed", jobs.size() - failed, jobs.size(),
-                 failed);
-    if (reporting) std::fprintf(messages, "; %s", LossSummary(losses).c_str());
-    std::fputc('\n', messages);
+    const std::size_t converted = jobs.size() - failed;
+    std::string summary = "dwg2pads: " + std::to_string(converted) + " of " + std::to_string(jobs.size()) +
+                          " drawings converted, " + std::to_string(failed) + " failed";
+    // What was lost is told of converted drawings only: none, nothing to tell.
+    if (reporting && converted != 0) summary += "; " + LossSummary(losses);
+    say(summary);
   }
   if (failed != 0) return 1;
   return options.strict && lossy != 0 ? 3 : 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "session/build_settings.h"
+#include "session/file_ledger.h"
 #include "converter/dwg2pads_options.h"
 #include "scanner/scan_listener.h"
 
@@ -27,7 +28,8 @@ class PictureOutput {
  public:
   virtual ~PictureOutput() = default;
   virtual ScanListener& Listener() = 0;  // hears the scan, draws
-  virtual void Save() = 0;
+  // Saves every picture, none over a file that `ledger` protects.
+  virtual void Save(FileLedger& ledger) = 0;
 };
 using PictureFactory = std::function<std::unique_ptr<PictureOutput>(const BuildSettings&, const PictureRequest&)>;
 

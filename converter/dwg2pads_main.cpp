@@ -11,6 +11,8 @@
 #include "converter/dwg2pads_options.h"
 #include "converter/headless_gui.h"
 #include "converter/picture_output.h"
+#include "converter/terminal_text.h"
+#include "session/signal_cleanup.h"
 #include "session/version.h"
 
 int main(int argc, char** argv) {
@@ -20,6 +22,8 @@ int main(int argc, char** argv) {
   // Likewise a reader that goes away from a pipe: a write error, then the
   // next drawing of the batch.
   std::signal(SIGPIPE, SIG_IGN);
+  // Ctrl+C, a kill, a closed terminal: temporaries go, then the run ends.
+  dwg::EndCleanlyOnSignals();
 
   const std::vector<std::string> args(argv + 1, argv + argc);
   const dwg::ParsedOptions parsed = dwg::ParseConverterOptions(args);
@@ -32,7 +36,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!parsed.error.empty()) {
-    std::fprintf(stderr, "dwg2pads: %s\n%s", parsed.error.c_str(), dwg::ConverterUsage().c_str());
+    std::fprintf(stderr, "dwg2pads: %s\n%s", dwg::EscapedForTerminal(parsed.error).c_str(),
+                 dwg::ConverterUsage().c_str());
     return 2;
   }
 
@@ -41,7 +46,7 @@ int main(int argc, char** argv) {
   try {
     return dwg::RunConverter(parsed.options, dwg::MakePictureOutput, stderr);
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "dwg2pads: %s\n", error.what());
+    std::fprintf(stderr, "dwg2pads: %s\n", dwg::EscapedForTerminal(error.what()).c_str());
     return 1;
   }
 }

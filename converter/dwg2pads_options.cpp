@@ -244,12 +244,14 @@ std::vector<ConversionJob> PlanConversions(const ConverterOptions& o) {
     jobs.push_back(std::move(job));
   }
 
-  // Every file a run touches, by identity: a drawing is only read, an output
-  // written once. Anything else would overwrite data without a word.
+  // Every file a run touches, by what the names lead to: a drawing is only
+  // read, an output written once. Anything else would overwrite data without
+  // a word. What cannot be told yet (a new file's second name on a file system
+  // that ignores case) the saves refuse when they find it.
   std::map<std::string, std::string> seen;  // identity -> how the user named it
   const auto claim = [&](const std::string& path, const std::string& description) {
     if (path.empty()) return;
-    const auto [it, inserted] = seen.emplace(FileIdentity(path), description);
+    const auto [it, inserted] = seen.emplace(PlaceKey(path), description);
     if (!inserted) {
       throw CommandError(it->second + " and " + description + " are the same file; nothing was written");
     }

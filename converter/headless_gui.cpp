@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "session/signal_cleanup.h"
+
 namespace dwg {
 
 namespace {
@@ -23,7 +25,9 @@ std::string MakePrivateFolder() {
   for (const std::string parent : {std::string(tmp && *tmp == '/' ? tmp : ""), std::string("/tmp")}) {
     if (parent.empty()) continue;
     std::string folder = parent + "/dwg2pads-XXXXXX";
-    if (::mkdtemp(folder.data())) return folder;
+    // Registered as it is made: a run ended by a signal removes it too.
+    const std::string made = CreateTemporary([&] { return ::mkdtemp(folder.data()) ? folder : std::string(); });
+    if (!made.empty()) return made;
   }
   return {};
 }
@@ -42,8 +46,10 @@ HeadlessGui::HeadlessGui(const char* programName) : argv_{const_cast<char*>(prog
 HeadlessGui::~HeadlessGui() {
   application_.reset();
   if (!runtimeFolder_.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(runtimeFolder_, ignored);
+    SettleTemporary(runtimeFolder_, [this] {
+      std::error_code ignored;
+      std::filesystem::remove_all(runtimeFolder_, ignored);
+    });
     ::unsetenv("XDG_RUNTIME_DIR");  // for the rest of this process, as it was not usable
   }
 }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "converter/named_save.h"
 #include "session/file_save.h"
 #include "scanner/command_error.h"
 #include "view/picture_device.h"
@@ -33,12 +34,12 @@ class JobPictures final : public PictureOutput {
 
   ScanListener& Listener() override { return listeners_; }
 
-  void Save() override {
+  void Save(FileLedger& ledger) override {
     for (const auto& picture : pictures_) {
       picture->plotter->Surface().Release();  // ends the painter: the document is complete
       const std::string bytes = picture->device->Bytes();
       if (bytes.empty()) throw CommandError("Cannot encode picture " + picture->fileName);
-      SaveFile(picture->fileName, [&](ByteSink& sink) { sink.Write(bytes); });
+      SaveNamed(picture->fileName, [&] { SaveFile(picture->fileName, [&](ByteSink& sink) { sink.Write(bytes); }, &ledger); });
     }
   }
 

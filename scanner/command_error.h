@@ -12,12 +12,12 @@ class CommandError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The drawing's own failures; the saves have theirs beside SaveFile.
 inline CommandError CannotOpenFile(const std::string& name) {
   return CommandError("Cannot open file " + name);
 }
-inline CommandError CannotCreateFile(const std::string& name) {
-  return CommandError("Cannot create file " + name);
+inline CommandError CannotReadFile(const std::string& name) {
+  return CommandError("Cannot read file " + name);
 }
-inline CommandError StreamWriteError() { return CommandError("Stream write error"); }
 
 }  // namespace dwg

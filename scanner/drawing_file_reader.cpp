@@ -1,8 +1,12 @@
 #include "scanner/drawing_file_reader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 #include "scanner/command_error.h"
 
@@ -12,14 +16,22 @@ namespace {
 constexpr std::size_t kPieceSize = 1 << 20;
 }
 
-DrawingFileReader::DrawingFileReader(const std::string& fileName)
-    : fileName_(fileName), file_(std::fopen(fileName.c_str(), "rb")) {
-  if (!file_) throw CannotOpenFile(fileName);
+DrawingFileReader::DrawingFileReader(const std::string& fileName) : fileName_(fileName) {
+  // Non-blocking, so that a FIFO swapped in for the file cannot hold the open;
+  // what was opened is then checked, not what the name showed a moment before.
+  fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd_ < 0) throw CannotOpenFile(fileName);
+  struct stat status {};
+  if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    throw CannotOpenFile(fileName);
+  }
+  stamp_ = FileStamp{status.st_dev, status.st_ino};
+  sizeAtOpen_ = static_cast<std::uint64_t>(status.st_size);
   // A piece no larger than the file: small drawings (and fuzzing) need not
   // clear a megabyte each. Not zeroed: only read bytes are ever used.
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(fileName, error);
-  pieceSize_ = error ? kPieceSize : static_cast<std::size_t>(std::clamp<std::uintmax_t>(size + 1, 4096, kPieceSize));
+  pieceSize_ = static_cast<std::size_t>(std::clamp<std::uint64_t>(sizeAtOpen_ + 1, 4096, kPieceSize));
   buffer_.reset(new std::uint8_t[pieceSize_]);
   piece_ = buffer_.get();
 }
@@ -31,18 +43,36 @@ DrawingFileReader::DrawingFileReader(std::span<const std::uint8_t> bytes) {
   eof_ = true;
 }
 
+DrawingFileReader::~DrawingFileReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
 bool DrawingFileReader::Refill() {
-  if (eof_ || !file_) return false;
+  // EIO and the like: the rest of the drawing is unknown. The bytes read
+  // before the failure are scanned first, so the error ends the scan where it
+  // happened.
+  if (readFailed_) throw CannotReadFile(fileName_);
+  if (eof_ || fd_ < 0) return false;
   consumed_ += filled_;
-  filled_ = std::fread(buffer_.get(), 1, pieceSize_, file_.get());
+  filled_ = 0;
   position_ = 0;
-  if (filled_ == 0) {
-    // A read error after a successful open ends the file like its end does:
-    // whatever was read is kept, the rest reads as zero.
-    eof_ = true;
-    return false;
+  // A piece is filled whole unless the file ends: a short read from a slow
+  // file system is not the end yet.
+  while (filled_ < pieceSize_) {
+    const ssize_t got = ::read(fd_, buffer_.get() + filled_, pieceSize_ - filled_);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      readFailed_ = true;
+      if (filled_ == 0) throw CannotReadFile(fileName_);
+      break;
+    }
+    if (got == 0) {
+      eof_ = true;
+      break;
+    }
+    filled_ += static_cast<std::size_t>(got);
   }
-  return true;
+  return filled_ != 0;
 }
 
 std::size_t DrawingFileReader::Read(std::span<std::uint8_t> out) {

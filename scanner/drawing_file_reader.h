@@ -1,40 +1,56 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <span>
 #include <string>
-#include <vector>
 
 namespace dwg {
+
+// Which file a name led to when it was opened: the same file under every
+// name (links, hard links, other mounts of it) has the same one.
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+  friend auto operator<=>(const FileStamp&, const FileStamp&) = default;
+};
 
 // Reads a drawing file front to back in large pieces. Bytes the file does not
 // have read as zero, so a file cut short still yields defined values.
 // The file is closed when the reader goes away, on every path.
 class DrawingFileReader {
  public:
-  // Throws CommandError "Cannot open file <name>".
+  // Throws CommandError "Cannot open file <name>", also for anything but a
+  // regular file (a FIFO would block, a device such as /dev/zero never ends).
   explicit DrawingFileReader(const std::string& fileName);
   // Reads bytes already in memory (kept by the caller) as if they were a file.
   explicit DrawingFileReader(std::span<const std::uint8_t> bytes);
+  ~DrawingFileReader();
+  DrawingFileReader(const DrawingFileReader&) = delete;
+  DrawingFileReader& operator=(const DrawingFileReader&) = delete;
 
   // Fills `out` from the file; returns how many bytes the file supplied,
-  // the rest of `out` is zeroed.
+  // the rest of `out` is zeroed. Throws "Cannot read file <name>" when the
+  // system fails a read: that is never taken for the end of the file.
   std::size_t Read(std::span<std::uint8_t> out);
   bool AtEnd();
   std::uint8_t PeekByte();  // only when !AtEnd()
   // Bytes the file has supplied so far: the offset of the next byte.
   std::uint64_t Position() const { return consumed_ + position_; }
+  // The file's size when it was opened; 0 for bytes in memory.
+  std::uint64_t SizeAtOpen() const { return sizeAtOpen_; }
+  const FileStamp& Stamp() const { return stamp_; }
 
  private:
   bool Refill();
 
-  struct Closer {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-  };
   std::string fileName_;
-  std::unique_ptr<std::FILE, Closer> file_;
+  int fd_ = -1;
+  FileStamp stamp_;
+  std::uint64_t sizeAtOpen_ = 0;
   std::unique_ptr<std::uint8_t[]> buffer_;
   const std::uint8_t* piece_ = nullptr;  ///< buffer_, or the bytes in memory
   std::size_t pieceSize_ = 0;
@@ -42,6 +58,7 @@ class DrawingFileReader {
   std::size_t position_ = 0;
   std::size_t filled_ = 0;
   bool eof_ = false;
+  bool readFailed_ = false;  ///< the piece in hand is the last the file gave
 };
 
 }  // namespace dwg

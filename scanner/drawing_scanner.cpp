@@ -132,19 +132,15 @@ bool NamesAFile(const std::string& fileName) {
   return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
-bool ScanDrawingFile(const std::string& fileName, TextAssembly assembly, RecordLog& log,
-                     ScanListener& listener) {
+bool ScanDrawingFile(const std::string& fileName, TextAssembly assembly, RecordLog& log, ScanListener& listener,
+                     std::optional<FileStamp>* opened) {
   if (!NamesAFile(fileName)) return false;
 
   log.Clear();
   listener.ScanStarted(fileName);
-  // A FIFO would block the open and a device such as /dev/zero never ends:
-  // only regular files are read as drawings.
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(fileName, error)) throw CannotOpenFile(fileName);
   DrawingFileReader file(fileName);
-  const std::uintmax_t size = std::filesystem::file_size(fileName, error);
-  if (!error) ReserveLogFor(size, log);
+  if (opened) *opened = file.Stamp();
+  ReserveLogFor(file.SizeAtOpen(), log);
   ScanDrawing(file, assembly, log, listener);
   return true;
 }

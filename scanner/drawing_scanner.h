@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
 #include "scanner/byte_lines.h"
+#include "scanner/drawing_file_reader.h"
 #include "scanner/scan_listener.h"
 #include "scanner/text_assembly.h"
 
@@ -17,9 +19,11 @@ namespace dwg {
 // folder, or nothing there). Throws CommandError "Cannot open file <name>" when
 // the file exists but cannot be opened or is not a regular file (a FIFO, a
 // socket, a device); by then the log is cleared and the listener told that a
-// scan started. A file shorter than its records claim is not an error.
-bool ScanDrawingFile(const std::string& fileName, TextAssembly assembly, RecordLog& log,
-                     ScanListener& listener);
+// scan started. Once the file is open, `opened` (when given) tells which file
+// it is, also when a read then fails with "Cannot read file <name>". A file
+// shorter than its records claim is not an error.
+bool ScanDrawingFile(const std::string& fileName, TextAssembly assembly, RecordLog& log, ScanListener& listener,
+                     std::optional<FileStamp>* opened = nullptr);
 
 // The same scan of bytes already in memory, reported under `name`: for
 // drawings that are not files (fuzzing, tests).

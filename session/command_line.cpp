@@ -17,7 +17,18 @@ std::string ParseArguments(QCommandLineParser& parser, const std::vector<std::st
   if (parser.parse(arguments)) return {};
 
   const QStringList unknown = parser.unknownOptionNames();
-  if (unknown.isEmpty()) {  // the only other failure: a value option last
+  if (unknown.isEmpty()) {
+    // "--strict=1": a value given to an option that takes none.
+    for (const std::string& arg : args) {
+      if (arg == "--") break;
+      const std::size_t equals = arg.find('=');
+      if (arg.rfind("--", 0) != 0 || equals == std::string::npos) continue;
+      const QString name = ArgumentText(arg.substr(2, equals - 2));
+      if (parser.errorText().contains(QLatin1Char('\'') + QStringLiteral("--") + name + QLatin1Char('\''))) {
+        return "option '" + arg.substr(0, equals) + "' takes no value";
+      }
+    }
+    // The only other failure: a value option last.
     return "option '" + (args.empty() ? std::string() : args.back()) + "' needs a value";
   }
   for (const std::string& arg : args) {

@@ -1,43 +1,51 @@
 #include "session/drawing_session.h"
 
-#include "session/file_names.h"
 #include "session/file_save.h"
 #include "pads/pads_file_writer.h"
 #include "report/report_json.h"
-#include "scanner/command_error.h"
 
 namespace dwg {
 
-bool DrawingSession::Scan(const std::string& fileName, ScanListener* display, ByteSink* logDrain) {
-  drawingName_ = fileName;
+void DrawingSession::Scan(const std::string& fileName, ScanListener* display, ByteSink* logDrain) {
   ScanListeners listeners{&padsBuilder_, &reportBuilder_};
   if (display) listeners.Add(*display);
   log_.DrainInto(logDrain);
+  std::optional<FileStamp> opened;
   bool found = false;
   try {
-    found = ScanDrawingFile(fileName, build_.textAssembly, log_, listeners);
+    found = ScanDrawingFile(fileName, build_.textAssembly, log_, listeners, &opened);
   } catch (...) {
     log_.StopDraining();  // the drain's file is being dropped with the error
+    if (opened) Opened(fileName, *opened);  // a read failed: what is on show came from it
     throw;
   }
+  if (opened) Opened(fileName, *opened);
   log_.DrainInto(nullptr);  // the rest of the log; a failing write throws here
-  return found;
+  if (!found) throw NoSuchDrawing(fileName);
+}
+
+void DrawingSession::Opened(const std::string& fileName, const FileStamp& file) {
+  drawingName_ = fileName;
+  if (ledger_ == &ownLedger_) ownLedger_.ProtectOnly(file);
+  else ledger_->Add(file);
 }
 
 void DrawingSession::CheckNotTheDrawing(const std::string& fileName) const {
-  if (!drawingName_.empty() && IsSameFile(fileName, drawingName_)) throw CannotCreateFile(fileName);
+  if (const std::optional<FileStamp> file = StampOf(fileName); file && ledger_->Holds(*file)) {
+    throw CannotCreateFile(fileName);
+  }
 }
 
-void SavePadsFile(const PadsItems& items, const std::string& fileName) {
-  SaveFile(fileName, [&](ByteSink& sink) { WritePadsFile(items, sink); });
+void DrawingSession::SavePadsFile(const std::string& fileName) const {
+  SaveFile(fileName, [&](ByteSink& sink) { WritePadsFile(Items(), sink); }, ledger_);
 }
 
-void SaveReport(const ConversionReport& report, const std::string& fileName) {
-  SaveFile(fileName, [&](ByteSink& sink) { WriteReportJson(report, sink); });
+void DrawingSession::SaveReport(const std::string& fileName) const {
+  SaveFile(fileName, [&](ByteSink& sink) { WriteReportJson(Report(), sink); }, ledger_);
 }
 
-void SaveRecordLog(const RecordLog& log, const std::string& fileName) {
-  SaveFile(fileName, [&](ByteSink& sink) { WriteLines(log, sink); });
+void DrawingSession::SaveRecordLog(const std::string& fileName) const {
+  SaveFile(fileName, [&](ByteSink& sink) { WriteLines(log_, sink); }, ledger_);
 }
 
 }  // namespace dwg

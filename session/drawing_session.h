@@ -1,32 +1,52 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "session/build_settings.h"
+#include "session/file_ledger.h"
 #include "pads/pads_item_builder.h"
 #include "report/report_builder.h"
 #include "scanner/byte_lines.h"
+#include "scanner/command_error.h"
 #include "scanner/drawing_scanner.h"
 
 namespace dwg {
+
+// A drawing name that names no file: the converter says so, a window says
+// nothing (a mistyped name in the open dialog).
+class NoSuchDrawing : public CommandError {
+ public:
+  explicit NoSuchDrawing(const std::string& name) : CommandError("No such drawing file " + name) {}
+};
 
 // The results of the last scan and the wiring that produces them: the one code
 // path that the windows and the headless converter both run.
 class DrawingSession {
  public:
-  explicit DrawingSession(const BuildSettings& build) : build_(build), reportBuilder_(build.buildName) {}
+  // With `sharedLedger` (a batch), every drawing opened joins it; without, the
+  // session's own ledger protects the drawing it last opened, and nothing else.
+  explicit DrawingSession(const BuildSettings& build, FileLedger* sharedLedger = nullptr)
+      : build_(build), reportBuilder_(build.buildName), ledger_(sharedLedger ? sharedLedger : &ownLedger_) {}
 
   // Scans `fileName`. Each record goes to the PADS item builder first, then to
-  // the report, then to `display` (the window's edit boxes, the plot). Same results and errors as
-  // ScanDrawingFile. With `logDrain`, the record log goes there as it is made
-  // and is not kept: a converter writing it to a file needs no copy of it.
-  bool Scan(const std::string& fileName, ScanListener* display = nullptr, ByteSink* logDrain = nullptr);
+  // the report, then to `display` (the window's edit boxes, the plot). With
+  // `logDrain`, the record log goes there as it is made and is not kept: a
+  // converter writing it to a file needs no copy of it.
+  //
+  // Every failure is an exception: NoSuchDrawing, touching nothing, when the
+  // name names no file; otherwise the errors of ScanDrawingFile, with the
+  // results of the scan so far kept. The drawing is recorded as the session's
+  // (and protected from saves) only once it is open.
+  void Scan(const std::string& fileName, ScanListener* display = nullptr, ByteSink* logDrain = nullptr);
 
-  // The drawing of the last scan, as named; empty before the first.
+  // The drawing last opened, as named; empty before the first.
   const std::string& DrawingName() const { return drawingName_; }
   // Throws "Cannot create file <fileName>" when a save to `fileName` would
-  // replace the drawing this session read.
+  // replace a file that the ledger protects (the drawing on show).
   void CheckNotTheDrawing(const std::string& fileName) const;
+  // What every save of this session's outputs must not replace.
+  FileLedger& Ledger() const { return *ledger_; }
 
   const RecordLog& Log() const { return log_; }
   // Empty lists until the first scan.
@@ -35,17 +55,21 @@ class DrawingSession {
   const ConversionReport& Report() const { return reportBuilder_.Report(); }
   const BuildSettings& Build() const { return build_; }
 
+  // The session's text outputs, each through SaveFile with the session's ledger.
+  void SavePadsFile(const std::string& fileName) const;
+  void SaveRecordLog(const std::string& fileName) const;
+  void SaveReport(const std::string& fileName) const;
+
  private:
+  void Opened(const std::string& fileName, const FileStamp& file);
+
   const BuildSettings& build_;
   std::string drawingName_;
   RecordLog log_;
   PadsItemBuilder padsBuilder_;
   ReportBuilder reportBuilder_;
+  mutable FileLedger ownLedger_{false};
+  FileLedger* ledger_;
 };
-
-// The two text outputs of a session, written through SaveFile.
-void SavePadsFile(const PadsItems& items, const std::string& fileName);
-void SaveRecordLog(const RecordLog& log, const std::string& fileName);
-void SaveReport(const ConversionReport& report, const std::string& fileName);
 
 }  // namespace dwg

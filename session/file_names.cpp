@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "session/file_ledger.h"
+
 namespace dwg {
 namespace {
 
@@ -65,21 +67,24 @@ std::optional<int> OwnDescriptorNamed(const std::string& fileName) {
   return std::nullopt;
 }
 
-std::string FileIdentity(const std::string& fileName) {
-  const fs::path followed = FollowLinks(fileName).value_or(fileName);
-  std::error_code error;
-  fs::path absolute = fs::absolute(followed, error);
-  if (error) absolute = followed;
-  const fs::path canonical = fs::weakly_canonical(absolute, error);
-  return (error ? absolute.lexically_normal() : canonical).string();
+namespace {
+
+std::string StampKey(const char* kind, const FileStamp& stamp) {
+  return std::string(kind) + std::to_string(stamp.device) + ":" + std::to_string(stamp.inode);
 }
 
-bool IsSameFile(const std::string& first, const std::string& second) {
-  struct stat a {}, b {};
-  if (::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}  // namespace
+
+std::string PlaceKey(const std::string& fileName) {
+  if (const std::optional<FileStamp> file = StampOf(fileName)) return StampKey("file ", *file);
+  const fs::path followed = FollowLinks(fileName).value_or(fileName);
+  const fs::path folder = followed.parent_path().empty() ? fs::path(".") : followed.parent_path();
+  if (const std::optional<FileStamp> place = StampOf(folder.string())) {
+    return StampKey("in ", *place) + "/" + followed.filename().string();
   }
-  return FileIdentity(first) == FileIdentity(second);
+  std::error_code error;
+  const fs::path absolute = fs::absolute(followed, error);
+  return "path " + (error ? followed : absolute).lexically_normal().string();
 }
 
 }  // namespace dwg

@@ -18,13 +18,12 @@ std::optional<std::string> FollowLinks(const std::string& fileName);
 // /dev/stdout, /dev/fd/3 and /proc/self/fd/1 do); nothing for any other name.
 std::optional<int> OwnDescriptorNamed(const std::string& fileName);
 
-// One spelling for every name of the same file, links followed, for telling
-// whether two names would read or write the same file. Never throws.
-std::string FileIdentity(const std::string& fileName);
-
-// True when both names lead to the same file (links followed, hard links and
-// other mounts of it included), or, for names of files not there yet, to the
-// same place.
-bool IsSameFile(const std::string& first, const std::string& second);
+// One key for every name of the same file, for telling before a run whether
+// two names would read or write one file: the file's device and inode when
+// it exists (links followed, so hard links and other mounts of it agree);
+// else its folder's device and inode and its own name; else the name made
+// absolute. Never throws. Names that differ only where a file system ignores
+// case are told apart only once the file exists: the saves check again.
+std::string PlaceKey(const std::string& fileName);
 
 }  // namespace dwg

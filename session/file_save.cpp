@@ -9,8 +9,9 @@
 #include <filesystem>
 #include <random>
 
+#include "session/file_ledger.h"
 #include "session/file_names.h"
-#include "scanner/command_error.h"
+#include "session/signal_cleanup.h"
 
 namespace dwg {
 namespace {
@@ -75,39 +76,118 @@ class FdSink final : public ByteSink {
   std::string buffer_;
 };
 
+// The mode a new file gets from the umask, as open(2) would give it. Read
+// once: the umask can only be read by setting it.
+mode_t NewFileMode() {
+  static const mode_t mode = [] {
+    const mode_t mask = ::umask(077);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
+}
+
+// True unless the system itself refuses to follow a link on the way to
+// `fileName`: a link that another user planted in a shared sticky folder
+// (fs.protected_symlinks), a loop, a folder we may not search. Nothing there
+// yet, or a link to where the file will be, is fine.
+bool SystemWouldFollow(const std::string& fileName) {
+  const int fd = ::open(fileName.c_str(), O_PATH | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+    return true;
+  }
+  return errno == ENOENT;
+}
+
+// A refusal of a file this run read or wrote, by what the name leads to now.
+void CheckNotInLedger(const FileLedger* ledger, const std::string& target, const std::string& fileName) {
+  if (!ledger) return;
+  if (const std::optional<FileStamp> stamp = StampOf(target); stamp && ledger->Holds(*stamp)) {
+    throw CannotCreateFile(fileName);
+  }
+}
+
+}  // namespace
+
+class FileSave::Target {
+ public:
+  virtual ~Target() = default;
+  virtual ByteSink& Sink() = 0;
+  virtual void Commit() = 0;
+};
+
+namespace {
+
+// A device, a FIFO, or a descriptor of this process: written where it
+// stands, never replaced.
+class DirectTarget final : public FileSave::Target {
+ public:
+  DirectTarget(int fd, bool owned) : owned_(owned ? fd : -1), sink_(fd) {}
+  ByteSink& Sink() override { return sink_; }
+  void Commit() override {
+    sink_.Flush();
+    if (owned_.get() >= 0 && !owned_.Close()) throw StreamWriteError();
+  }
+
+ private:
+  UniqueFd owned_;
+  FdSink sink_;
+};
+
 // A new file in the target's folder, removed again unless it has replaced
 // the target. Where the file system allows, it has no name until the commit,
-// so that a run killed part-way leaves nothing behind.
-class TemporaryFile {
+// so that a run killed part-way leaves nothing behind; otherwise it has a
+// name that a signal ending the run removes. Private (0600) until the commit
+// gives it its final mode.
+class ReplacingTarget final : public FileSave::Target {
  public:
   // Throws "Cannot create file <fileName>" when the folder takes no new file.
-  TemporaryFile(const std::string& target, const std::string& fileName)
-      : target_(target), folder_(std::filesystem::path(target).parent_path().string()) {
+  ReplacingTarget(const std::string& target, const std::string& fileName, const struct stat* previous,
+                  FileLedger* ledger)
+      : target_(target),
+        fileName_(fileName),
+        folder_(std::filesystem::path(target).parent_path().string()),
+        ledger_(ledger) {
     if (folder_.empty()) folder_.push_back('.');  // the current folder
-    // 0666: the umask applies, as for any new file.
-    fd_.Reset(::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    if (previous) previous_ = *previous;
+    // An unnamed file is named at the commit through /proc: without it (a
+    // container, a chroot) the file has a name from the start.
+    if (::access("/proc/self/fd", X_OK) == 0) {
+      fd_.Reset(::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    }
     if (fd_.get() < 0) fd_.Reset(CreateNamed(O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC));
     if (fd_.get() < 0) throw CannotCreateFile(fileName);
+    sink_ = std::make_unique<FdSink>(fd_.get());
   }
-  ~TemporaryFile() {
-    if (!path_.empty() && !committed_) ::unlink(path_.c_str());
+  ~ReplacingTarget() override {
+    if (!path_.empty() && !committed_) SettleTemporary(path_, [this] { ::unlink(path_.c_str()); });
   }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-  int fd() const { return fd_.get(); }
+  ByteSink& Sink() override { return *sink_; }
 
   // Makes the written bytes the target's: on the disk first, then in its place.
-  void Commit(const std::string& fileName, const struct stat* previous) {
-    if (previous) {  // a replaced file keeps its permissions and, where allowed, its owner
-      [[maybe_unused]] const int ignored = ::fchown(fd_.get(), previous->st_uid, previous->st_gid);
-      ::fchmod(fd_.get(), previous->st_mode & 07777);
+  void Commit() override {
+    sink_->Flush();
+    const int fd = fd_.get();
+    if (previous_) {  // a replaced file keeps its owner where allowed, its group where allowed
+      if (::fchown(fd, previous_->st_uid, previous_->st_gid) != 0) {
+        [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), previous_->st_gid);
+      }
     }
-    if (::fdatasync(fd_.get()) != 0) throw StreamWriteError();
-    if (path_.empty() && CreateNamed(0) != 0) throw CannotCreateFile(fileName);
+    ::fchmod(fd, previous_ ? previous_->st_mode & 07777 : NewFileMode());  // after chown, which may clear bits
+    if (::fdatasync(fd) != 0) throw StreamWriteError();
+    struct stat written {};
+    const bool stamped = ::fstat(fd, &written) == 0;
+    CheckNotInLedger(ledger_, target_, fileName_);
+    if (path_.empty() && CreateNamed(0) != 0) throw CannotCreateFile(fileName_);
     if (!fd_.Close()) throw StreamWriteError();
-    if (::rename(path_.c_str(), target_.c_str()) != 0) throw CannotCreateFile(fileName);
-    committed_ = true;
+    SettleTemporary(path_, [this] {
+      if (::rename(path_.c_str(), target_.c_str()) != 0) throw CannotCreateFile(fileName_);
+      committed_ = true;
+    });
+    SyncFolder();
+    if (ledger_ && ledger_->KeepsWrites() && stamped) ledger_->Add(FileStamp{written.st_dev, written.st_ino});
   }
 
  private:
@@ -123,45 +203,58 @@ class TemporaryFile {
       char name[16];
       std::snprintf(name, sizeof name, ".save-%08x", static_cast<unsigned>(random()));
       const std::string path = folder_ + "/" + name;
-      const int result = flags ? ::open(path.c_str(), flags, 0666)
-                               : ::linkat(AT_FDCWD, link, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+      int result = -1;
+      int failure = 0;
+      CreateTemporary([&] {
+        result = flags ? ::open(path.c_str(), flags, 0600)
+                       : ::linkat(AT_FDCWD, link, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+        failure = errno;
+        return result >= 0 ? path : std::string();
+      });
       if (result >= 0) path_ = path;
-      if (result >= 0 || errno != EEXIST) return result;
+      if (result >= 0 || failure != EEXIST) return result;
     }
     return -1;
   }
 
+  // The rename is on the disk only once its folder is: a crash just after
+  // the save must not bring back the old file. A folder that cannot be
+  // synced at all (some file systems) has nothing to sync.
+  void SyncFolder() const {
+    const UniqueFd folder(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() >= 0 && ::fsync(folder.get()) != 0 && errno != EINVAL && errno != EROFS) {
+      throw StreamWriteError();
+    }
+  }
+
   std::string target_;
+  std::string fileName_;
   std::string folder_;
+  FileLedger* ledger_;
+  std::optional<struct stat> previous_;
   std::string path_;  ///< the file's name; empty while it has none
   UniqueFd fd_{-1};
+  std::unique_ptr<FdSink> sink_;
   bool committed_ = false;
 };
 
-// The content into an open descriptor, every byte written and checked.
-void WriteContent(int fd, const std::function<void(ByteSink&)>& writeContent) {
-  FdSink sink(fd);
-  writeContent(sink);
-  sink.Flush();
-}
-
-void WriteDirectly(const std::string& target, const std::string& fileName,
-                   const std::function<void(ByteSink&)>& writeContent) {
-  UniqueFd file(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
-  if (file.get() < 0) throw CannotCreateFile(fileName);
-  WriteContent(file.get(), writeContent);
-  if (!file.Close()) throw StreamWriteError();
-}
-
 }  // namespace
 
-void SaveFile(const std::string& fileName, const std::function<void(ByteSink&)>& writeContent) {
+FileSave::FileSave(const std::string& fileName, FileLedger* ledger) {
   if (fileName.empty()) throw CannotCreateFile(fileName);
   // /dev/stdout and the like: the program's own descriptor, written where it
-  // stands (a pipe, or a file opened for appending), never replaced.
+  // stands (a pipe, or a file opened for appending), never replaced; but
+  // never a file that the run must not touch.
   if (const std::optional<int> descriptor = OwnDescriptorNamed(fileName)) {
-    return WriteContent(*descriptor, writeContent);
+    struct stat status {};
+    if (ledger && ::fstat(*descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+        ledger->Holds(FileStamp{status.st_dev, status.st_ino})) {
+      throw CannotCreateFile(fileName);
+    }
+    target_ = std::make_unique<DirectTarget>(*descriptor, false);
+    return;
   }
+  if (!SystemWouldFollow(fileName)) throw CannotCreateFile(fileName);
   const std::optional<std::string> target = FollowLinks(fileName);
   if (!target) throw CannotCreateFile(fileName);
 
@@ -170,17 +263,32 @@ void SaveFile(const std::string& fileName, const std::function<void(ByteSink&)>&
   if (!exists && errno != ENOENT) throw CannotCreateFile(fileName);  // too long, a loop, no access
   if (exists) {
     if (S_ISDIR(previous.st_mode)) throw CannotCreateFile(fileName);
-    if (!S_ISREG(previous.st_mode)) return WriteDirectly(*target, fileName, writeContent);
+    if (!S_ISREG(previous.st_mode)) {
+      const int fd = ::open(target->c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+      if (fd < 0) throw CannotCreateFile(fileName);
+      target_ = std::make_unique<DirectTarget>(fd, true);
+      return;
+    }
     // A file its user may not write is never replaced, though its folder
     // would allow it; nor one without write permission at all, even for root.
     if ((previous.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) != 0) {
       throw CannotCreateFile(fileName);
     }
+    CheckNotInLedger(ledger, *target, fileName);  // before a byte is written; again at the commit
   }
+  target_ = std::make_unique<ReplacingTarget>(*target, fileName, exists ? &previous : nullptr, ledger);
+}
 
-  TemporaryFile file(*target, fileName);
-  WriteContent(file.fd(), writeContent);  // on a throw, the temporary file goes and the target stays
-  file.Commit(fileName, exists ? &previous : nullptr);
+FileSave::~FileSave() = default;
+
+ByteSink& FileSave::Sink() { return target_->Sink(); }
+
+void FileSave::Commit() { target_->Commit(); }
+
+void SaveFile(const std::string& fileName, const std::function<void(ByteSink&)>& writeContent, FileLedger* ledger) {
+  FileSave save(fileName, ledger);
+  writeContent(save.Sink());  // on a throw, the temporary file goes and the target stays
+  save.Commit();
 }
 
 }  // namespace dwg

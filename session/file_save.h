@@ -1,23 +1,66 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "scanner/byte_sink.h"
+#include "scanner/command_error.h"
 
 namespace dwg {
 
+class FileLedger;
+
+inline CommandError CannotCreateFile(const std::string& name) {
+  return CommandError("Cannot create file " + name);
+}
+// Kept word for word as the windows show it; the converter adds the file's name.
+class StreamWriteFailure : public CommandError {
+ public:
+  StreamWriteFailure() : CommandError("Stream write error") {}
+};
+inline StreamWriteFailure StreamWriteError() { return {}; }
+
 // Saves a file without ever leaving it half written: the content goes to a
-// temporary file beside the target, which replaces the target only once every
-// byte has been written, checked and synced. The name is used as the bytes
-// given; a save through a symbolic link replaces the file the link points to.
-// A name that exists and is not a regular file (a device, a FIFO) is written
-// directly and never replaced.
+// temporary file beside the target (private to its owner until the end),
+// which replaces the target only once every byte has been written, checked
+// and synced, its folder too. The name is used as the bytes given; a save
+// through a symbolic link replaces the file the link points to, where the
+// system would follow that link for us (never a link another user planted in
+// a shared sticky folder). A name that exists and is not a regular file (a
+// device, a FIFO) is written directly and never replaced.
+//
+// Open the save, write its bytes into Sink() as they come, then Commit();
+// a save that goes away uncommitted leaves the target as it was and no
+// temporary file. With a ledger, a target that the ledger holds is refused
+// just before it would be replaced, and what is written joins the ledger when
+// the ledger keeps writes.
 //
 // Throws CommandError "Cannot create file <name>" when the name cannot be
-// written (missing folder, read-only file, a folder, a name too long), and
-// "Stream write error" when writing fails, up to the very last byte; the
-// previous file then stays exactly as it was and no temporary file is left.
-void SaveFile(const std::string& fileName, const std::function<void(ByteSink&)>& writeContent);
+// written (missing folder, read-only file, a folder, a name too long, a file
+// the run must not replace), and "Stream write error" when writing fails, up
+// to the very last byte; the previous file then stays exactly as it was.
+class FileSave {
+ public:
+  explicit FileSave(const std::string& fileName, FileLedger* ledger = nullptr);
+  ~FileSave();
+  FileSave(const FileSave&) = delete;
+  FileSave& operator=(const FileSave&) = delete;
+
+  ByteSink& Sink();
+  void Commit();
+
+  class Target;  ///< where the bytes go: in place, or into a temporary file
+
+ private:
+  std::unique_ptr<Target> target_;
+};
+
+// A whole save in one call: `writeContent` writes every byte into the sink.
+void SaveFile(const std::string& fileName, const std::function<void(ByteSink&)>& writeContent,
+              FileLedger* ledger = nullptr);
 
 }  // namespace dwg

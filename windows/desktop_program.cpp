@@ -9,6 +9,7 @@
 
 #include "windows/desktop_arguments.h"
 #include "windows/tform1.h"
+#include "session/signal_cleanup.h"
 #include "session/version.h"
 #include "view/tform2.h"
 
@@ -47,6 +48,8 @@ int RunDesktopProgram(int argc, char** argv, const BuildSettings& build) {
   }
   // A save past a file-size limit is reported like a full disk, not fatal.
   std::signal(SIGXFSZ, SIG_IGN);
+  // Ctrl+C in the terminal, a kill, a logout: a save part-way leaves no temporary.
+  EndCleanlyOnSignals();
   QApplication application(argc, argv);  // takes its own options out of argv
   const DesktopArguments arguments = ParseDesktopArguments(std::vector<std::string>(argv + 1, argv + argc));
   if (!arguments.error.empty()) {

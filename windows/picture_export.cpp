@@ -23,12 +23,12 @@ std::string PictureBytes(PictureFormat format, const DrawingModel& model, const 
 }  // namespace
 
 void ExportPicture(const DrawingModel& model, const std::optional<ViewRect>& view, const BuildSettings& build,
-                   const std::string& fileName) {
+                   const std::string& fileName, FileLedger& ledger) {
   const std::optional<PictureFormat> format = PictureFormatOfName(fileName);
   if (!format) throw CommandError("A picture's name ends in .png, .svg or .pdf: " + fileName);
   const std::string bytes = PictureBytes(*format, model, view, build, PlotColours::Screen());
   if (bytes.empty()) throw CommandError("Cannot encode picture " + fileName);
-  SaveFile(fileName, [&](ByteSink& sink) { sink.Write(bytes); });
+  SaveFile(fileName, [&](ByteSink& sink) { sink.Write(bytes); }, &ledger);
 }
 
 void PreparePrinter(QPrinter& printer, const BuildSettings& build) {

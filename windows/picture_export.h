@@ -7,6 +7,7 @@
 #include "session/build_settings.h"
 #include "view/drawing_model.h"
 #include "view/plot_colours.h"
+#include "session/file_ledger.h"
 #include "view/view_rect.h"
 
 namespace dwg {
@@ -15,9 +16,10 @@ namespace dwg {
 // drawn by the same plotting code as the window, at the paint box's size.
 
 // The picture as PNG, SVG or PDF by the name's extension, saved through
-// SaveFile. Throws CommandError for another extension.
+// SaveFile, never over a file `ledger` protects. Throws CommandError for
+// another extension.
 void ExportPicture(const DrawingModel& model, const std::optional<ViewRect>& view, const BuildSettings& build,
-                   const std::string& fileName);
+                   const std::string& fileName, FileLedger& ledger);
 
 // The picture in paper colours on one page, fitted to it, landscape when the
 // picture is wider than high (set before the print dialog is shown).

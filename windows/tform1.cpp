@@ -267,6 +267,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::RunCommand(const std::function<void()>& command) {
   try {
     command();
+  } catch (const NoSuchDrawing&) {
+    // A name typed in the open dialog that names no file: nothing happens,
+    // the drawing on show stays the one every save is kept off.
   } catch (const std::exception& error) {
     errors_.Show(this, QString::fromStdString(build_.programName),
                  QString::fromLocal8Bit(error.what()) + QLatin1Char('.'));
@@ -297,7 +300,7 @@ void TForm1::ExportPictureCommand() {
   if (!drawingWindow_) return;
   const auto name = AskSaveName(exportDialog_);
   if (!name) return;
-  ExportPicture(drawingWindow_->Model(), drawingWindow_->View(), build_, *name);
+  ExportPicture(drawingWindow_->Model(), drawingWindow_->View(), build_, *name, session_.Ledger());
 }
 
 void TForm1::PrintCommand() {
@@ -378,17 +381,17 @@ void TForm1::SaveMemoText() {
   if (!name) return;
   if (!Memo1->document()->isModified()) {
     // Unedited, the box shows the record log: save its bytes as they are.
-    SaveRecordLog(session_.Log(), *name);
+    session_.SaveRecordLog(*name);
     return;
   }
   const QString text = Memo1->toPlainText();
-  SaveFile(*name, [&](ByteSink& sink) { WriteMemoLines(text, sink); });
+  SaveFile(*name, [&](ByteSink& sink) { WriteMemoLines(text, sink); }, &session_.Ledger());
 }
 
 void TForm1::SavePadsFileCommand() {
   const auto name = AskSaveName(saveDialog1_);
   if (!name) return;
-  SavePadsFile(session_.Items(), *name);
+  session_.SavePadsFile(*name);
 }
 
 }  // namespace dwg

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <functional>
 #include <map>
@@ -15,6 +16,7 @@
 #include "support/drawing_bytes.h"
 #include "support/file_size_limit.h"
 #include "support/run_program.h"
+#include "support/system_setup.h"
 #include "support/temp_dir.h"
 #include "support/window_seams.h"
 
@@ -130,7 +132,7 @@ std::vector<Row> Rows() {
          test::WriteFileBytes(d.Path("in.dwg"), Header());
          ::mknod(d.Path("full").c_str(), S_IFCHR | 0666, makedev(1, 7));
        },
-       {"-o", "@/full"}, 1, "Stream write error", {}},
+       {"-o", "@/full"}, 1, "Stream write error in @/full", {}},
       {"saving to a missing folder", "in.dwg", kWrite(Header()), {"-o", "@/missing/out.txt"}, 1,
        "Cannot create file @/missing/out.txt", {}},
       {"saving to a read-only file", "in.dwg",
@@ -153,17 +155,17 @@ std::vector<Row> Rows() {
 
       // A disk that fills before the last byte: the old output stays whole.
       {"a PADS file over a full disk", "in.dwg", kWriteBeside(manyLines.Bytes(), {{"x.txt", old}}),
-       {"-o", "@/x.txt"}, 1, "Stream write error", {}, {}, 4096, true},
+       {"-o", "@/x.txt"}, 1, "Stream write error in @/x.txt", {}, {}, 4096, true},
       {"a log over a full disk", "in.dwg", kWriteBeside(manyLines.Bytes(), {{"x.log", old}}),
-       {"--log", "@/x.log"}, 1, "Stream write error", {}, {}, 4096, true},
+       {"--log", "@/x.log"}, 1, "Stream write error in @/x.log", {}, {}, 4096, true},
       {"a picture over a full disk", "in.dwg", kWriteBeside(Header(), {{"x.png", old}}),
-       {"--png", "@/x.png"}, 1, "Stream write error", {"in.txt"}, {}, 1024, true},
+       {"--png", "@/x.png"}, 1, "Stream write error in @/x.png", {"in.txt"}, {}, 1024, true},
       {"a log to a full device", "in.dwg",
        [](test::TempDir& d) {
          test::WriteFileBytes(d.Path("in.dwg"), Header());
          ::mknod(d.Path("full").c_str(), S_IFCHR | 0666, makedev(1, 7));
        },
-       {"--log", "@/full"}, 1, "Stream write error", {}, {}, RLIM_INFINITY, true},
+       {"--log", "@/full"}, 1, "Stream write error in @/full", {}, {}, RLIM_INFINITY, true},
 
       // Two outputs that would meet in one file through a link.
       {"a log linked to the PADS file", "in.dwg", kWriteWithLink(Header(), "y.log", "x.txt"),
@@ -251,8 +253,10 @@ TEST(BadInput, TheWindowGivesTheSameAnswers) {
     test::ScriptedDialogs dialogs;
     test::CapturedErrors errors;
     TForm1 form1(TarnwickBuild(), dialogs, errors);
+    // The window saves one file at a time: its write error names none.
     const auto messageBox = [&](const std::string& message) {
-      return QStringLiteral("Tarnwick | ") + FileNameText(Expand(message, dir) + ".");
+      const std::string shown = message.rfind("Stream write error", 0) == 0 ? "Stream write error" : message;
+      return QStringLiteral("Tarnwick | ") + FileNameText(Expand(shown, dir) + ".");
     };
     dialogs.answers.push_back(FileNameText(dir.Path(row.drawingName)));
     form1.Button1Click();
@@ -341,6 +345,30 @@ TEST(BadInput, TheWindowNeverSavesOverTheOpenDrawing) {
   user.SavePads(dir.Path("other.txt"));  // any other name is saved without a question
   EXPECT_TRUE(user.Errors().empty());
   EXPECT_TRUE(fs::is_regular_file(dir.Path("other.txt")));
+
+  // A mistyped name changes nothing: the drawing on show stays protected.
+  user.Select(dir.Path("typo.dwg"));
+  user.SavePads(drawing);
+  fs::create_hard_link(drawing, dir.Path("hard.txt"));
+  user.SaveMemo(dir.Path("hard.txt"));
+  EXPECT_EQ(user.Errors(), (std::vector<QString>{ErrorBoxText("Cannot create file " + drawing),
+                                                 ErrorBoxText("Cannot create file " + dir.Path("hard.txt"))}));
+  EXPECT_EQ(test::ReadFileBytes(drawing), DrawingBytes().Header(10, 10).Line(1, 2, 3, 4).Bytes());
+}
+
+TEST(BadInput, TheWindowShowsAReadErrorAndKeepsWhatWasRead) {
+  if (::geteuid() != 0) GTEST_SKIP() << "FUSE needs root";
+  test::TempDir dir;
+  DrawingBytes drawing = DrawingBytes().Header(1000, 1000);
+  for (int i = 0; i < 100000; ++i) drawing.Line(1, 2, 3, 4);
+  drawing.WriteTo(dir.Path("d.dwg"));
+  const test::TestFileSystem failing({"failing", dir.Path("d.dwg"), std::to_string(512 * 1024)}, dir.Path("m"));
+  ASSERT_TRUE(failing.Ready());
+  WindowUser user;
+  user.Select(dir.Path("m/d.dwg"));
+  EXPECT_EQ(user.Errors(), std::vector<QString>{ErrorBoxText("Cannot read file " + dir.Path("m/d.dwg"))});
+  EXPECT_EQ(user.form1.Edit2->text(), QStringLiteral("1000"));
+  EXPECT_LT(user.form1.Session().Log().TotalLines(), 80u + 100000u);  // what came before the error, no more
 }
 
 // Qt shows a byte that is not UTF-8 as U+FFFD; the window still reads and

@@ -95,8 +95,8 @@ TEST_F(Dwg2PadsTest, WritesThePadsFileBesideTheDrawingOrWhereToldSameBytesAsTheW
 
   // The same path the window's "Save File" takes.
   DrawingSession session(TarnwickBuild());
-  ASSERT_TRUE(session.Scan(drawing));
-  SavePadsFile(session.Items(), dir.Path("window.txt"));
+  session.Scan(drawing);
+  session.SavePadsFile(dir.Path("window.txt"));
   EXPECT_EQ(test::ReadFileBytes(dir.Path("window.txt")), pads);
 
   const std::string headerOnly = test::DrawingBytes().Header(5, 5).WriteTo(dir.Path("header"));
@@ -159,7 +159,7 @@ TEST_F(Dwg2PadsTest, ABatchGoesOnAfterAnOutputTheDiskCannotHold) {
     return RunConverter({"-d", out, "--write", "log", dir.Path("large.dwg"), dir.Path("small.dwg")});
   }();
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output, "[1/2] " + dir.Path("large.dwg") + ": Stream write error\n" +
+  EXPECT_EQ(run.output, "[1/2] " + dir.Path("large.dwg") + ": Stream write error in " + out + "/large.log\n" +
                             "[2/2] " + dir.Path("small.dwg") + ": converted\n" +
                             "dwg2pads: 1 of 2 drawings converted, 1 failed\n");
   EXPECT_FALSE(std::filesystem::exists(out + "/large.log"));
@@ -218,8 +218,34 @@ TEST_F(Dwg2PadsTest, ReportAndStrictSayWhatEachDrawingLost) {
   EXPECT_TRUE(std::filesystem::exists(out + "/clean.json"));
   EXPECT_TRUE(std::filesystem::exists(out + "/lossy.json"));
 
+  EXPECT_NE(run.output.find("[2/2] " + lossy + ": converted; not converted: 1 other record\n"), std::string::npos)
+      << run.output;  // one line names each drawing that lost something
+
   run = RunConverter({"-d", out, "--strict", clean, lossy, dir.Path("missing.dwg")});
   EXPECT_EQ(run.status, 1);  // a failed drawing wins over a lossy one
+
+  // Nothing converted: nothing to say about losses.
+  run = RunConverter({"-d", out, "--write", "pads,report", dir.Path("gone1.dwg"), dir.Path("gone2.dwg")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output.substr(run.output.rfind("dwg2pads:")), "dwg2pads: 0 of 2 drawings converted, 2 failed\n");
+}
+
+TEST_F(Dwg2PadsTest, MessagesShowControlBytesEscapedAndNameTheOptionAtFault) {
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string firstLine;
+  } rows[] = {
+      {{dir.Path("a\x1B[2Jb\r\nc.dwg")}, 1, "dwg2pads: No such drawing file " + dir.Path("a\\x1B[2Jb\\x0D\\x0Ac.dwg")},
+      {{"--strict=1", "k.dwg"}, 2, "dwg2pads: option '--strict' takes no value"},
+      {{"--help=1"}, 2, "dwg2pads: option '--help' takes no value"},
+      {{"--build", "\x1B]0;x\x07"}, 2, "dwg2pads: unknown build '\\x1B]0;x\\x07'"},
+  };
+  for (const auto& row : rows) {
+    const RunResult run = RunConverter(row.args);
+    EXPECT_EQ(run.status, row.status) << run.output;
+    EXPECT_EQ(run.output.substr(0, run.output.find('\n')), row.firstLine);
+  }
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ TEST(PngOutput, IsTheDrawingWindowsPictureInEachBuild) {
 
     TForm2 form2(build.drawingWindow, build.paintBox);
     DrawingSession session(build);
-    ASSERT_TRUE(session.Scan(drawing, &form2));
+    session.Scan(drawing, &form2);
     const QImage shown = form2.Plotter().Surface().Image();
     const QImage written(QString::fromStdString(png));
     EXPECT_EQ(written.size(), QSize(build.paintBox.width, build.paintBox.height));
@@ -54,7 +54,7 @@ TEST(PngOutput, AViewIsDrawnAsTheWindowDrawsIt) {
 
   TForm2 form2(build.drawingWindow, build.paintBox);
   DrawingSession session(build);
-  ASSERT_TRUE(session.Scan(drawing, &form2));
+  session.Scan(drawing, &form2);
   form2.SetView(ViewRect{-100, 50, 300, 290});
   form2.Redraw();
   EXPECT_EQ(picture({"--view", "-100,50,300,290"}), form2.Plotter().Surface().Image());

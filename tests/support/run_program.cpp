@@ -1,5 +1,6 @@
 #include "support/run_program.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,8 +31,8 @@ std::vector<std::string> ChangedEnvironment(const EnvironmentChanges& changes) {
 
 }  // namespace
 
-ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      const EnvironmentChanges& environment) {
+StartedProgram::StartedProgram(const std::string& program, const std::vector<std::string>& args,
+                               const EnvironmentChanges& environment) {
   std::vector<std::string> envEntries = ChangedEnvironment(environment);
   std::vector<char*> envp;
   for (auto& entry : envEntries) envp.push_back(entry.data());
@@ -57,14 +58,39 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     ::close(pipeFds[0]);
     throw std::runtime_error("cannot start " + program);
   }
+  pid_ = pid;
+  output_ = pipeFds[0];
+}
+
+StartedProgram::~StartedProgram() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  if (output_ >= 0) ::close(output_);
+}
+
+void StartedProgram::Signal(int signal) const {
+  if (pid_ > 0) ::kill(pid_, signal);
+}
+
+ProgramRun StartedProgram::Wait() {
   ProgramRun run;
   char buffer[4096];
-  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) run.output.append(buffer, static_cast<std::size_t>(n));
-  ::close(pipeFds[0]);
+  for (ssize_t n; (n = ::read(output_, buffer, sizeof buffer)) > 0;) run.output.append(buffer, static_cast<std::size_t>(n));
+  ::close(output_);
+  output_ = -1;
   int raw = 0;
-  ::waitpid(pid, &raw, 0);
+  ::waitpid(pid_, &raw, 0);
+  pid_ = -1;
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.signal = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
   return run;
+}
+
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      const EnvironmentChanges& environment) {
+  return StartedProgram(program, args, environment).Wait();
 }
 
 }  // namespace dwg::test

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+namespace dwg {
+
+// A message for a terminal: control bytes (ESC, CR, LF, ...) in names shown
+// as \xNN, so that a name can neither move the cursor nor fake a line.
+// Other bytes stay as they are: a name that is not UTF-8 keeps its bytes.
+std::string EscapedForTerminal(const std::string& text);
+
+}  // namespace dwg

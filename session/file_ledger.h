@@ -1,0 +1,39 @@
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "scanner/drawing_file_reader.h"
+
+namespace dwg {
+
+// The file a name leads to now, links followed; nothing when there is none.
+std::optional<FileStamp> StampOf(const std::string& fileName);
+
+// The files a run must never replace: the drawings it reads and, where the
+// run says so, every file it has already written. A save checks it just
+// before its file takes the target's place, by device and inode, so that no
+// second name of a file (a hard link, a bind mount, another spelling on a
+// file system that ignores case) slips past. Shared by a batch's workers.
+class FileLedger {
+ public:
+  // `keepsWrites`: what a save writes is protected from the saves after it.
+  explicit FileLedger(bool keepsWrites) : keepsWrites_(keepsWrites) {}
+  FileLedger(const FileLedger&) = delete;
+  FileLedger& operator=(const FileLedger&) = delete;
+
+  void Add(const FileStamp& file);
+  // Protects `file` alone from now on (a window's newly opened drawing).
+  void ProtectOnly(const FileStamp& file);
+  bool Holds(const FileStamp& file) const;
+  bool KeepsWrites() const { return keepsWrites_; }
+
+ private:
+  const bool keepsWrites_;
+  mutable std::mutex mutex_;
+  std::set<FileStamp> files_;
+};
+
+}  // namespace dwg

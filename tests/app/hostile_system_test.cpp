@@ -1,0 +1,244 @@
+// dwg2pads on a hostile system: one file under several names, reads that
+// fail, links planted by other users, file systems without unnamed files,
+// signals part-way, no /proc, other users' groups, too few threads. These
+// need root and FUSE; each set-up is undone afterwards.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "support/drawing_bytes.h"
+#include "support/run_program.h"
+#include "support/system_setup.h"
+#include "support/temp_dir.h"
+
+namespace dwg {
+namespace {
+
+namespace fs = std::filesystem;
+using test::DrawingBytes;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;  // the sanitizer's runtime wants /proc and plenty of address space
+#else
+constexpr bool kSanitized = false;
+#endif
+
+test::ProgramRun Dwg2Pads(const std::vector<std::string>& args, const test::EnvironmentChanges& environment = {}) {
+  return test::RunProgram(DWG2PADS_PATH, args, environment);
+}
+
+// A drawing of `lines` line records: 16 bytes each after the 80 of the header.
+std::string Lines(int lines) {
+  DrawingBytes drawing = DrawingBytes().Header(1000, 1000);
+  for (int i = 0; i < lines; ++i) drawing.Line(static_cast<std::int16_t>(i % 900), 1, 5, 7);
+  return drawing.Bytes();
+}
+
+std::vector<std::string> Entries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class HostileSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  }
+  test::TempDir dir;
+};
+
+TEST_F(HostileSystemTest, OneFileUnderTwoNamesIsNeverBothReadAndWritten) {
+  fs::create_directories(dir.Path("src"));
+  test::WriteFileBytes(dir.Path("src/x.dwg"), Lines(3));
+  test::WriteFileBytes(dir.Path("src/d.txt"), Lines(2));  // a drawing named like a PADS file
+  fs::create_hard_link(dir.Path("src/x.dwg"), dir.Path("src/hard.txt"));
+  const test::BindMount alias(dir.Path("src"), dir.Path("alias"));
+  ASSERT_TRUE(alias.Ready());
+
+  struct Row {
+    std::vector<std::string> args;  ///< "@" is the test folder
+    std::string clash;              ///< what the message says of the two names
+  };
+  const std::vector<Row> rows{
+      {{"@/src/x.dwg", "-o", "@/alias/x.dwg"}, "drawing @/src/x.dwg and @/alias/x.dwg (from @/src/x.dwg)"},
+      {{"@/src/x.dwg", "-o", "@/src/hard.txt"}, "drawing @/src/x.dwg and @/src/hard.txt (from @/src/x.dwg)"},
+      {{"-d", "@/alias", "@/src/d.txt"}, "drawing @/src/d.txt and @/alias/d.txt (from @/src/d.txt)"},
+      {{"@/src/x.dwg", "-o", "@/src/o.txt", "--log", "@/alias/o.txt"},
+       "@/src/o.txt (from @/src/x.dwg) and @/alias/o.txt (from @/src/x.dwg)"},
+  };
+  const auto expand = [&](std::string text) {
+    for (std::size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, dir.Root().string());
+    return text;
+  };
+  const std::vector<std::string> before = Entries(dir.Path("src"));
+  for (const Row& row : rows) {
+    std::vector<std::string> args;
+    for (const std::string& arg : row.args) args.push_back(expand(arg));
+    const test::ProgramRun run = Dwg2Pads(args);
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_EQ(run.output, "dwg2pads: " + expand(row.clash) + " are the same file; nothing was written\n");
+  }
+  EXPECT_EQ(Entries(dir.Path("src")), before);
+  EXPECT_EQ(test::ReadFileBytes(dir.Path("src/x.dwg")), Lines(3));
+  EXPECT_EQ(test::ReadFileBytes(dir.Path("src/d.txt")), Lines(2));
+}
+
+// As on FAT: X.DWG and x.dwg are one file.
+TEST_F(HostileSystemTest, NamesThatDifferOnlyInCaseAreOneFileWhereTheFileSystemSaysSo) {
+  fs::create_directories(dir.Path("root/o"));
+  test::WriteFileBytes(dir.Path("root/x.dwg"), Lines(3));
+  const test::TestFileSystem nocase({"nocase", dir.Path("root")}, dir.Path("v"));
+  ASSERT_TRUE(nocase.Ready());
+  fs::create_directories(dir.Path("a"));
+  test::WriteFileBytes(dir.Path("a/x.DWG"), Lines(1));
+  test::WriteFileBytes(dir.Path("a/X.DWG"), Lines(2));
+
+  test::ProgramRun run = Dwg2Pads({"-o", dir.Path("v/X.DWG"), dir.Path("v/x.dwg")});
+  EXPECT_EQ(run.status, 2) << run.output;
+  EXPECT_EQ(test::ReadFileBytes(dir.Path("root/x.dwg")), Lines(3));
+
+  // Two new outputs that turn out to be one file: the second is refused.
+  run = Dwg2Pads({"-d", dir.Path("v/o"), dir.Path("a/x.DWG"), dir.Path("a/X.DWG")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, "[1/2] " + dir.Path("a/x.DWG") + ": converted\n[2/2] " + dir.Path("a/X.DWG") +
+                            ": Cannot create file " + dir.Path("v/o/X.txt") +
+                            "\ndwg2pads: 1 of 2 drawings converted, 1 failed\n");
+  EXPECT_EQ(Entries(dir.Path("root/o")), std::vector<std::string>{"x.txt"});
+  ASSERT_EQ(Dwg2Pads({"-o", dir.Path("first.txt"), dir.Path("a/x.DWG")}).status, 0);
+  EXPECT_EQ(test::ReadFileBytes(dir.Path("root/o/x.txt")), test::ReadFileBytes(dir.Path("first.txt")));
+}
+
+TEST_F(HostileSystemTest, AReadThatFailsIsAnErrorNeverTheEndOfTheDrawing) {
+  const std::string drawing = Lines(100000);  // 1.6 MB; reads fail from 512 KiB on
+  test::WriteFileBytes(dir.Path("d.dwg"), drawing);
+  const test::TestFileSystem failing({"failing", dir.Path("d.dwg"), std::to_string(512 * 1024)}, dir.Path("m"));
+  ASSERT_TRUE(failing.Ready());
+  test::WriteFileBytes(dir.Path("good.dwg"), Lines(1));
+  for (const char* name : {"d.txt", "d.log", "d.json"}) test::WriteFileBytes(dir.Path(name), "previous");
+
+  const std::string bad = dir.Path("m/d.dwg");
+  test::ProgramRun run = Dwg2Pads({"-o", dir.Path("d.txt"), "--log", dir.Path("d.log"), "--report",
+                                   dir.Path("d.json"), "--strict", bad});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, "dwg2pads: Cannot read file " + bad + "\n");
+  for (const char* name : {"d.txt", "d.log", "d.json"}) EXPECT_EQ(test::ReadFileBytes(dir.Path(name)), "previous");
+
+  run = Dwg2Pads({"-d", dir.Path("out"), "--write", "pads,report", bad, dir.Path("good.dwg")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, "[1/2] " + bad + ": Cannot read file " + bad + "\n[2/2] " + dir.Path("good.dwg") +
+                            ": converted\ndwg2pads: 1 of 2 drawings converted, 1 failed; nothing lost\n");
+  EXPECT_EQ(Entries(dir.Path("out")), (std::vector<std::string>{"good.json", "good.txt"}));
+}
+
+TEST_F(HostileSystemTest, ALinkAnotherUserPlantedInASharedStickyFolderIsNotFollowed) {
+  const test::KernelSetting protect("/proc/sys/fs/protected_symlinks", "1");
+  ASSERT_TRUE(protect.Ready());
+  const std::string drawing = DrawingBytes().Header(10, 10).Line(1, 1, 1, 1).WriteTo(dir.Path("in.dwg"));
+  const std::string shared = dir.Path("shared");
+  fs::create_directory(shared);
+  fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+  test::WriteFileBytes(dir.Path("victim.txt"), "keep");
+  fs::create_symlink(dir.Path("victim.txt"), shared + "/planted.txt");
+  fs::create_symlink(dir.Path("made.txt"), shared + "/dangling.txt");
+  fs::create_symlink(dir.Path("mine.txt"), shared + "/own.txt");
+  for (const char* link : {"/planted.txt", "/dangling.txt"}) ASSERT_EQ(::lchown((shared + link).c_str(), 65534, 65534), 0);
+
+  for (const char* link : {"/planted.txt", "/dangling.txt"}) {
+    const test::ProgramRun run = Dwg2Pads({"-o", shared + link, drawing});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "dwg2pads: Cannot create file " + shared + link + "\n");
+  }
+  EXPECT_EQ(test::ReadFileBytes(dir.Path("victim.txt")), "keep");
+  EXPECT_FALSE(fs::exists(dir.Path("made.txt")));
+  EXPECT_EQ(Dwg2Pads({"-o", shared + "/own.txt", drawing}).status, 0);  // a link of one's own is followed
+  EXPECT_TRUE(fs::is_regular_file(dir.Path("mine.txt")));
+}
+
+// A file system without unnamed temporary files (FUSE) and a drawing whose
+// reads hang (for 2 s: a read already sent to FUSE is waited for): each signal ends the run part-way, with its own status, and
+// takes every temporary with it.
+TEST_F(HostileSystemTest, SignalsPartWayLeaveNoTemporaryAndTemporariesArePrivate) {
+  test::WriteFileBytes(dir.Path("d.dwg"), Lines(100000));
+  const test::TestFileSystem slow({"failing", dir.Path("d.dwg"), std::to_string(512 * 1024), "2"}, dir.Path("m"));
+  ASSERT_TRUE(slow.Ready());
+  fs::create_directory(dir.Path("tmp"));
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    test::StartedProgram program(DWG2PADS_PATH, {"--log", dir.Path("m/d.log"), "--png", dir.Path("m/d.png"),
+                                                 dir.Path("m/d.dwg")},
+                                 {{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", dir.Path("tmp")}});
+    std::string temporary;
+    for (int i = 0; i < 400 && temporary.empty(); ++i) {
+      for (const std::string& name : Entries(dir.Path("m"))) {
+        if (name.rfind(".save-", 0) == 0) temporary = dir.Path("m/" + name);
+      }
+      if (temporary.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_FALSE(temporary.empty()) << "no temporary log while the scan runs";
+    EXPECT_EQ(fs::status(temporary).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(Entries(dir.Path("tmp")).size(), 1u);  // the run's private runtime folder
+
+    program.Signal(signal);
+    const test::ProgramRun run = program.Wait();
+    EXPECT_EQ(run.signal, signal) << run.output;
+    EXPECT_EQ(Entries(dir.Path("m")), std::vector<std::string>{"d.dwg"});
+    EXPECT_TRUE(Entries(dir.Path("tmp")).empty());
+  }
+}
+
+TEST_F(HostileSystemTest, SavesWorkWithoutProc) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer's runtime needs /proc";
+  const std::string drawing = DrawingBytes().Header(10, 10).Line(1, 1, 1, 1).WriteTo(dir.Path("in.dwg"));
+  test::WriteFileBytes(dir.Path("out.txt"), "previous");
+  const test::ProgramRun run = test::RunProgram(
+      "/usr/bin/unshare", {"-m", "/bin/sh", "-c", "umount -l /proc && exec \"$0\" \"$@\"", DWG2PADS_PATH, "-o",
+                           dir.Path("out.txt"), "--log", dir.Path("new.log"), drawing});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(test::ReadFileBytes(dir.Path("out.txt")).rfind("*PADS-POWERLOGIC-V4.0*", 0), 0u);
+  EXPECT_TRUE(fs::is_regular_file(dir.Path("new.log")));
+  EXPECT_EQ(Entries(dir.Root().string()), (std::vector<std::string>{"in.dwg", "new.log", "out.txt"}));
+}
+
+TEST_F(HostileSystemTest, AGroupMembersSaveKeepsTheFilesGroupAndMode) {
+  fs::permissions(dir.Root(), fs::perms::all);
+  const std::string drawing = DrawingBytes().Header(10, 10).Line(1, 1, 1, 1).WriteTo(dir.Path("in.dwg"));
+  fs::permissions(drawing, fs::perms::all);
+  test::WriteFileBytes(dir.Path("out.txt"), "previous");
+  ASSERT_EQ(::chown(dir.Path("out.txt").c_str(), 0, 4242), 0);
+  ::chmod(dir.Path("out.txt").c_str(), 0664);
+  const test::ProgramRun run = test::RunProgram(
+      "/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--groups=4242", DWG2PADS_PATH, "-o",
+                           dir.Path("out.txt"), drawing});
+  EXPECT_EQ(run.status, 0) << run.output;
+  struct stat status {};
+  ASSERT_EQ(::stat(dir.Path("out.txt").c_str(), &status), 0);
+  EXPECT_EQ(status.st_gid, 4242u);
+  EXPECT_EQ(status.st_mode & 07777, 0664u);
+  EXPECT_EQ(test::ReadFileBytes(dir.Path("out.txt")).rfind("*PADS-POWERLOGIC-V4.0*", 0), 0u);
+}
+
+// Each worker's stack of 1 GiB in 3 GiB of address space: most workers of
+// -j 8 cannot start. The batch runs on those that did.
+TEST_F(HostileSystemTest, ABatchGoesOnWhenWorkersCannotStart) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer's runtime reserves more address space than the limit";
+  std::vector<std::string> args{"-c", "ulimit -s 1048576 && ulimit -v 3145728 && exec \"$0\" \"$@\"", DWG2PADS_PATH,
+                                "-d", dir.Path("out"), "-j", "8"};
+  for (int i = 0; i < 12; ++i) {
+    args.push_back(DrawingBytes().Header(10, 10).Line(1, 1, 1, 1).WriteTo(dir.Path("d" + std::to_string(i) + ".dwg")));
+  }
+  const test::ProgramRun run = test::RunProgram("/bin/sh", args);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("dwg2pads: 12 of 12 drawings converted, 0 failed\n"), std::string::npos) << run.output;
+  EXPECT_EQ(Entries(dir.Path("out")).size(), 12u);
+}
+
+}  // namespace
+}  // namespace dwg
