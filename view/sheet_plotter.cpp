@@ -24,7 +24,9 @@ SheetPlotter::SheetPlotter(QPaintDevice& device, const PaintBoxPlace& place, con
 void SheetPlotter::PrepareSheetPlot(std::int32_t sheetSizeX, std::int32_t sheetSizeY) {
   sheetSizeY_ = sheetSizeY;
   const SheetSize sheet{sheetSizeX, sheetSizeY};
-  view_ = requestedView_.value_or(WholeSheet(sheet));
+  // A sheet with a side of 0 cannot be zoomed, in the window or here: it is
+  // drawn whole, whatever view was asked for.
+  view_ = requestedView_ && CanZoom(sheet) ? *requestedView_ : WholeSheet(sheet);
   zoomed_ = view_ != WholeSheet(sheet);
   zoom_ = zoomed_ ? Zoom(view_, sheet) : 1.0;
   colour_ = colours_.ink;

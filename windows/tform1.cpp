@@ -327,8 +327,11 @@ void TForm1::FindInLog(bool backwards) {
 }
 
 void TForm1::ShowLogLine(qulonglong line) {
-  const QTextBlock block = Memo1->document()->findBlockByNumber(static_cast<int>(line));
-  if (!block.isValid()) return;  // the text box was edited since
+  // A text holding CR or LF before it takes more than one block.
+  const std::optional<int> number = BlockOfLogLine(line);
+  if (!number) return;  // the text box was edited since
+  const QTextBlock block = Memo1->document()->findBlockByNumber(*number);
+  if (!block.isValid()) return;
   QTextCursor cursor(block);
   cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
   Memo1->setTextCursor(cursor);

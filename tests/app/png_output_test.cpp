@@ -58,6 +58,10 @@ TEST(PngOutput, AViewIsDrawnAsTheWindowDrawsIt) {
   form2.SetView(ViewRect{-100, 50, 300, 290});
   form2.Redraw();
   EXPECT_EQ(picture({"--view", "-100,50,300,290"}), form2.Plotter().Surface().Image());
+
+  // A sheet with a side of 0 cannot be zoomed in the window: a view draws it whole.
+  test::DrawingBytes().Header(0, 600).Line(-5, 20, 30, 200).WriteTo(drawing);
+  EXPECT_EQ(picture({"--view", "-100,50,300,290"}), picture({}));
 }
 
 // Pictures made by dwg2pads before the view, export and speed work, as

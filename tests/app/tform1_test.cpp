@@ -207,9 +207,10 @@ TEST_F(MainWindowTest, ANamedOrDroppedDrawingOpensAsSelectFileWould) {
 TEST_F(MainWindowTest, TheSummaryLineAndTheReportSayWhatTheScanLostAndLeadToItsLogLines) {
   Start(TarnwickBuild());
   EXPECT_FALSE(form1->ReportAction()->isEnabled());  // no scan, no report
-  Select(Drawing("a.dwg", DrawingBytes().Header(10, 10).Line(1, 1, 1, 1).Other(7, 0, 0, 0, 0).Text(1, 1, 0, "a\rb")));
+  Select(Drawing("a.dwg", DrawingBytes().Header(10, 10).Line(1, 1, 1, 1).Other(7, 0, 0, 0, 0).Text(1, 1, 0, "a\rb")
+                              .Other(9, 0, 0, 0, 0)));
   EXPECT_EQ(form2->StatusLine()->text(),
-            QStringLiteral("1 line item, 1 text item; not converted: 1 other record; 1 text changed"));
+            QStringLiteral("1 line item, 1 text item; not converted: 2 other records; 1 text changed"));
   EXPECT_EQ(form2->PaintBox1()->pos(), QPoint(0, 8));  // the picture keeps its place
   EXPECT_TRUE(form2->actions().contains(form1->ReportAction()));
   EXPECT_EQ(form2->contextMenuPolicy(), Qt::ActionsContextMenu);
@@ -218,13 +219,16 @@ TEST_F(MainWindowTest, TheSummaryLineAndTheReportSayWhatTheScanLostAndLeadToItsL
   form1->ReportAction()->trigger();
   ASSERT_TRUE(form1->Report()->isVisible());
   QListWidget* findings = form1->Report()->Findings();
-  ASSERT_EQ(findings->count(), 2);
+  ASSERT_EQ(findings->count(), 3);
   EXPECT_EQ(findings->item(0)->text(), QStringLiteral("record 1 at offset 96: other record of kind 7 not converted"));
   EXPECT_EQ(findings->item(1)->text(),
             QStringLiteral("record 2 at offset 112: text changed: \"a?b\", was \"a\\x0db\""));
   findings->setCurrentRow(1);  // the user picks the text
   EXPECT_EQ(form1->Memo1->textCursor().blockNumber(), 84);
   EXPECT_TRUE(form1->Memo1->textCursor().selectedText().startsWith(QStringLiteral("Text mode 0 height 1 rotation 0 at 1,1 = a")));
+  findings->setCurrentRow(2);  // past the text's CR, which the box shows as a line break
+  EXPECT_EQ(form1->Memo1->textCursor().blockNumber(), 86);
+  EXPECT_EQ(form1->Memo1->textCursor().selectedText(), QStringLiteral("ID: 9 from 0,0 to 0,0"));
 
   Select(Drawing("b.dwg", DrawingBytes().Header(10, 10).Line(1, 1, 1, 1)));  // the open report follows the scan
   EXPECT_EQ(findings->count(), 0);
