@@ -245,9 +245,11 @@ std::vector<ConversionJob> PlanConversions(const ConverterOptions& o) {
   }
 
   // Every file a run touches, by what the names lead to: a drawing is only
-  // read, an output written once. Anything else would overwrite data without
-  // a word. What cannot be told yet (a new file's second name on a file system
-  // that ignores case) the saves refuse when they find it.
+  // read (a drawing named twice, as hard links in an archive often do, is
+  // read twice), an output written once and never over a drawing. Anything
+  // else would overwrite data without a word. What cannot be told yet (a new
+  // file's second name on a file system that ignores case) the saves refuse
+  // when they find it.
   std::map<std::string, std::string> seen;  // identity -> how the user named it
   const auto claim = [&](const std::string& path, const std::string& description) {
     if (path.empty()) return;
@@ -256,7 +258,7 @@ std::vector<ConversionJob> PlanConversions(const ConverterOptions& o) {
       throw CommandError(it->second + " and " + description + " are the same file; nothing was written");
     }
   };
-  for (const auto& job : jobs) claim(job.drawing, "drawing " + job.drawing);
+  for (const auto& job : jobs) seen.emplace(PlaceKey(job.drawing), "drawing " + job.drawing);
   for (const auto& job : jobs) {
     for (const std::string* output : {&job.padsFile, &job.logFile, &job.pngFile, &job.svgFile, &job.pdfFile,
                                       &job.reportFile}) {

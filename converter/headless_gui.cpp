@@ -37,8 +37,12 @@ std::string MakePrivateFolder() {
 HeadlessGui::HeadlessGui(const char* programName) : argv_{const_cast<char*>(programName), nullptr} {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   if (!IsUsableRuntimeFolder(std::getenv("XDG_RUNTIME_DIR"))) {
+    // Qt's runtime folder is one inside our private folder: should a signal
+    // remove ours while Qt is still at work, Qt cannot make its own again
+    // (it makes the last part only), so nothing is left behind.
     runtimeFolder_ = MakePrivateFolder();
-    if (!runtimeFolder_.empty()) ::setenv("XDG_RUNTIME_DIR", runtimeFolder_.c_str(), 1);
+    const std::string runtime = runtimeFolder_ + "/run";
+    if (!runtimeFolder_.empty() && ::mkdir(runtime.c_str(), 0700) == 0) ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   }
   application_.emplace(argc_, argv_);  // sees no argument of the program's
 }

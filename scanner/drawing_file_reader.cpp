@@ -19,20 +19,26 @@ constexpr std::size_t kPieceSize = 1 << 20;
 DrawingFileReader::DrawingFileReader(const std::string& fileName) : fileName_(fileName) {
   // Non-blocking, so that a FIFO swapped in for the file cannot hold the open;
   // what was opened is then checked, not what the name showed a moment before.
-  fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd_ < 0) throw CannotOpenFile(fileName);
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) throw CannotOpenFile(fileName);
   struct stat status {};
-  if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(fd_);
-    fd_ = -1;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
     throw CannotOpenFile(fileName);
   }
-  stamp_ = FileStamp{status.st_dev, status.st_ino};
-  sizeAtOpen_ = static_cast<std::uint64_t>(status.st_size);
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);  // a regular file: reads may wait (a lease, a slow disk)
   // A piece no larger than the file: small drawings (and fuzzing) need not
   // clear a megabyte each. Not zeroed: only read bytes are ever used.
+  sizeAtOpen_ = static_cast<std::uint64_t>(status.st_size);
   pieceSize_ = static_cast<std::size_t>(std::clamp<std::uint64_t>(sizeAtOpen_ + 1, 4096, kPieceSize));
-  buffer_.reset(new std::uint8_t[pieceSize_]);
+  try {
+    buffer_.reset(new std::uint8_t[pieceSize_]);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  fd_ = fd;  // from here the destructor closes it
+  stamp_ = FileStamp{status.st_dev, status.st_ino};
   piece_ = buffer_.get();
 }
 

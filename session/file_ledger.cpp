@@ -6,23 +6,36 @@ namespace dwg {
 
 std::optional<FileStamp> StampOf(const std::string& fileName) {
   struct stat status {};
-  if (fileName.empty() || ::stat(fileName.c_str(), &status) != 0) return std::nullopt;
+  // Some file systems (FUSE ones among them) give every file inode 0: that
+  // tells no file from another.
+  if (fileName.empty() || ::stat(fileName.c_str(), &status) != 0 || status.st_ino == 0) return std::nullopt;
   return FileStamp{status.st_dev, status.st_ino};
 }
 
 void FileLedger::Add(const FileStamp& file) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  files_.insert(file);
+  if (file.inode != 0) files_.insert(file);
 }
 
 void FileLedger::ProtectOnly(const FileStamp& file) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  files_ = {file};
+  files_.clear();
+  if (file.inode != 0) files_.insert(file);
 }
 
 bool FileLedger::Holds(const FileStamp& file) const {
   const std::lock_guard<std::mutex> lock(mutex_);
   return files_.count(file) != 0;
+}
+
+void FileLedger::ReplaceUnlessHeld(const std::string& target, const std::function<void()>& replace,
+                                   const std::optional<FileStamp>& written) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (const std::optional<FileStamp> there = StampOf(target); there && files_.count(*there) != 0) {
+    throw Held();
+  }
+  replace();
+  if (keepsWrites_ && written && written->inode != 0) files_.insert(*written);
 }
 
 }  // namespace dwg

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -29,6 +30,15 @@ class FileLedger {
   void ProtectOnly(const FileStamp& file);
   bool Holds(const FileStamp& file) const;
   bool KeepsWrites() const { return keepsWrites_; }
+
+  // Thrown by ReplaceUnlessHeld when the target is a file the ledger holds.
+  struct Held {};
+  // Runs `replace` (a rename onto `target`) unless `target` is now a file the
+  // ledger holds, and records `written` (the file that takes its place) where
+  // the ledger keeps writes: one step for every worker of a batch, so that no
+  // two of them ever both find a place free and both fill it.
+  void ReplaceUnlessHeld(const std::string& target, const std::function<void()>& replace,
+                         const std::optional<FileStamp>& written);
 
  private:
   const bool keepsWrites_;

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "session/file_ledger.h"
 
@@ -47,18 +48,33 @@ std::optional<std::string> FollowLinks(const std::string& fileName) {
 }
 
 std::optional<int> OwnDescriptorNamed(const std::string& fileName) {
-  const std::string ownFolder = "/proc/" + std::to_string(::getpid()) + "/fd";
+  // This process's descriptor folders as /proc shows them: /proc may be
+  // another PID namespace's, where our number is not getpid()'s.
+  std::vector<fs::path> ownFolders;
+  for (const char* own : {"/proc/self/fd", "/proc/thread-self/fd"}) {
+    std::error_code error;
+    fs::path folder = fs::canonical(own, error);
+    if (!error) ownFolders.push_back(std::move(folder));
+  }
+  const auto number = [](const std::string& text) -> std::optional<int> {
+    int fd = -1;
+    const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), fd);
+    if (failed == std::errc() && end == text.data() + text.size() && fd >= 0) return fd;
+    return std::nullopt;
+  };
+  if (ownFolders.empty()) {  // no /proc (a container, a chroot): the names everybody writes still work
+    if (fileName == "/dev/stdout") return 1;
+    if (fileName == "/dev/stderr") return 2;
+    if (fileName.rfind("/dev/fd/", 0) == 0) return number(fileName.substr(8));
+    return std::nullopt;
+  }
   std::string name = fileName;
   for (int hops = 0; hops <= kMaxLinks; ++hops) {
     const fs::path path(name);
     std::error_code error;
     const fs::path folder = fs::canonical(path.parent_path().empty() ? fs::path(".") : path.parent_path(), error);
-    if (!error && folder == ownFolder) {
-      const std::string number = path.filename().string();
-      int fd = -1;
-      const auto [end, failed] = std::from_chars(number.data(), number.data() + number.size(), fd);
-      if (failed == std::errc() && end == number.data() + number.size() && fd >= 0) return fd;
-      return std::nullopt;
+    if (!error && std::find(ownFolders.begin(), ownFolders.end(), folder) != ownFolders.end()) {
+      return number(path.filename().string());
     }
     const std::optional<std::string> target = LinkTarget(name);
     if (!target || target->empty()) return std::nullopt;

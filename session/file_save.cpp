@@ -48,6 +48,7 @@ class UniqueFd {
 class FdSink final : public ByteSink {
  public:
   explicit FdSink(int fd) : fd_(fd) { buffer_.reserve(kBufferSize); }
+  void Attach(int fd) { fd_ = fd; }
 
   void Write(std::string_view bytes) override {
     if (buffer_.size() + bytes.size() > kBufferSize) Flush();
@@ -75,17 +76,6 @@ class FdSink final : public ByteSink {
   int fd_;
   std::string buffer_;
 };
-
-// The mode a new file gets from the umask, as open(2) would give it. Read
-// once: the umask can only be read by setting it.
-mode_t NewFileMode() {
-  static const mode_t mode = [] {
-    const mode_t mask = ::umask(077);
-    ::umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
-  }();
-  return mode;
-}
 
 // True unless the system itself refuses to follow a link on the way to
 // `fileName`: a link that another user planted in a shared sticky folder
@@ -138,8 +128,10 @@ class DirectTarget final : public FileSave::Target {
 // A new file in the target's folder, removed again unless it has replaced
 // the target. Where the file system allows, it has no name until the commit,
 // so that a run killed part-way leaves nothing behind; otherwise it has a
-// name that a signal ending the run removes. Private (0600) until the commit
-// gives it its final mode.
+// name that a signal ending the run removes. In place of a file it is
+// private (0600) until the commit gives it that file's mode; a new file gets
+// its mode as any new file does (umask, the folder's default ACL), as the
+// bytes it is being written with are for the same readers.
 class ReplacingTarget final : public FileSave::Target {
  public:
   // Throws "Cannot create file <fileName>" when the folder takes no new file.
@@ -151,50 +143,61 @@ class ReplacingTarget final : public FileSave::Target {
         ledger_(ledger) {
     if (folder_.empty()) folder_.push_back('.');  // the current folder
     if (previous) previous_ = *previous;
+    const mode_t mode = previous ? 0600 : 0666;
     // An unnamed file is named at the commit through /proc: without it (a
     // container, a chroot) the file has a name from the start.
     if (::access("/proc/self/fd", X_OK) == 0) {
-      fd_.Reset(::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+      fd_.Reset(::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
     }
-    if (fd_.get() < 0) fd_.Reset(CreateNamed(O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC));
+    if (fd_.get() < 0) fd_.Reset(CreateNamed(O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (fd_.get() < 0) throw CannotCreateFile(fileName);
-    sink_ = std::make_unique<FdSink>(fd_.get());
+    sink_.Attach(fd_.get());
   }
   ~ReplacingTarget() override {
     if (!path_.empty() && !committed_) SettleTemporary(path_, [this] { ::unlink(path_.c_str()); });
   }
 
-  ByteSink& Sink() override { return *sink_; }
+  ByteSink& Sink() override { return sink_; }
 
   // Makes the written bytes the target's: on the disk first, then in its place.
   void Commit() override {
-    sink_->Flush();
+    sink_.Flush();
     const int fd = fd_.get();
-    if (previous_) {  // a replaced file keeps its owner where allowed, its group where allowed
+    if (previous_) {  // a replaced file keeps its owner where allowed, its group where allowed, its mode
       if (::fchown(fd, previous_->st_uid, previous_->st_gid) != 0) {
         [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), previous_->st_gid);
       }
+      ::fchmod(fd, previous_->st_mode & 07777);  // after chown, which may clear bits
     }
-    ::fchmod(fd, previous_ ? previous_->st_mode & 07777 : NewFileMode());  // after chown, which may clear bits
     if (::fdatasync(fd) != 0) throw StreamWriteError();
-    struct stat written {};
-    const bool stamped = ::fstat(fd, &written) == 0;
-    CheckNotInLedger(ledger_, target_, fileName_);
-    if (path_.empty() && CreateNamed(0) != 0) throw CannotCreateFile(fileName_);
+    struct stat status {};
+    const std::optional<FileStamp> written =
+        ::fstat(fd, &status) == 0 ? std::optional<FileStamp>(FileStamp{status.st_dev, status.st_ino}) : std::nullopt;
+    if (path_.empty() && CreateNamed(0, 0) != 0) throw CannotCreateFile(fileName_);
     if (!fd_.Close()) throw StreamWriteError();
-    SettleTemporary(path_, [this] {
-      if (::rename(path_.c_str(), target_.c_str()) != 0) throw CannotCreateFile(fileName_);
-      committed_ = true;
-    });
+    const auto rename = [this] {
+      SettleTemporary(path_, [this] {
+        if (::rename(path_.c_str(), target_.c_str()) != 0) throw CannotCreateFile(fileName_);
+        committed_ = true;
+      });
+    };
+    if (!ledger_) {
+      rename();
+    } else {
+      try {
+        ledger_->ReplaceUnlessHeld(target_, rename, written);
+      } catch (const FileLedger::Held&) {
+        throw CannotCreateFile(fileName_);
+      }
+    }
     SyncFolder();
-    if (ledger_ && ledger_->KeepsWrites() && stamped) ledger_->Add(FileStamp{written.st_dev, written.st_ino});
   }
 
  private:
   // Gives the file a name of its own beside the target: opens a new file
-  // there (`flags`), or, with 0, links the open unnamed one. Short names, so
-  // that a target named as long as the system allows still gets one.
-  int CreateNamed(int flags) {
+  // there (`flags`, `mode`), or, with 0, links the open unnamed one. Short
+  // names, so that a target named as long as the system allows still gets one.
+  int CreateNamed(int flags, mode_t mode) {
     std::random_device seed;
     std::minstd_rand random(seed());
     char link[32];
@@ -206,7 +209,7 @@ class ReplacingTarget final : public FileSave::Target {
       int result = -1;
       int failure = 0;
       CreateTemporary([&] {
-        result = flags ? ::open(path.c_str(), flags, 0600)
+        result = flags ? ::open(path.c_str(), flags, mode)
                        : ::linkat(AT_FDCWD, link, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
         failure = errno;
         return result >= 0 ? path : std::string();
@@ -233,8 +236,8 @@ class ReplacingTarget final : public FileSave::Target {
   FileLedger* ledger_;
   std::optional<struct stat> previous_;
   std::string path_;  ///< the file's name; empty while it has none
+  FdSink sink_{-1};   ///< before the file: made (and its buffer with it) before there is a file to leave
   UniqueFd fd_{-1};
-  std::unique_ptr<FdSink> sink_;
   bool committed_ = false;
 };
 
@@ -242,6 +245,7 @@ class ReplacingTarget final : public FileSave::Target {
 
 FileSave::FileSave(const std::string& fileName, FileLedger* ledger) {
   if (fileName.empty()) throw CannotCreateFile(fileName);
+  if (!SystemWouldFollow(fileName)) throw CannotCreateFile(fileName);
   // /dev/stdout and the like: the program's own descriptor, written where it
   // stands (a pipe, or a file opened for appending), never replaced; but
   // never a file that the run must not touch.
@@ -254,7 +258,6 @@ FileSave::FileSave(const std::string& fileName, FileLedger* ledger) {
     target_ = std::make_unique<DirectTarget>(*descriptor, false);
     return;
   }
-  if (!SystemWouldFollow(fileName)) throw CannotCreateFile(fileName);
   const std::optional<std::string> target = FollowLinks(fileName);
   if (!target) throw CannotCreateFile(fileName);
 

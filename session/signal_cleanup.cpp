@@ -14,21 +14,27 @@ namespace {
 
 // Held while a temporary is made, settled or, on a signal, removed: the
 // signal thread never sees one half made.
+// Never destroyed: a signal may come while the program is exiting.
 std::mutex& RegistryMutex() {
-  static std::mutex mutex;
-  return mutex;
+  static auto* mutex = new std::mutex;
+  return *mutex;
 }
 std::set<std::string>& Registered() {
-  static std::set<std::string> paths;
-  return paths;
+  static auto* paths = new std::set<std::string>;
+  return *paths;
 }
 
+// The ending signals this process was started to hear: one ignored at the
+// start (nohup, a background job of a script) stays ignored, as a blocked
+// signal would otherwise still reach sigwait.
 sigset_t EndingSignals() {
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGHUP);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction action {};
+    if (::sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) continue;
+    sigaddset(&set, signal);
+  }
   return set;
 }
 
@@ -42,7 +48,9 @@ sigset_t EndingSignals() {
     }
   }
   ::signal(signal, SIG_DFL);
-  const sigset_t set = EndingSignals();
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
   ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
   ::raise(signal);  // the default action: the process ends with this signal
   ::_exit(128 + signal);
@@ -52,6 +60,7 @@ sigset_t EndingSignals() {
 
 void EndCleanlyOnSignals() {
   const sigset_t set = EndingSignals();
+  if (sigisemptyset(&set)) return;
   sigset_t previous;
   // Blocked here, so in every thread started from now on: only sigwait takes them.
   ::pthread_sigmask(SIG_BLOCK, &set, &previous);

@@ -89,6 +89,12 @@ TEST_F(HostileSystemTest, OneFileUnderTwoNamesIsNeverBothReadAndWritten) {
   EXPECT_EQ(Entries(dir.Path("src")), before);
   EXPECT_EQ(test::ReadFileBytes(dir.Path("src/x.dwg")), Lines(3));
   EXPECT_EQ(test::ReadFileBytes(dir.Path("src/d.txt")), Lines(2));
+
+  // One drawing under two names is only read twice: both convert.
+  fs::create_hard_link(dir.Path("src/x.dwg"), dir.Path("src/y.dwg"));
+  const test::ProgramRun run = Dwg2Pads({"-d", dir.Path("out"), dir.Path("src/x.dwg"), dir.Path("alias/y.dwg")});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(Entries(dir.Path("out")), (std::vector<std::string>{"x.txt", "y.txt"}));
 }
 
 // As on FAT: X.DWG and x.dwg are one file.
@@ -114,6 +120,14 @@ TEST_F(HostileSystemTest, NamesThatDifferOnlyInCaseAreOneFileWhereTheFileSystemS
   EXPECT_EQ(Entries(dir.Path("root/o")), std::vector<std::string>{"x.txt"});
   ASSERT_EQ(Dwg2Pads({"-o", dir.Path("first.txt"), dir.Path("a/x.DWG")}).status, 0);
   EXPECT_EQ(test::ReadFileBytes(dir.Path("root/o/x.txt")), test::ReadFileBytes(dir.Path("first.txt")));
+
+  // Two workers finishing at once: still one of them, never both.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    fs::remove_all(dir.Path("root/j"));
+    run = Dwg2Pads({"-d", dir.Path("v/j"), "-j", "2", dir.Path("a/x.DWG"), dir.Path("a/X.DWG")});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("1 of 2 drawings converted, 1 failed"), std::string::npos) << run.output;
+  }
 }
 
 TEST_F(HostileSystemTest, AReadThatFailsIsAnErrorNeverTheEndOfTheDrawing) {
@@ -136,6 +150,12 @@ TEST_F(HostileSystemTest, AReadThatFailsIsAnErrorNeverTheEndOfTheDrawing) {
   EXPECT_EQ(run.output, "[1/2] " + bad + ": Cannot read file " + bad + "\n[2/2] " + dir.Path("good.dwg") +
                             ": converted\ndwg2pads: 1 of 2 drawings converted, 1 failed; nothing lost\n");
   EXPECT_EQ(Entries(dir.Path("out")), (std::vector<std::string>{"good.json", "good.txt"}));
+
+  // This file system gives every file inode 0: no reason to take two files for one.
+  const std::string small = DrawingBytes().Header(10, 10).Line(1, 1, 1, 1).WriteTo(dir.Path("small.dwg"));
+  const test::TestFileSystem zero({"failing", small, "1000000"}, dir.Path("z"));
+  ASSERT_TRUE(zero.Ready());
+  for (int run = 0; run < 2; ++run) EXPECT_EQ(Dwg2Pads({dir.Path("z/small.dwg"), "-o", dir.Path("z/o.txt")}).status, 0);
 }
 
 TEST_F(HostileSystemTest, ALinkAnotherUserPlantedInASharedStickyFolderIsNotFollowed) {
@@ -149,9 +169,12 @@ TEST_F(HostileSystemTest, ALinkAnotherUserPlantedInASharedStickyFolderIsNotFollo
   fs::create_symlink(dir.Path("victim.txt"), shared + "/planted.txt");
   fs::create_symlink(dir.Path("made.txt"), shared + "/dangling.txt");
   fs::create_symlink(dir.Path("mine.txt"), shared + "/own.txt");
-  for (const char* link : {"/planted.txt", "/dangling.txt"}) ASSERT_EQ(::lchown((shared + link).c_str(), 65534, 65534), 0);
+  fs::create_symlink("/proc/self/fd/1", shared + "/output.txt");  // whatever the program's output is
+  for (const char* link : {"/planted.txt", "/dangling.txt", "/output.txt"}) {
+    ASSERT_EQ(::lchown((shared + link).c_str(), 65534, 65534), 0);
+  }
 
-  for (const char* link : {"/planted.txt", "/dangling.txt"}) {
+  for (const char* link : {"/planted.txt", "/dangling.txt", "/output.txt"}) {
     const test::ProgramRun run = Dwg2Pads({"-o", shared + link, drawing});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, "dwg2pads: Cannot create file " + shared + link + "\n");
@@ -170,6 +193,8 @@ TEST_F(HostileSystemTest, SignalsPartWayLeaveNoTemporaryAndTemporariesArePrivate
   const test::TestFileSystem slow({"failing", dir.Path("d.dwg"), std::to_string(512 * 1024), "2"}, dir.Path("m"));
   ASSERT_TRUE(slow.Ready());
   fs::create_directory(dir.Path("tmp"));
+  test::WriteFileBytes(dir.Path("m/d.log"), "private");  // its new bytes are no one else's either
+  fs::permissions(dir.Path("m/d.log"), fs::perms::owner_read | fs::perms::owner_write);
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
     test::StartedProgram program(DWG2PADS_PATH, {"--log", dir.Path("m/d.log"), "--png", dir.Path("m/d.png"),
@@ -189,8 +214,33 @@ TEST_F(HostileSystemTest, SignalsPartWayLeaveNoTemporaryAndTemporariesArePrivate
     program.Signal(signal);
     const test::ProgramRun run = program.Wait();
     EXPECT_EQ(run.signal, signal) << run.output;
-    EXPECT_EQ(Entries(dir.Path("m")), std::vector<std::string>{"d.dwg"});
+    EXPECT_EQ(Entries(dir.Path("m")), (std::vector<std::string>{"d.dwg", "d.log"}));
+    EXPECT_EQ(test::ReadFileBytes(dir.Path("m/d.log")), "private");
     EXPECT_TRUE(Entries(dir.Path("tmp")).empty());
+  }
+
+  // Started with SIGHUP ignored (nohup): it stays ignored, the run goes on to its end.
+  test::StartedProgram nohup("/bin/sh", {"-c", "trap '' HUP; exec \"$0\" \"$@\"", DWG2PADS_PATH, "--log",
+                                         dir.Path("m/d.log"), dir.Path("m/d.dwg")});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  nohup.Signal(SIGHUP);
+  const test::ProgramRun run = nohup.Wait();
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.output, "dwg2pads: Cannot read file " + dir.Path("m/d.dwg") + "\n");  // the slow read fails at last
+}
+
+TEST_F(HostileSystemTest, ANewFileGetsTheModeTheFoldersDefaultAclGives) {
+  const std::string drawing = DrawingBytes().Header(10, 10).Line(1, 1, 1, 1).WriteTo(dir.Path("in.dwg"));
+  fs::create_directory(dir.Path("shared"));
+  ASSERT_EQ(test::RunProgram("/usr/bin/setfacl", {"-d", "-m", "u::rwx,g::rwx,o::---", dir.Path("shared")}).status, 0);
+  const test::ProgramRun run =
+      test::RunProgram("/bin/sh", {"-c", "umask 022 && exec \"$0\" \"$@\"", DWG2PADS_PATH, "-o",
+                                   dir.Path("shared/a.txt"), "--log", dir.Path("shared/a.log"), drawing});
+  EXPECT_EQ(run.status, 0) << run.output;
+  for (const char* name : {"shared/a.txt", "shared/a.log"}) {
+    EXPECT_EQ(fs::status(dir.Path(name)).permissions() & fs::perms::mask,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write)
+        << name;
   }
 }
 
