@@ -26,7 +26,7 @@ long PeakKiB(const std::vector<std::string>& drawings, const std::string& outDir
   argv.push_back(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
-    std::freopen("/dev/null", "w", stderr);
+    if (!std::freopen("/dev/null", "w", stderr)) std::_Exit(127);
     ::execv(argv[0], argv.data());
     std::_Exit(127);
   }

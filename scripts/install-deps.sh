@@ -10,7 +10,7 @@ packages=(
   xvfb xauth x11-utils xxd
   qt6-svg-dev help2man desktop-file-utils shared-mime-info dpkg-dev file
   nlohmann-json3-dev poppler-utils
-  python3-fusepy util-linux acl
+  python3-fusepy util-linux acl lintian man-db
 )
 
 missing=()

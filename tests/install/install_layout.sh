@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks what an installed
 # system gets: the programs, valid desktop entries, the MIME type, icons and
-# man pages; then makes the Debian package and reads its control data.
-# Usage: install_layout.sh BUILD_DIR
+# man pages, copyright and changelog; then makes the Debian package, reads its
+# control data and has lintian find no error and no warning (nor, when HARDENED
+# is ON, a missing hardening flag).
+# Usage: install_layout.sh BUILD_DIR [HARDENED]
 set -euo pipefail
 build=$1
+hardened=${2:-OFF}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/usr
@@ -19,7 +22,9 @@ for name in quillon tarnwick; do
   for size in 16 24 32 48 64 128 256; do expect "share/icons/hicolor/${size}x$size/apps/$name.png"; done
 done
 expect share/mime/packages/futurenet-drawing.xml
-for page in dwg2pads Quillon Tarnwick; do expect "share/man/man1/$page.1"; done
+for page in dwg2pads Quillon Tarnwick; do expect "share/man/man1/$page.1.gz"; done
+expect share/doc/quillon-tarnwick/copyright
+expect share/doc/quillon-tarnwick/changelog.gz
 [ "$failed" = 0 ] || exit 1
 
 desktop-file-validate "$prefix"/share/applications/*.desktop
@@ -33,10 +38,23 @@ cp "$prefix/share/mime/packages/futurenet-drawing.xml" "$work/mime/packages/"
 update-mime-database "$work/mime" >/dev/null 2>&1
 grep -qi 'application/x-futurenet-drawing:\*\.dwg' "$work/mime/globs2"
 
-grep -q 'convert FutureNet drawings' "$prefix/share/man/man1/dwg2pads.1"
-grep -q 'show the version' "$prefix/share/man/man1/dwg2pads.1"
-grep -q 'EXIT STATUS' "$prefix/share/man/man1/dwg2pads.1"
-grep -q 'Tarnwick' "$prefix/share/man/man1/Quillon.1"
+# Man pages as man shows them: dwg2pads(1) with both forms of the command in its
+# SYNOPSIS and every exit status; Tarnwick(1) a link to Quillon(1).
+man1=$prefix/share/man/man1
+page() { MANWIDTH=200 man -l "$man1/$1" 2>/dev/null; }
+section() { awk -v s="$1" '/^[A-Z]/ { on = ($0 == s); next } on'; }
+dwg2pads_page=$(page dwg2pads.1.gz)
+echo "$dwg2pads_page" | grep -q 'convert FutureNet drawings'
+echo "$dwg2pads_page" | grep -q 'show the version'
+synopsis=$(echo "$dwg2pads_page" | section SYNOPSIS | sed '/^$/d')
+[ "$(echo "$synopsis" | grep -c '^ *dwg2pads \[--build')" = 2 ] &&
+  echo "$synopsis" | grep -q -- '--strict\] DRAWING$' &&
+  echo "$synopsis" | grep -q -- '-d OUTDIR .*-j N\] DRAWING\.\.\.$' ||
+  { echo "dwg2pads(1) SYNOPSIS:"; echo "$synopsis"; exit 1; }
+statuses=$(echo "$dwg2pads_page" | section 'EXIT STATUS' | grep -o '^ *[0-9] ' | tr -d ' \n')
+[ "$statuses" = 0123 ] || { echo "dwg2pads(1) exit statuses: $statuses"; exit 1; }
+[ "$(readlink "$man1/Tarnwick.1.gz")" = Quillon.1.gz ] || { echo "Tarnwick.1.gz is no link to Quillon.1.gz"; exit 1; }
+page Tarnwick.1.gz | grep -q 'Quillon, Tarnwick - read FutureNet drawings'
 "$prefix/bin/dwg2pads" --version | grep -q '^dwg2pads [0-9]'
 
 # The package: its dependencies found from the programs' libraries.
@@ -46,7 +64,17 @@ control=$(dpkg-deb -f "$deb")
 echo "$control" | grep -q '^Depends:.*libqt6widgets6' || { echo "no Qt 6 in Depends:"; echo "$control"; exit 1; }
 echo "$control" | grep -q '^Section: electronics'
 contents=$(dpkg-deb -c "$deb")
-for file in ./usr/bin/Quillon ./usr/share/man/man1/dwg2pads.1 ./usr/share/mime/packages/futurenet-drawing.xml; do
+for file in ./usr/bin/Quillon ./usr/share/man/man1/dwg2pads.1.gz ./usr/share/mime/packages/futurenet-drawing.xml \
+            ./usr/share/doc/quillon-tarnwick/copyright; do
   echo "$contents" | grep -q " $file\$" || { echo "not in the package: $file"; exit 1; }
 done
-echo "installed layout, desktop entries, MIME type, man pages and package: ok ($(basename "$deb"))"
+echo "$contents" | grep -q ' ./usr/share/man/man1/Tarnwick.1.gz -> Quillon.1.gz$'
+changelog_version=$(zcat "$prefix/share/doc/quillon-tarnwick/changelog.gz" | dpkg-parsechangelog -l - -S Version)
+[ "$changelog_version" = "$(dpkg-deb -f "$deb" Version)" ] ||
+  { echo "changelog version $changelog_version is not the package's"; exit 1; }
+lintian_status=0
+findings=$(lintian --display-info --info --fail-on error,warning "$deb" 2>&1) || lintian_status=$?
+if [ "$lintian_status" != 0 ] || { [ "$hardened" = ON ] && echo "$findings" | grep -q 'hardening-'; }; then
+  echo "lintian (exit status $lintian_status):"; echo "$findings"; exit 1
+fi
+echo "installed layout, desktop entries, MIME type, man pages, copyright, changelog and package (lintian clean): ok ($(basename "$deb"))"
