@@ -77,6 +77,10 @@ int main(int argc, char** argv) {
   report("dwg2pads -o (PADS file only)", converter + " -o " + dir.Path("b.txt") + " " + drawing, xxd);
   report("dwg2pads -o --png", converter + " -o " + dir.Path("c.txt") + " --png " + dir.Path("c.png") + " " + drawing,
          xxd);
+  report("dwg2pads -o --svg", converter + " -o " + dir.Path("d.txt") + " --svg " + dir.Path("d.svg") + " " + drawing,
+         xxd);
+  report("dwg2pads -o --pdf", converter + " -o " + dir.Path("e.txt") + " --pdf " + dir.Path("e.pdf") + " " + drawing,
+         xxd);
 
   // A batch: 200 drawings of 3,000 records, against xxd over the same files.
   const std::size_t drawings = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 200;

@@ -28,7 +28,7 @@ void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* p
     SaveNamed(job.logFile, [&] { SaveFile(job.logFile, scan, &session.Ledger()); });
   }
   if (!job.padsFile.empty()) SaveNamed(job.padsFile, [&] { session.SavePadsFile(job.padsFile); });
-  if (picture) picture->Save(session.Ledger());
+  if (picture) picture->Save();
   if (!job.reportFile.empty()) SaveNamed(job.reportFile, [&] { session.SaveReport(job.reportFile); });
 }
 
@@ -78,7 +78,7 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
     const PictureRequest request{options.view, options.paper, job.pngFile, job.svgFile, job.pdfFile};
     std::string error;
     try {
-      std::unique_ptr<PictureOutput> picture = request.Any() ? pictures(*options.build, request) : nullptr;
+      std::unique_ptr<PictureOutput> picture = request.Any() ? pictures(*options.build, request, ledger) : nullptr;
       Convert(job, session, picture.get());
     } catch (const std::exception& e) {
       error = e.what();

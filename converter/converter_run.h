@@ -28,10 +28,12 @@ class PictureOutput {
  public:
   virtual ~PictureOutput() = default;
   virtual ScanListener& Listener() = 0;  // hears the scan, draws
-  // Saves every picture, none over a file that `ledger` protects.
-  virtual void Save(FileLedger& ledger) = 0;
+  // Completes and saves every picture.
+  virtual void Save() = 0;
 };
-using PictureFactory = std::function<std::unique_ptr<PictureOutput>(const BuildSettings&, const PictureRequest&)>;
+// Opens the pictures' saves, none over a file that the ledger protects.
+using PictureFactory =
+    std::function<std::unique_ptr<PictureOutput>(const BuildSettings&, const PictureRequest&, FileLedger&)>;
 
 // Runs dwg2pads: every drawing through the same scan as the windows, each
 // output through the same save. Reports on `messages`; returns the exit status

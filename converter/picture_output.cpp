@@ -3,17 +3,21 @@
 #include <vector>
 
 #include "converter/named_save.h"
-#include "session/file_save.h"
 #include "scanner/command_error.h"
+#include "session/file_save.h"
 #include "view/picture_device.h"
 #include "view/sheet_plotter.h"
 
 namespace dwg {
 namespace {
 
+// Each picture's save is opened before the scan and its document goes into
+// the save's temporary file as it is drawn: a document of a large drawing is
+// many times the drawing's size, and never held whole. Unless committed, a
+// save leaves the previous file as it was.
 class JobPictures final : public PictureOutput {
  public:
-  JobPictures(const BuildSettings& build, const PictureRequest& request) {
+  JobPictures(const BuildSettings& build, const PictureRequest& request, FileLedger& ledger) {
     const PlotColours colours = request.paper ? PlotColours::Paper() : PlotColours::Screen();
     const std::pair<PictureFormat, const std::string*> wanted[] = {
         {PictureFormat::Png, &request.pngFile}, {PictureFormat::Svg, &request.svgFile}, {PictureFormat::Pdf, &request.pdfFile}};
@@ -21,7 +25,9 @@ class JobPictures final : public PictureOutput {
       if (fileName->empty()) continue;
       auto picture = std::make_unique<Picture>();
       picture->fileName = *fileName;
-      picture->device = std::make_unique<PictureDevice>(format, build.paintBox.width, build.paintBox.height);
+      picture->save = std::make_unique<FileSave>(*fileName, &ledger);
+      picture->device =
+          std::make_unique<PictureDevice>(format, build.paintBox.width, build.paintBox.height, picture->save->Sink());
       picture->plotter = std::make_unique<SheetPlotter>(picture->device->Device(), build.paintBox, colours);
       if (request.view) {
         const PictureView& v = *request.view;
@@ -34,18 +40,20 @@ class JobPictures final : public PictureOutput {
 
   ScanListener& Listener() override { return listeners_; }
 
-  void Save(FileLedger& ledger) override {
+  void Save() override {
     for (const auto& picture : pictures_) {
       picture->plotter->Surface().Release();  // ends the painter: the document is complete
-      const std::string bytes = picture->device->Bytes();
-      if (bytes.empty()) throw CommandError("Cannot encode picture " + picture->fileName);
-      SaveNamed(picture->fileName, [&] { SaveFile(picture->fileName, [&](ByteSink& sink) { sink.Write(bytes); }, &ledger); });
+      SaveNamed(picture->fileName, [&] {
+        if (!picture->device->Finish()) throw CommandError("Cannot encode picture " + picture->fileName);
+        picture->save->Commit();
+      });
     }
   }
 
  private:
   struct Picture {
     std::string fileName;
+    std::unique_ptr<FileSave> save;         // before the device, which writes into it
     std::unique_ptr<PictureDevice> device;  // before the plotter, which draws on it
     std::unique_ptr<SheetPlotter> plotter;
   };
@@ -55,8 +63,9 @@ class JobPictures final : public PictureOutput {
 
 }  // namespace
 
-std::unique_ptr<PictureOutput> MakePictureOutput(const BuildSettings& build, const PictureRequest& request) {
-  return std::make_unique<JobPictures>(build, request);
+std::unique_ptr<PictureOutput> MakePictureOutput(const BuildSettings& build, const PictureRequest& request,
+                                                 FileLedger& ledger) {
+  return std::make_unique<JobPictures>(build, request, ledger);
 }
 
 }  // namespace dwg

@@ -1,12 +1,12 @@
 #include "view/picture_device.h"
 
-#include <QPageSize>
 #include <algorithm>
+
+#include "view/document_output.h"
+#include "view/vector_picture.h"
 
 namespace dwg {
 namespace {
-
-constexpr int kDpi = 96;
 
 // The picture as an indexed image when it has at most 256 colours (a plot
 // has a handful): the same pixels, encoded ten times faster and smaller.
@@ -52,49 +52,37 @@ std::optional<PictureFormat> PictureFormatOfName(const std::string& fileName) {
   return std::nullopt;
 }
 
-PictureDevice::PictureDevice(PictureFormat format, int width, int height) : format_(format), buffer_(&bytes_) {
-  buffer_.open(QIODevice::WriteOnly);
+PictureDevice::PictureDevice(PictureFormat format, int width, int height, ByteSink& sink)
+    : sink_(sink) {
   switch (format) {
     case PictureFormat::Png:
       image_ = QImage(width, height, QImage::Format_RGB32);
       image_.fill(Qt::black);
       break;
     case PictureFormat::Svg:
-      svg_ = std::make_unique<QSvgGenerator>();
-      svg_->setOutputDevice(&buffer_);
-      svg_->setSize(QSize(width, height));
-      svg_->setViewBox(QRect(0, 0, width, height));
-      svg_->setResolution(kDpi);
-      svg_->setTitle(QStringLiteral("Drawing Graphics"));
+      document_ = std::make_unique<VectorPicture>(DocumentFormat::Svg, width, height, sink);
       break;
     case PictureFormat::Pdf:
-      pdf_ = std::make_unique<QPdfWriter>(&buffer_);
-      pdf_->setResolution(kDpi);
-      // One page of the picture's size: pixels at 96 dpi, no margins.
-      pdf_->setPageSize(QPageSize(QSizeF(width * 72.0 / kDpi, height * 72.0 / kDpi), QPageSize::Point,
-                                  QStringLiteral("Picture"), QPageSize::ExactMatch));
-      pdf_->setPageMargins(QMarginsF(0, 0, 0, 0));
-      pdf_->setTitle(QStringLiteral("Drawing Graphics"));
+      document_ = std::make_unique<VectorPicture>(DocumentFormat::Pdf, width, height, sink);
       break;
   }
 }
 
+PictureDevice::~PictureDevice() = default;
+
 QPaintDevice& PictureDevice::Device() {
-  switch (format_) {
-    case PictureFormat::Svg: return *svg_;
-    case PictureFormat::Pdf: return *pdf_;
-    case PictureFormat::Png: break;
-  }
+  if (document_) return *document_;
   return image_;
 }
 
-std::string PictureDevice::Bytes() {
-  if (format_ == PictureFormat::Png) {
-    bytes_.clear();
-    buffer_.seek(0);
-    Indexed(image_).save(&buffer_, "PNG");
-  }
-  return bytes_.toStdString();
+bool PictureDevice::Finish() {
+  if (document_) return document_->Finish();
+  DocumentOutput output(sink_);
+  OutputDevice device(output);
+  const bool encoded = Indexed(image_).save(&device, "PNG");
+  output.Flush();
+  output.Rethrow();
+  return encoded;
 }
 
 }  // namespace dwg

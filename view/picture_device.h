@@ -3,18 +3,20 @@
 // Where a picture is drawn for saving: a PNG image, an SVG or a PDF document,
 // all made the same way, at the paint box's size in pixels at 96 dpi, so that
 // the same plotting gives the same places and font metrics on each. Vector
-// documents keep lines as paths and texts as text.
+// documents keep lines as paths and texts as text, and go into their sink as
+// they are drawn; a PNG is encoded into it at the end.
 
-#include <QBuffer>
 #include <QImage>
 #include <QPaintDevice>
-#include <QPdfWriter>
-#include <QSvgGenerator>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "scanner/byte_sink.h"
+
 namespace dwg {
+
+class VectorPicture;
 
 enum class PictureFormat { Png, Svg, Pdf };
 
@@ -23,21 +25,21 @@ std::optional<PictureFormat> PictureFormatOfName(const std::string& fileName);
 
 class PictureDevice {
  public:
-  PictureDevice(PictureFormat format, int width, int height);
+  PictureDevice(PictureFormat format, int width, int height, ByteSink& sink);
+  ~PictureDevice();
   PictureDevice(const PictureDevice&) = delete;
   PictureDevice& operator=(const PictureDevice&) = delete;
 
   QPaintDevice& Device();
-  // The file's bytes, once every painter on the device has ended.
-  std::string Bytes();
+  // Once every painter on the device has ended: writes the rest of the file.
+  // False when there is no picture to write (nothing was drawn, or the PNG
+  // could not be encoded); throws what the sink threw.
+  bool Finish();
 
  private:
-  PictureFormat format_;
+  ByteSink& sink_;
   QImage image_;
-  QByteArray bytes_;
-  QBuffer buffer_;
-  std::unique_ptr<QSvgGenerator> svg_;
-  std::unique_ptr<QPdfWriter> pdf_;
+  std::unique_ptr<VectorPicture> document_;
 };
 
 }  // namespace dwg

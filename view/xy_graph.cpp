@@ -23,6 +23,24 @@ void ForEachTick(double min, double max, double step, F&& perTick) {
 
 QString WholeNumber(double value) { return QString::number(static_cast<long long>(std::llround(value))); }
 
+// A text line as a document holds it. Control characters have no glyph in
+// any face: the PNG draws the font's empty box for them, which no character
+// names, so a document gets U+FFFD there, the same in SVG (whose XML cannot
+// hold them) and PDF (whose text would lose them). Form feed is the
+// exception: Qt draws nothing for it, and a document leaves it out. Tab and
+// line ends stay as they are.
+QString DocumentText(const QString& line) {
+  QString text;
+  text.reserve(line.size());
+  for (const QChar c : line) {
+    const char16_t u = c.unicode();
+    if (u == u'\f') continue;
+    const bool box = (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || (u >= 0x7F && u <= 0x9F);
+    text += box ? QChar(QChar::ReplacementCharacter) : c;
+  }
+  return text;
+}
+
 }  // namespace
 
 double ChooseTickStep(double range, int pixels, double minStep, int minPixels) {
@@ -147,8 +165,9 @@ void XyGraph::PlotText(const QColor& colour, const QString& text, float x, float
   QPainter& painter = Painter();
   const int ascent = surface_->FontAscent();
   const QStringList lines = text.split(QLatin1Char('|'));
+  const bool raster = surface_->IsRaster();
   for (int j = 0; j < lines.size(); ++j) {
-    painter.drawText(anchor.x + 3, anchor.y + j * h0_ + ascent, lines[j]);
+    painter.drawText(anchor.x + 3, anchor.y + j * h0_ + ascent, raster ? lines[j] : DocumentText(lines[j]));
   }
 }
 

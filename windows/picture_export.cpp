@@ -8,27 +8,19 @@
 #include "view/picture_device.h"
 
 namespace dwg {
-namespace {
-
-std::string PictureBytes(PictureFormat format, const DrawingModel& model, const std::optional<ViewRect>& view,
-                         const BuildSettings& build, const PlotColours& colours) {
-  PictureDevice device(format, build.paintBox.width, build.paintBox.height);
-  {
-    SheetPlotter plotter(device.Device(), build.paintBox, colours);
-    PlotDrawing(model, view, plotter);
-  }  // the plotter's painter ends here: the document is complete
-  return device.Bytes();
-}
-
-}  // namespace
 
 void ExportPicture(const DrawingModel& model, const std::optional<ViewRect>& view, const BuildSettings& build,
                    const std::string& fileName, FileLedger& ledger) {
   const std::optional<PictureFormat> format = PictureFormatOfName(fileName);
   if (!format) throw CommandError("A picture's name ends in .png, .svg or .pdf: " + fileName);
-  const std::string bytes = PictureBytes(*format, model, view, build, PlotColours::Screen());
-  if (bytes.empty()) throw CommandError("Cannot encode picture " + fileName);
-  SaveFile(fileName, [&](ByteSink& sink) { sink.Write(bytes); }, &ledger);
+  SaveFile(fileName, [&](ByteSink& sink) {
+    PictureDevice device(*format, build.paintBox.width, build.paintBox.height, sink);
+    {
+      SheetPlotter plotter(device.Device(), build.paintBox, PlotColours::Screen());
+      PlotDrawing(model, view, plotter);
+    }  // the plotter's painter ends here: the document is complete
+    if (!device.Finish()) throw CommandError("Cannot encode picture " + fileName);
+  }, &ledger);
 }
 
 void PreparePrinter(QPrinter& printer, const BuildSettings& build) {

@@ -193,8 +193,10 @@ TEST_F(HostileSystemTest, SignalsPartWayLeaveNoTemporaryAndTemporariesArePrivate
   const test::TestFileSystem slow({"failing", dir.Path("d.dwg"), std::to_string(512 * 1024), "2"}, dir.Path("m"));
   ASSERT_TRUE(slow.Ready());
   fs::create_directory(dir.Path("tmp"));
-  test::WriteFileBytes(dir.Path("m/d.log"), "private");  // its new bytes are no one else's either
-  fs::permissions(dir.Path("m/d.log"), fs::perms::owner_read | fs::perms::owner_write);
+  for (const char* name : {"m/d.log", "m/d.png"}) {  // their new bytes are no one else's either
+    test::WriteFileBytes(dir.Path(name), "private");
+    fs::permissions(dir.Path(name), fs::perms::owner_read | fs::perms::owner_write);
+  }
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
     test::StartedProgram program(DWG2PADS_PATH, {"--log", dir.Path("m/d.log"), "--png", dir.Path("m/d.png"),
@@ -214,8 +216,9 @@ TEST_F(HostileSystemTest, SignalsPartWayLeaveNoTemporaryAndTemporariesArePrivate
     program.Signal(signal);
     const test::ProgramRun run = program.Wait();
     EXPECT_EQ(run.signal, signal) << run.output;
-    EXPECT_EQ(Entries(dir.Path("m")), (std::vector<std::string>{"d.dwg", "d.log"}));
+    EXPECT_EQ(Entries(dir.Path("m")), (std::vector<std::string>{"d.dwg", "d.log", "d.png"}));
     EXPECT_EQ(test::ReadFileBytes(dir.Path("m/d.log")), "private");
+    EXPECT_EQ(test::ReadFileBytes(dir.Path("m/d.png")), "private");
     EXPECT_TRUE(Entries(dir.Path("tmp")).empty());
   }
 

@@ -10,6 +10,7 @@
 
 #include <regex>
 
+#include "session/build_settings.h"
 #include "windows/tform1.h"
 #include "support/drawing_bytes.h"
 #include "support/run_program.h"
@@ -57,6 +58,36 @@ PdfPages PdfInfo(const std::string& info) {
   return result;
 }
 
+// A document rasterised at the picture's size against the PNG: the same but
+// along edges (antialiased glyphs and line ends). Tolerance: no pixel differs
+// by more than half unless a drawn pixel of the PNG is next to it, and at most
+// 2% of the pixels differ at all.
+void ExpectLooksLikeThePng(const QImage& png, const QImage& rendered) {
+  ASSERT_EQ(rendered.size(), png.size());
+  int differing = 0, farFromInk = 0;
+  for (int y = 0; y < png.height(); ++y) {
+    for (int x = 0; x < png.width(); ++x) {
+      const QRgb a = png.pixel(x, y), b = rendered.pixel(x, y);
+      const int difference = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                       std::abs(qBlue(a) - qBlue(b))});
+      differing += difference > 0;
+      if (difference <= 128) continue;
+      bool nearInk = false;
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+          const QPoint p(x + dx, y + dy);
+          nearInk = nearInk || (png.rect().contains(p) && png.pixel(p) != qRgb(0, 0, 0));
+        }
+      }
+      farFromInk += !nearInk;
+    }
+  }
+  EXPECT_EQ(farFromInk, 0);
+  EXPECT_LE(differing, png.width() * png.height() / 50);
+}
+
+QImage Rgb32(const std::string& path) { return QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32); }
+
 // What a PDF reader sees: "pdfinfo", "pdftotext" and "pdfimages -list" output.
 std::string Poppler(const char* tool, const std::vector<std::string>& args) {
   const test::ProgramRun run = test::RunProgram(std::string("/usr/bin/") + tool, args);
@@ -90,43 +121,118 @@ TEST_F(VectorOutputTest, SvgAndPdfHoldLinesAsPathsAndTextsAsTextAndMatchThePng) 
 
   const PdfPages pages = PdfInfo(Poppler("pdfinfo", {dir.Path("d.pdf")}));
   EXPECT_EQ(pages.pages, 1);
-  EXPECT_NEAR(pages.width, 905 * 0.75, 0.5);  // 905 x 641 pixels at 96 dpi, in whole points
-  EXPECT_NEAR(pages.height, 641 * 0.75, 0.5);
+  EXPECT_NEAR(pages.width, 905 * 0.75, 0.01);  // 905 x 641 pixels at 96 dpi
+  EXPECT_NEAR(pages.height, 641 * 0.75, 0.01);
   const std::string text = Poppler("pdftotext", {dir.Path("d.pdf"), "-"});
   for (const char* word : {"R1", "10K", "caf\xC3\xA9", "x axis"}) EXPECT_NE(text.find(word), std::string::npos) << word;
   EXPECT_EQ(Poppler("pdfimages", {"-list", dir.Path("d.pdf")}).find(" image "), std::string::npos);
 
-  // Rasterised at the picture's size, the SVG is the PNG but along edges:
-  // antialiased glyphs and line ends. Tolerance: no pixel differs by more
-  // than half unless a drawn pixel of the PNG is next to it, and at most 2%
-  // of the pixels differ at all.
-  const QImage png = QImage(QString::fromStdString(dir.Path("d.png"))).convertToFormat(QImage::Format_RGB32);
+  // Rasterised at the picture's size, the SVG is the PNG but along edges.
+  const QImage png = Rgb32(dir.Path("d.png"));
   QImage rendered(png.size(), QImage::Format_RGB32);
   rendered.fill(Qt::black);
   {
     QPainter painter(&rendered);
     QSvgRenderer(QString::fromStdString(dir.Path("d.svg"))).render(&painter);
   }
-  int differing = 0, farFromInk = 0;
-  for (int y = 0; y < png.height(); ++y) {
-    for (int x = 0; x < png.width(); ++x) {
-      const QRgb a = png.pixel(x, y), b = rendered.pixel(x, y);
-      const int difference = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                       std::abs(qBlue(a) - qBlue(b))});
-      differing += difference > 0;
-      if (difference <= 128) continue;
-      bool nearInk = false;
-      for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-          const QPoint p(x + dx, y + dy);
-          nearInk = nearInk || (png.rect().contains(p) && png.pixel(p) != qRgb(0, 0, 0));
-        }
-      }
-      farFromInk += !nearInk;
-    }
+  ExpectLooksLikeThePng(png, rendered);
+}
+
+// Each build's documents are its picture's size exactly: the SVG in pixels,
+// the PDF page at 96 pixels to the inch, so that readers draw them pixel for
+// pixel, as the PNG.
+TEST_F(VectorOutputTest, DocumentsAreExactlyThePicturesSize) {
+  const std::string drawing = Drawing();
+  for (const char* build : {"quillon", "tarnwick"}) {
+    SCOPED_TRACE(build);
+    const QSize size(BuildByName(build)->paintBox.width, BuildByName(build)->paintBox.height);
+    const std::string png = dir.Path(std::string(build) + ".png"), svg = dir.Path(std::string(build) + ".svg"),
+                      pdf = dir.Path(std::string(build) + ".pdf");
+    const auto run = test::RunProgram(DWG2PADS_PATH, {"--build", build, "-o", dir.Path("d.txt"), "--png", png,
+                                                      "--svg", svg, "--pdf", pdf, drawing});
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    QXmlStreamReader xml(QByteArray::fromStdString(test::ReadFileBytes(svg)));
+    xml.readNextStartElement();
+    EXPECT_EQ(xml.attributes().value(QLatin1String("width")).toString(), QString::number(size.width()));
+    EXPECT_EQ(xml.attributes().value(QLatin1String("height")).toString(), QString::number(size.height()));
+    EXPECT_EQ(test::RunProgram("/usr/bin/rsvg-convert", {svg, "-o", svg + ".png"}).status, 0);
+    EXPECT_EQ(QImage(QString::fromStdString(svg + ".png")).size(), size);
+
+    const PdfPages pages = PdfInfo(Poppler("pdfinfo", {pdf}));
+    EXPECT_NEAR(pages.width, size.width() * 0.75, 0.01);
+    EXPECT_NEAR(pages.height, size.height() * 0.75, 0.01);
+    EXPECT_EQ(test::RunProgram("/usr/bin/qpdf", {"--check", pdf}).status, 0);
+    Poppler("pdftoppm", {"-r", "96", "-png", "-singlefile", pdf, pdf});
+    ExpectLooksLikeThePng(Rgb32(png), Rgb32(pdf + ".png"));
   }
-  EXPECT_EQ(farFromInk, 0);
-  EXPECT_LE(differing, png.width() * png.height() / 50);
+}
+
+// Tarnwick keeps every byte of a text. The PNG draws a control character as
+// the font's empty box, which no character names: both documents have one
+// U+FFFD for it, and stay readable. Form feed the PNG draws as nothing.
+TEST_F(VectorOutputTest, ControlBytesInTextsAreOneReplacementCharacterInBothDocuments) {
+  const struct {
+    const char* bytes;
+    const char* shown;
+  } rows[] = {
+      {"A\x01" "B", "A\uFFFD" "B"}, {"C\x08" "D", "C\uFFFD" "D"}, {"E\x0B" "F", "E\uFFFD" "F"},
+      {"G\x0C" "H", "GH"},          {"I\x1B" "J", "I\uFFFD" "J"}, {"K\x1F" "L", "K\uFFFD" "L"},
+      {"M\x7F" "N", "M\uFFFD" "N"}, {"O\x85" "P", "O\uFFFD" "P"},
+  };
+  test::DrawingBytes bytes;
+  bytes.Header(1000, 600);
+  std::int16_t y = 50;
+  for (const auto& row : rows) bytes.Text(100, y += 60, 0x80, row.bytes);
+  const std::string drawing = bytes.WriteTo(dir.Path("c.dwg"));
+  const auto run = test::RunProgram(DWG2PADS_PATH, {"-o", dir.Path("c.txt"), "--svg", dir.Path("c.svg"), "--pdf",
+                                                    dir.Path("c.pdf"), drawing});
+  ASSERT_EQ(run.status, 0) << run.output;
+
+  EXPECT_EQ(test::RunProgram("/usr/bin/xmllint", {"--noout", dir.Path("c.svg")}).status, 0);
+  EXPECT_EQ(test::RunProgram("/usr/bin/rsvg-convert", {dir.Path("c.svg"), "-o", dir.Path("c.svg.png")}).status, 0);
+  const SvgContent svg = ReadSvg(test::ReadFileBytes(dir.Path("c.svg")));
+  const std::string text = Poppler("pdftotext", {dir.Path("c.pdf"), "-"});
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.shown);
+    EXPECT_TRUE(svg.texts.contains(QString::fromUtf8(row.shown)));
+    EXPECT_NE(text.find(row.shown), std::string::npos);
+  }
+}
+
+// A PDF depends on the drawing alone: the same bytes on every run, dated
+// only when SOURCE_DATE_EPOCH asks for a date.
+TEST_F(VectorOutputTest, PdfsAreTheSameBytesOnEveryRun) {
+  const std::string drawing = Drawing();
+  const auto pdf = [&](const std::string& name, const std::optional<std::string>& epoch) {
+    const auto run = test::RunProgram(DWG2PADS_PATH, {"-o", dir.Path("d.txt"), "--pdf", dir.Path(name), drawing},
+                                      {{"SOURCE_DATE_EPOCH", epoch}});
+    EXPECT_EQ(run.status, 0) << run.output;
+    return test::ReadFileBytes(dir.Path(name));
+  };
+  EXPECT_TRUE(pdf("a.pdf", std::nullopt) == pdf("b.pdf", std::nullopt));  // not printed: binary
+  EXPECT_TRUE(pdf("c.pdf", "1700000000") == pdf("d.pdf", "1700000000"));
+  EXPECT_NE(Poppler("pdfinfo", {"-isodates", dir.Path("c.pdf")}).find("CreationDate:    2023-11-14T22:13:20Z\n"),
+            std::string::npos);
+}
+
+// Documents go into their files as they are drawn: a large drawing's
+// documents, several times its size, never sit in memory.
+TEST_F(VectorOutputTest, DocumentsOfALargeDrawingAreWrittenInLittleMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "under AddressSanitizer, its own memory would be measured";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "under AddressSanitizer, its own memory would be measured";
+#endif
+#endif
+  const std::string drawing = dir.Path("large.dwg");
+  test::WriteFileBytes(drawing, test::LargeDrawing(200000));
+  const auto run = test::RunProgram(DWG2PADS_PATH, {"-o", dir.Path("large.txt"), "--svg", dir.Path("large.svg"),
+                                                    "--pdf", dir.Path("large.pdf"), drawing});
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_GT(std::filesystem::file_size(dir.Path("large.svg")), 20u << 20);
+  EXPECT_LT(run.peakKiB, 100 * 1024);
 }
 
 TEST_F(VectorOutputTest, PaperColoursAreBlackOnWhiteWithoutTheRing) {
@@ -233,12 +339,7 @@ TEST_F(VectorOutputTest, ABatchOnSeveralWorkersWritesWhatOneWorkerWrites) {
     EXPECT_EQ(manyLines, oneLines);
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path("one"))) {
       const std::string name = entry.path().filename().string();
-      const std::string theirs = test::ReadFileBytes(dir.Path(out + "/" + name));
-      if (name.ends_with(".pdf")) {
-        EXPECT_EQ(PdfInfo(Poppler("pdfinfo", {dir.Path(out + "/" + name)})).pages, 1) << name;  // dated inside
-      } else {
-        EXPECT_EQ(theirs, test::ReadFileBytes(entry.path().string())) << name;
-      }
+      EXPECT_EQ(test::ReadFileBytes(dir.Path(out + "/" + name)), test::ReadFileBytes(entry.path().string())) << name;
     }
   }
   EXPECT_EQ(one.status, 1);  // the missing drawing

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,10 +82,12 @@ ProgramRun StartedProgram::Wait() {
   ::close(output_);
   output_ = -1;
   int raw = 0;
-  ::waitpid(pid_, &raw, 0);
+  rusage usage{};
+  ::wait4(pid_, &raw, 0, &usage);
   pid_ = -1;
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   run.signal = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
+  run.peakKiB = usage.ru_maxrss;
   return run;
 }
 

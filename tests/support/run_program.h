@@ -11,6 +11,7 @@ struct ProgramRun {
   int status = -1;      ///< exit status; -1 when it did not exit normally
   int signal = 0;       ///< the signal that ended it, if one did
   std::string output;   ///< standard output and standard error together
+  long peakKiB = 0;     ///< the largest resident set the program had
 };
 
 // Environment variables to set (or, without a value, to remove) for one run.

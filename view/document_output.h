@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QIODevice>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "scanner/byte_sink.h"
+
+namespace dwg {
+
+// A picture file's bytes on their way to a sink: gathered into large writes
+// and counted (a PDF names its objects by offset). What the sink throws is
+// kept, never thrown through Qt, which draws and encodes in between; later
+// bytes are dropped and Rethrow() throws it once the picture is done.
+class DocumentOutput {
+ public:
+  explicit DocumentOutput(ByteSink& sink) : sink_(sink) {}
+  DocumentOutput(const DocumentOutput&) = delete;
+  DocumentOutput& operator=(const DocumentOutput&) = delete;
+
+  void Write(std::string_view bytes);
+  DocumentOutput& operator<<(std::string_view bytes) {
+    Write(bytes);
+    return *this;
+  }
+  DocumentOutput& operator<<(char c) {
+    Write(std::string_view(&c, 1));
+    return *this;
+  }
+  void Flush();
+  // Bytes written so far, those still gathered included.
+  std::uint64_t Offset() const { return offset_; }
+  bool Failed() const { return failure_ != nullptr; }
+  void Rethrow() const {
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  ByteSink& sink_;
+  std::string buffer_;
+  std::uint64_t offset_ = 0;
+  std::exception_ptr failure_;
+};
+
+// Qt's writers (the PNG encoder) writing into a DocumentOutput.
+class OutputDevice final : public QIODevice {
+ public:
+  explicit OutputDevice(DocumentOutput& output) : output_(output) { open(QIODevice::WriteOnly); }
+  bool isSequential() const override { return true; }
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 size) override;
+
+ private:
+  DocumentOutput& output_;
+};
+
+// A number as a document writes it: fixed point (PDF has no exponents), at
+// most six decimals (Qt places glyphs in 64ths of a pixel), no trailing zeros.
+void AppendNumber(std::string& out, double value);
+std::string Number(double value);
+
+}  // namespace dwg

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QPaintDevice>
+#include <memory>
+
+#include "scanner/byte_sink.h"
+
+namespace dwg {
+
+class DocumentWriter;
+class DocumentEngine;
+
+enum class DocumentFormat { Svg, Pdf };
+
+// A picture drawn as an SVG or PDF document of `width` x `height` pixels at
+// 96 dpi, written into the sink while it is drawn: lines as paths, texts as
+// text. The document is complete when the painter on it ends; one painter
+// per document. No clipping, images or gradients: the plot draws none.
+class VectorPicture final : public QPaintDevice {
+ public:
+  VectorPicture(DocumentFormat format, int width, int height, ByteSink& sink);
+  ~VectorPicture() override;
+
+  QPaintEngine* paintEngine() const override;
+  // Once the painter has ended: whether a whole document was written.
+  // Throws what the sink threw.
+  bool Finish();
+
+ protected:
+  int metric(PaintDeviceMetric metric) const override;
+
+ private:
+  int width_;
+  int height_;
+  std::unique_ptr<DocumentEngine> engine_;
+};
+
+}  // namespace dwg
