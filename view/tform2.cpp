@@ -156,6 +156,9 @@ void TForm2::Redraw() {
   if (!scanned_) return;
   PlotDrawing(model_, view_, plotter_, highlighted_, kHighlight);
   paintBox1_->update();
+  // A zoom, a pan or Home moves the drawing under a cursor that stays put:
+  // the place and zoom it shows change all the same.
+  if (cursorAt_) ShowCursorPlace(*cursorAt_);
 }
 
 void TForm2::ShowCursorPlace(QPointF pixel) {
@@ -185,6 +188,7 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Wheel: {
       auto* wheel = static_cast<QWheelEvent*>(event);
       const double notches = wheel->angleDelta().y() / 120.0;
+      cursorAt_ = wheel->position();
       if (notches != 0) ZoomAbout(std::pow(kWheelStep, notches), wheel->position());
       return true;
     }
@@ -208,6 +212,7 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event) {
                          -moved.y() * mapping.UnitsPerPixelY()));
         }
       }
+      cursorAt_ = mouse->position();
       ShowCursorPlace(mouse->position());
       return false;
     }
@@ -223,6 +228,7 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event) {
       return false;
     }
     case QEvent::Leave:
+      cursorAt_.reset();
       statusLine_->setText(summary_);
       return false;
     default:

@@ -90,6 +90,7 @@ class TForm2 : public QWidget, public ScanListener {
   std::optional<std::size_t> highlighted_;
   bool redrawPending_ = false;
   std::optional<QPointF> pressedAt_;  ///< left button down here
+  std::optional<QPointF> cursorAt_;   ///< the mouse over the paint box, for the status line after a view change
   ViewRect viewAtPress_;
   bool dragging_ = false;
 };

@@ -295,6 +295,21 @@ TEST_F(MainWindowTest, PickingLinksThePictureAndTheRecordLogBothWays) {
   QApplication::sendEvent(form2.get(), &home);
   EXPECT_FALSE(form2->View());
 
+  // The status line follows every view change, the cursor held still.
+  const QPointF at = pixelOf(50, 40);
+  QMouseEvent move(QEvent::MouseMove, at, form2->PaintBox1()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(form2->PaintBox1(), &move);
+  EXPECT_TRUE(form2->StatusLine()->text().contains(QStringLiteral("zoom 1.00"))) << form2->StatusLine()->text().toStdString();
+  QKeyEvent plus(QEvent::KeyPress, Qt::Key_Plus, Qt::NoModifier);
+  QApplication::sendEvent(form2.get(), &plus);
+  QApplication::processEvents();  // the redraw is scheduled
+  EXPECT_TRUE(form2->StatusLine()->text().contains(QStringLiteral("zoom 1.50"))) << form2->StatusLine()->text().toStdString();
+  QApplication::sendEvent(form2.get(), &home);
+  QApplication::processEvents();
+  EXPECT_TRUE(form2->StatusLine()->text().contains(QStringLiteral("x 50, y 40   PADS 2500, 3000   zoom 1.00")))
+      << form2->StatusLine()->text().toStdString();
+
   // Once the user edits the log, it no longer matches the picture: no linking.
   form1->Memo1->appendPlainText(QStringLiteral("a note"));
   caretTo(static_cast<int>(elements[0].logLine));
