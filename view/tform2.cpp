@@ -99,6 +99,8 @@ void TForm2::SetStatusText(const QString& text) {
   statusLine_->setText(text);
 }
 
+void TForm2::ShowNote(const QString& text) { statusLine_->setText(text); }
+
 void TForm2::SetView(const std::optional<ViewRect>& view) {
   const SheetSize& sheet = model_.Sheet();
   view_ = (view && *view != WholeSheet(sheet) && CanZoom(sheet)) ? view : std::nullopt;

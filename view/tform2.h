@@ -43,6 +43,9 @@ class TForm2 : public QWidget, public ScanListener {
   // Where the window leaves no room below the paint box, the picture keeps
   // every pixel and the line shows once the window is taller.
   void SetStatusText(const QString& text);
+  // A passing word in the status line (a search's outcome), until the mouse
+  // next moves over the picture; the summary stays what it was.
+  void ShowNote(const QString& text);
   QLabel* StatusLine() const { return statusLine_; }
 
   // The view on show; nothing for the whole sheet.

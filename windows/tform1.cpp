@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextCursor>
@@ -158,6 +159,8 @@ void TForm1::SetDrawingWindow(TForm2* window, ScanListener* plot) {
   window->addAction(reportAction_);
   window->addAction(exportAction_);
   window->addAction(printAction_);
+  // Finding works from the picture too: its keys act in either window.
+  for (QAction* action : {findAction_, findNextAction_, findPreviousAction_}) window->addAction(action);
   window->setContextMenuPolicy(Qt::ActionsContextMenu);
   connect(window, &TForm2::elementPicked, this, &TForm1::SelectElementLines);
 }
@@ -175,9 +178,15 @@ void TForm1::SelectElementLines(qulonglong element) {
   const QTextBlock end = Memo1->document()->findBlockByNumber(std::max(lastBlock, *first));
   cursor.setPosition(end.position() + end.length() - 1, QTextCursor::KeepAnchor);
   selectingLines_ = true;  // the caret lands on the element's own lines
-  Memo1->setTextCursor(cursor);
-  Memo1->centerCursor();
+  ShowSelectedLines(cursor);
   selectingLines_ = false;
+}
+
+void TForm1::ShowSelectedLines(const QTextCursor& lines) {
+  Memo1->setTextCursor(lines);
+  Memo1->centerCursor();
+  // The caret is at the end of the selection; a line is read from its start.
+  Memo1->horizontalScrollBar()->setValue(Memo1->horizontalScrollBar()->minimum());
 }
 
 void TForm1::HighlightElementAtCaret() {
@@ -315,13 +324,25 @@ void TForm1::FindInLog(bool backwards) {
   if (findText_.isEmpty()) return;
   QTextDocument* document = Memo1->document();
   const QTextDocument::FindFlags flags = backwards ? QTextDocument::FindBackward : QTextDocument::FindFlags();
+  const auto note = [this](const QString& text) {
+    if (drawingWindow_) drawingWindow_->ShowNote(text);
+  };
   QTextCursor found = document->find(findText_, Memo1->textCursor(), flags);
+  bool wrapped = false;
   if (found.isNull()) {  // wrap around
     QTextCursor from(document);
     if (backwards) from.movePosition(QTextCursor::End);
     found = document->find(findText_, from, flags);
+    wrapped = true;
   }
-  if (found.isNull()) return;
+  if (found.isNull()) {
+    note(QStringLiteral("\"%1\" not found").arg(findText_));
+    return;
+  }
+  if (wrapped) {
+    note(backwards ? QStringLiteral("\"%1\": search went on from the end").arg(findText_)
+                   : QStringLiteral("\"%1\": search went on from the start").arg(findText_));
+  }
   Memo1->setTextCursor(found);  // the caret on a record's line highlights its element
   Memo1->centerCursor();
 }
@@ -334,8 +355,7 @@ void TForm1::ShowLogLine(qulonglong line) {
   if (!block.isValid()) return;
   QTextCursor cursor(block);
   cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-  Memo1->setTextCursor(cursor);
-  Memo1->centerCursor();
+  ShowSelectedLines(cursor);
 }
 
 void TForm1::ScanStarted(const std::string& fileName) {

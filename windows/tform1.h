@@ -93,6 +93,8 @@ class TForm1 : public QWidget, private ScanListener {
   // Picture and record log, both ways: a picked element selects its log
   // lines; the caret on a record's log line highlights its element.
   void SelectElementLines(qulonglong element);
+  // Selects whole log lines and shows them from their first character.
+  void ShowSelectedLines(const QTextCursor& lines);
   void HighlightElementAtCaret();
   // Memo1 shows a CR or LF inside a log line (a Tarnwick text) as a line
   // break, so its lines are not always the log's: the log line of a block

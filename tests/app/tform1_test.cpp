@@ -10,6 +10,7 @@
 #include <QTextBlock>
 #include <QWheelEvent>
 #include <QUrl>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -316,6 +317,16 @@ TEST_F(MainWindowTest, PickingLinksThePictureAndTheRecordLogBothWays) {
   EXPECT_FALSE(form2->Highlighted());
 }
 
+TEST_F(MainWindowTest, ASelectedLogLineIsShownFromItsFirstCharacter) {
+  Start(TarnwickBuild());
+  Select(Drawing("a.dwg", DrawingBytes().Header(100, 100).Line(1, 1, 5, 5).Text(9, 9, 0, std::string(200, 'W'))));
+  QScrollBar* across = form1->Memo1->horizontalScrollBar();
+  emit form2->elementPicked(1);  // the long text, picked in the picture
+  EXPECT_GT(across->maximum(), 0);
+  EXPECT_EQ(across->value(), across->minimum());
+  EXPECT_TRUE(form1->Memo1->textCursor().selectedText().startsWith(QStringLiteral("Text mode 0")));
+}
+
 TEST_F(MainWindowTest, FindMovesThroughTheLogWrappingAndHighlightsTheRecordFound) {
   Start(TarnwickBuild());
   Select(Drawing("a.dwg", DrawingBytes().Header(100, 100).Text(1, 1, 0, "NET5").Line(1, 1, 5, 5).Text(9, 9, 0, "NET5")));
@@ -329,13 +340,25 @@ TEST_F(MainWindowTest, FindMovesThroughTheLogWrappingAndHighlightsTheRecordFound
   EXPECT_EQ(form2->Highlighted(), 2u);
   form1->FindNextAction()->trigger();  // wraps to the first
   EXPECT_EQ(form2->Highlighted(), 0u);
+  EXPECT_EQ(form2->StatusLine()->text(), QStringLiteral("\"NET5\": search went on from the start"));
   form1->FindPreviousAction()->trigger();  // and back round to the last
   EXPECT_EQ(form2->Highlighted(), 2u);
-  EXPECT_EQ(dialogs.offered.back(), QString());  // the first Find offered nothing
+  EXPECT_EQ(form2->StatusLine()->text(), QStringLiteral("\"NET5\": search went on from the end"));
+  for (QAction* action : {form1->FindAction(), form1->FindNextAction(), form1->FindPreviousAction()}) {
+    EXPECT_TRUE(form2->actions().contains(action));  // the keys work over the picture too
+  }
+  dialogs.answers.push_back(QStringLiteral("NET6"));
+  form1->FindAction()->trigger();
+  EXPECT_EQ(form2->StatusLine()->text(), QStringLiteral("\"NET6\" not found"));
+  EXPECT_EQ(form2->Highlighted(), 2u);  // nothing else changes
+  dialogs.answers.push_back(QStringLiteral("NET5"));
+  form1->FindAction()->trigger();
+  EXPECT_EQ(form2->Highlighted(), 0u);
+  EXPECT_EQ(dialogs.offered.front(), QString());  // the first Find offered nothing
   dialogs.answers.push_back(std::nullopt);  // a cancelled Find changes nothing
   form1->FindAction()->trigger();
   EXPECT_EQ(dialogs.offered.back(), QStringLiteral("NET5"));
-  EXPECT_EQ(form2->Highlighted(), 2u);
+  EXPECT_EQ(form2->Highlighted(), 0u);
 }
 
 TEST_F(MainWindowTest, AFileThatCannotBeOpenedShowsTheErrorWithAFullStop) {
