@@ -1,5 +1,7 @@
 #include "windows/report_dialog.h"
 
+#include <QScreen>
+
 #include <QVBoxLayout>
 
 #include "report/report_summary.h"
@@ -59,8 +61,27 @@ void ReportDialog::Show(const ConversionReport& report) {
     auto* item = new QListWidgetItem(FindingText(finding), findings_);
     item->setData(kLogLineRole, QVariant::fromValue<qulonglong>(finding.logLine));
   }
+  if (!isVisible()) PlaceBesideMainWindow();
   show();
   raise();
+}
+
+void ReportDialog::PlaceBesideMainWindow() {
+  // Beside, not over: the record log line a finding selects stays in sight.
+  // To the right where the screen has room, else to the left, else to the
+  // right all the same.
+  const QWidget* main = parentWidget();
+  if (!main) return;
+  constexpr int kGap = 8;
+  const QRect beside = main->frameGeometry();
+  const int outerWidth = frameGeometry().width();
+  QPoint at(beside.right() + 1 + kGap, beside.top());
+  if (const QScreen* screen = main->screen()) {
+    const QRect room = screen->availableGeometry();
+    const int leftX = beside.left() - kGap - outerWidth;
+    if (at.x() + outerWidth - 1 > room.right() && leftX >= room.left()) at.setX(leftX);
+  }
+  move(at);
 }
 
 }  // namespace dwg

@@ -23,6 +23,8 @@ class ReportDialog : public QDialog {
   void findingChosen(qulonglong logLine);
 
  private:
+  void PlaceBesideMainWindow();
+
   QLabel* summary_;
   QListWidget* findings_;
 };

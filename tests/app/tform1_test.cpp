@@ -219,6 +219,7 @@ TEST_F(MainWindowTest, TheSummaryLineAndTheReportSayWhatTheScanLostAndLeadToItsL
 
   form1->ReportAction()->trigger();
   ASSERT_TRUE(form1->Report()->isVisible());
+  EXPECT_FALSE(form1->Report()->frameGeometry().intersects(form1->frameGeometry()));  // beside, not over the log
   QListWidget* findings = form1->Report()->Findings();
   ASSERT_EQ(findings->count(), 3);
   EXPECT_EQ(findings->item(0)->text(), QStringLiteral("record 1 at offset 96: other record of kind 7 not converted"));
