@@ -104,7 +104,11 @@ void SheetPlotter::PlotText(std::int32_t x, std::int32_t y, std::int32_t textHei
     surface_.SetFont(TextFont(cellHeight));
     textCellHeight_ = cellHeight;
   }
-  graph_.PlotText(colour_, QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())), WorldX(x), WorldY(y));
+  // Zoomed, the lines of a text split at '|' move apart as its letters grow,
+  // keeping the whole sheet's proportions; otherwise they would overlap.
+  const int lineStep = zoomed_ ? std::clamp(RoundHalfEven(graph_.AxisTextHeight() * zoom_), 1, kMaxTextCell) : 0;
+  graph_.PlotText(colour_, QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())), WorldX(x), WorldY(y),
+                  lineStep);
 }
 
 }  // namespace dwg

@@ -156,7 +156,7 @@ void XyGraph::PlotLineTo(float x, float y) {
   Painter().drawLine(from.x, from.y, end.x, end.y);
 }
 
-void XyGraph::PlotText(const QColor& colour, const QString& text, float x, float y) {
+void XyGraph::PlotText(const QColor& colour, const QString& text, float x, float y, int lineStep) {
   if (!enabled_) return;
   const PixelPoint anchor = map_.Map(x, y);
   const bool onSurface = anchor.x >= 0 && anchor.x < surfaceWidth_ && anchor.y >= 0 && anchor.y < surfaceHeight_;
@@ -166,8 +166,9 @@ void XyGraph::PlotText(const QColor& colour, const QString& text, float x, float
   const int ascent = surface_->FontAscent();
   const QStringList lines = text.split(QLatin1Char('|'));
   const bool raster = surface_->IsRaster();
+  const int step = lineStep > 0 ? lineStep : h0_;
   for (int j = 0; j < lines.size(); ++j) {
-    painter.drawText(anchor.x + 3, anchor.y + j * h0_ + ascent, raster ? lines[j] : DocumentText(lines[j]));
+    painter.drawText(anchor.x + 3, anchor.y + j * step + ascent, raster ? lines[j] : DocumentText(lines[j]));
   }
 }
 

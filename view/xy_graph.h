@@ -46,7 +46,9 @@ class XyGraph {
   // Lines split at "|", the first cell's top-left 3 pixels right of the
   // anchor, each next line h0 lower; drawn whole, only when the anchor lies on
   // the surface and in the frame.
-  void PlotText(const QColor& colour, const QString& text, float x, float y);
+  // Lines split at '|' stand `lineStep` pixels apart; 0 is the axis font's
+  // height, as every whole-sheet picture has always had them.
+  void PlotText(const QColor& colour, const QString& text, float x, float y, int lineStep = 0);
 
   const PlotFrame& Frame() const { return frame_; }
   bool PlottingEnabled() const { return enabled_; }

@@ -59,6 +59,20 @@ TEST(PngOutput, AViewIsDrawnAsTheWindowDrawsIt) {
   form2.Redraw();
   EXPECT_EQ(picture({"--view", "-100,50,300,290"}), form2.Plotter().Surface().Image());
 
+  // Zoomed in, the lines of a text split at '|' stay apart as its letters grow:
+  // two bands of ink rows, not one (in paper colours, the ink alone is black).
+  test::DrawingBytes().Header(1000, 600).Text(100, 100, 0x40, "W|W").WriteTo(drawing);
+  const QImage zoomed = picture({"--paper", "--view", "95,90,125,115"});
+  int bands = 0;
+  bool inBand = false;
+  for (int y = 0; y < zoomed.height(); ++y) {
+    bool ink = false;
+    for (int x = 0; x < zoomed.width() && !ink; ++x) ink = zoomed.pixel(x, y) == qRgb(0, 0, 0);
+    if (ink && !inBand) ++bands;
+    inBand = ink;
+  }
+  EXPECT_EQ(bands, 2);
+
   // A sheet with a side of 0 cannot be zoomed in the window: a view draws it whole.
   test::DrawingBytes().Header(0, 600).Line(-5, 20, 30, 200).WriteTo(drawing);
   EXPECT_EQ(picture({"--view", "-100,50,300,290"}), picture({}));
