@@ -8,6 +8,7 @@
 #include <QFontInfo>
 #include <QGlyphRun>
 #include <QPaintDevice>
+#include <QRawFont>
 #include <QTextLayout>
 #include <array>
 #include <cerrno>
@@ -190,6 +191,10 @@ class PdfWriter final : public DocumentWriter {
   }
 
   void Text(const QPointF& baseline, const QString& text, const QFont& font, qreal, const QColor& colour) override {
+    // Without any font installed Qt draws boxes from a face that has no name
+    // and no outlines: nothing a document could embed or a reader search.
+    static const bool anyFont = !QRawFont::fromFont(font).fontTable("head").isEmpty();
+    if (!anyFont) return;
     if (text.isEmpty()) return;
     Fill(colour);
     if (FixedPitchText(baseline, text, font)) return;
@@ -205,6 +210,7 @@ class PdfWriter final : public DocumentWriter {
     // in one face has it; otherwise asked character by character.
     const bool oneForOne = runs.size() == 1 && runs[0].glyphIndexes().size() == text.size();
     for (const QGlyphRun& run : runs) {
+      if (!run.rawFont().isValid()) continue;  // no font at all on this system: nothing Qt could draw either
       PdfFont& pdfFont = FontOf(run.rawFont());
       const QList<quint32> glyphs = run.glyphIndexes();
       std::vector<double> x;
@@ -444,6 +450,7 @@ class PdfWriter final : public DocumentWriter {
     for (qsizetype at = 0; at < text.size(); ++at) {
       const int length = QChar::isHighSurrogate(text[at].unicode()) && at + 1 < text.size() ? 2 : 1;
       for (const QGlyphRun& run : layout.glyphRuns(int(at), length)) {
+        if (!run.rawFont().isValid()) continue;
         PdfFont& font = FontOf(run.rawFont());
         for (const quint32 glyph : run.glyphIndexes()) {
           if (!font.text.count(glyph)) font.text[glyph] = text.mid(at, length).toStdU16String();

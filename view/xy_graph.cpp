@@ -34,7 +34,7 @@ QString DocumentText(const QString& line) {
   text.reserve(line.size());
   for (const QChar c : line) {
     const char16_t u = c.unicode();
-    if (u == u'\f') continue;
+    if (u == u'\f' || u == u'\n' || u == u'\r') continue;  // drawn as nothing in the picture
     const bool box = (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || (u >= 0x7F && u <= 0x9F);
     text += box ? QChar(QChar::ReplacementCharacter) : c;
   }

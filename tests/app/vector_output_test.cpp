@@ -8,6 +8,7 @@
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 
 #include "session/build_settings.h"
@@ -178,7 +179,7 @@ TEST_F(VectorOutputTest, ControlBytesInTextsAreOneReplacementCharacterInBothDocu
   } rows[] = {
       {"A\x01" "B", "A\uFFFD" "B"}, {"C\x08" "D", "C\uFFFD" "D"}, {"E\x0B" "F", "E\uFFFD" "F"},
       {"G\x0C" "H", "GH"},          {"I\x1B" "J", "I\uFFFD" "J"}, {"K\x1F" "L", "K\uFFFD" "L"},
-      {"M\x7F" "N", "M\uFFFD" "N"}, {"O\x85" "P", "O\uFFFD" "P"},
+      {"M\x7F" "N", "M\uFFFD" "N"}, {"O\x85" "P", "O\uFFFD" "P"}, {"Q\n" "R", "QR"},
   };
   test::DrawingBytes bytes;
   bytes.Header(1000, 600);
@@ -198,6 +199,21 @@ TEST_F(VectorOutputTest, ControlBytesInTextsAreOneReplacementCharacterInBothDocu
     EXPECT_TRUE(svg.texts.contains(QString::fromUtf8(row.shown)));
     EXPECT_NE(text.find(row.shown), std::string::npos);
   }
+}
+
+// A server without a single font: the pictures are drawn all the same, the
+// documents without their texts' glyphs, and readers accept them.
+TEST_F(VectorOutputTest, DocumentsAreWrittenWhereNoFontIsInstalled) {
+  const std::string drawing = Drawing();
+  std::filesystem::create_directory(dir.Path("nofonts"));
+  test::WriteFileBytes(dir.Path("fonts.conf"), "<?xml version=\"1.0\"?>\n<fontconfig><dir>" + dir.Path("nofonts") +
+                                                   "</dir><cachedir>" + dir.Path("nofonts") + "</cachedir></fontconfig>\n");
+  const auto run = test::RunProgram(DWG2PADS_PATH, {"-o", dir.Path("d.txt"), "--svg", dir.Path("d.svg"), "--pdf",
+                                                    dir.Path("d.pdf"), drawing},
+                                    {{"FONTCONFIG_FILE", dir.Path("fonts.conf")}});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(test::RunProgram("/usr/bin/qpdf", {"--check", dir.Path("d.pdf")}).status, 0);
+  EXPECT_EQ(test::RunProgram("/usr/bin/xmllint", {"--noout", dir.Path("d.svg")}).status, 0);
 }
 
 // A PDF depends on the drawing alone: the same bytes on every run, dated
