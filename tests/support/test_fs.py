@@ -176,5 +176,7 @@ if __name__ == "__main__":
         operations = Failing(sys.argv[2], int(sys.argv[3]), seconds)
     else:
         operations = NoCase(sys.argv[2])
+    # hard_remove: a file removed while open goes at once, not renamed .fuse_hidden* until closed.
     FUSE(operations, mount, foreground=True, nothreads=False, use_ino=True, direct_io=True, default_permissions=True,
+         hard_remove=True,
          allow_other=True)
