@@ -123,7 +123,7 @@ TEST_F(HostileSystemTest, NamesThatDifferOnlyInCaseAreOneFileWhereTheFileSystemS
 
   // Two workers finishing at once: still one of them, never both.
   for (int attempt = 0; attempt < 8; ++attempt) {
-    fs::remove_all(dir.Path("root/j"));
+    fs::remove_all(dir.Path("v/j"));  // through the mount, so that its caches know
     run = Dwg2Pads({"-d", dir.Path("v/j"), "-j", "2", dir.Path("a/x.DWG"), dir.Path("a/X.DWG")});
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("1 of 2 drawings converted, 1 failed"), std::string::npos) << run.output;
