@@ -31,9 +31,7 @@ void DrawingSession::Opened(const std::string& fileName, const FileStamp& file) 
 }
 
 void DrawingSession::CheckNotTheDrawing(const std::string& fileName) const {
-  if (const std::optional<FileStamp> file = StampOf(fileName); file && ledger_->Holds(*file)) {
-    throw CannotCreateFile(fileName);
-  }
+  if (ledger_->HoldsFileNamed(fileName)) throw CannotCreateFile(fileName);
 }
 
 void DrawingSession::SavePadsFile(const std::string& fileName) const {

@@ -28,12 +28,20 @@ bool FileLedger::Holds(const FileStamp& file) const {
   return files_.count(file) != 0;
 }
 
+bool FileLedger::HoldsFileNamed(const std::string& fileName) const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return HoldsFileNamedLocked(fileName);
+}
+
+bool FileLedger::HoldsFileNamedLocked(const std::string& fileName) const {
+  const std::optional<FileStamp> file = StampOf(fileName);
+  return file && files_.count(*file) != 0;
+}
+
 void FileLedger::ReplaceUnlessHeld(const std::string& target, const std::function<void()>& replace,
                                    const std::optional<FileStamp>& written) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  if (const std::optional<FileStamp> there = StampOf(target); there && files_.count(*there) != 0) {
-    throw Held();
-  }
+  if (HoldsFileNamedLocked(target)) throw Held();
   replace();
   if (keepsWrites_ && written && written->inode != 0) files_.insert(*written);
 }

@@ -29,6 +29,8 @@ class FileLedger {
   // Protects `file` alone from now on (a window's newly opened drawing).
   void ProtectOnly(const FileStamp& file);
   bool Holds(const FileStamp& file) const;
+  // True when `fileName` leads, now, to a file the ledger holds.
+  bool HoldsFileNamed(const std::string& fileName) const;
   bool KeepsWrites() const { return keepsWrites_; }
 
   // Thrown by ReplaceUnlessHeld when the target is a file the ledger holds.
@@ -41,6 +43,8 @@ class FileLedger {
                          const std::optional<FileStamp>& written);
 
  private:
+  bool HoldsFileNamedLocked(const std::string& fileName) const;
+
   const bool keepsWrites_;
   mutable std::mutex mutex_;
   std::set<FileStamp> files_;

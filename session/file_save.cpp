@@ -90,14 +90,6 @@ bool SystemWouldFollow(const std::string& fileName) {
   return errno == ENOENT;
 }
 
-// A refusal of a file this run read or wrote, by what the name leads to now.
-void CheckNotInLedger(const FileLedger* ledger, const std::string& target, const std::string& fileName) {
-  if (!ledger) return;
-  if (const std::optional<FileStamp> stamp = StampOf(target); stamp && ledger->Holds(*stamp)) {
-    throw CannotCreateFile(fileName);
-  }
-}
-
 }  // namespace
 
 class FileSave::Target {
@@ -277,7 +269,8 @@ FileSave::FileSave(const std::string& fileName, FileLedger* ledger) {
     if ((previous.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) != 0) {
       throw CannotCreateFile(fileName);
     }
-    CheckNotInLedger(ledger, *target, fileName);  // before a byte is written; again at the commit
+    // Before a byte is written; again at the commit.
+    if (ledger && ledger->HoldsFileNamed(*target)) throw CannotCreateFile(fileName);
   }
   target_ = std::make_unique<ReplacingTarget>(*target, fileName, exists ? &previous : nullptr, ledger);
 }
