@@ -13,7 +13,7 @@
 #include "scanner/drawing_scanner.h"
 #include "support/sample_drawings.h"
 #include "support/temp_dir.h"
-#include "view/tform2.h"
+#include "windows/tform2.h"
 
 namespace {
 
@@ -41,7 +41,9 @@ int main(int argc, char** argv) {
   const dwg::BuildSettings& build = dwg::TarnwickBuild();
   dwg::TForm2 form2(build.drawingWindow, build.paintBox);
   dwg::RecordLog log;
-  dwg::ScanDrawingFile(drawing, build.textAssembly, log, form2);
+  auto scanned = form2.NewDrawing();
+  dwg::ScanDrawingFile(drawing, build.textAssembly, log, *scanned);
+  form2.Adopt(std::move(scanned));
   const dwg::SheetSize sheet = form2.Model().Sheet();
   std::printf("drawing: %zu records, %zu elements kept, sheet %d x %d\n", records, form2.Model().Elements().size(),
               sheet.x, sheet.y);

@@ -4,8 +4,19 @@
 
 namespace dwg {
 
-void PlotDrawing(const DrawingModel& model, const std::optional<ViewRect>& view, SheetPlotter& plotter,
-                 std::optional<std::size_t> highlight, const QColor& highlightColour) {
+namespace {
+
+void Plot(const DrawingModel& model, SheetPlotter& plotter, const DrawnElement& e) {
+  switch (e.kind) {
+    case ElementKind::Line: plotter.PlotLineRecord(model.LineOf(e)); break;
+    case ElementKind::Component: plotter.PlotComponentRecord(model.ComponentOf(e)); break;
+    case ElementKind::Text: plotter.PlotText(e.x, e.y, e.a, model.Text(e)); break;
+  }
+}
+
+}  // namespace
+
+void PlotDrawing(const DrawingModel& model, const std::optional<ViewRect>& view, SheetPlotter& plotter) {
   const SheetSize& sheet = model.Sheet();
   plotter.SetView(view);
   plotter.PrepareSheetPlot(sheet.x, sheet.y);
@@ -14,13 +25,6 @@ void PlotDrawing(const DrawingModel& model, const std::optional<ViewRect>& view,
   const ViewMapping mapping(plotter.Graph().Frame(), shown);
   const double slackX = 2 * mapping.UnitsPerPixelX(), slackY = 2 * mapping.UnitsPerPixelY();
   const auto& elements = model.Elements();
-  const auto plot = [&](const DrawnElement& e) {
-    switch (e.kind) {
-      case ElementKind::Line: plotter.PlotLineRecord(model.LineOf(e)); break;
-      case ElementKind::Component: plotter.PlotComponentRecord(model.ComponentOf(e)); break;
-      case ElementKind::Text: plotter.PlotText(e.x, e.y, e.a, model.Text(e)); break;
-    }
-  };
   for (const DrawnElement& e : elements) {
     if (view) {  // only what the view holds is drawn
       // A text is drawn only when its anchor is in the frame; anything else
@@ -32,12 +36,14 @@ void PlotDrawing(const DrawingModel& model, const std::optional<ViewRect>& view,
         continue;
       }
     }
-    plot(e);
+    Plot(model, plotter, e);
   }
-  if (highlight && *highlight < elements.size()) {
-    plotter.SetDrawingColour(highlightColour);
-    plot(elements[*highlight]);
-  }
+}
+
+void PlotElement(const DrawingModel& model, SheetPlotter& plotter, std::size_t element, const QColor& colour) {
+  if (element >= model.Elements().size()) return;
+  plotter.SetDrawingColour(colour);
+  Plot(model, plotter, model.Elements()[element]);
 }
 
 }  // namespace dwg

@@ -10,9 +10,11 @@
 namespace dwg {
 
 // Draws a kept drawing as a view of it: the sheet's axes, then what the view
-// holds in file order, then the highlighted element again in its colour.
-// The window's redraws, its exported pictures and its prints all come from here.
-void PlotDrawing(const DrawingModel& model, const std::optional<ViewRect>& view, SheetPlotter& plotter,
-                 std::optional<std::size_t> highlight = std::nullopt, const QColor& highlightColour = QColor());
+// holds in file order. The window's redraws, its exported pictures and its
+// prints all come from here.
+void PlotDrawing(const DrawingModel& model, const std::optional<ViewRect>& view, SheetPlotter& plotter);
+
+// Draws one element again in `colour`, over the view PlotDrawing last drew.
+void PlotElement(const DrawingModel& model, SheetPlotter& plotter, std::size_t element, const QColor& colour);
 
 }  // namespace dwg

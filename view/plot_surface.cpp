@@ -1,16 +1,20 @@
 #include "view/plot_surface.h"
 
 #include <QFontMetrics>
+#include <cmath>
 
 namespace dwg {
 
-PlotSurface::PlotSurface(int width, int height)
-    : image_(width, height, QImage::Format_RGB32),
+PlotSurface::PlotSurface(int width, int height, double pixelRatio)
+    : image_(static_cast<int>(std::ceil(width * pixelRatio)), static_cast<int>(std::ceil(height * pixelRatio)),
+             QImage::Format_RGB32),
       device_(&image_),
       width_(width),
       height_(height),
+      pixelRatio_(pixelRatio),
       pen_(Qt::white, 1),
       brush_(Qt::NoBrush) {
+  image_.setDevicePixelRatio(pixelRatio);
   image_.fill(Qt::black);
   Setup();
 }
@@ -47,6 +51,11 @@ void PlotSurface::Release() { painter_.reset(); }
 const QImage& PlotSurface::Image() {
   Release();
   return image_;
+}
+
+void PlotSurface::RestorePixels(const QImage& pixels) {
+  Release();
+  image_ = pixels;  // shared until the next drawing copies it
 }
 
 void PlotSurface::SetPenColor(const QColor& color) {

@@ -14,8 +14,9 @@ namespace dwg {
 // takes it up again with the same pen, brush and font.
 class PlotSurface {
  public:
-  // A surface of its own pixels, black at first.
-  PlotSurface(int width, int height);
+  // A surface of its own pixels, black at first; `pixelRatio` device pixels
+  // per pixel (a HiDPI screen's ratio; the drawing calls stay the same).
+  PlotSurface(int width, int height, double pixelRatio = 1.0);
   // A surface on another device (a vector picture, a page) of this logical
   // size at 96 dpi; Image() is then empty.
   PlotSurface(QPaintDevice& device, int width, int height);
@@ -35,6 +36,10 @@ class PlotSurface {
   void Release();
   // The pixels, with every drawing so far on them.
   const QImage& Image();
+  // Puts back pixels taken from Image() before: a picture kept without its
+  // highlight, say.
+  void RestorePixels(const QImage& pixels);
+  double PixelRatio() const { return pixelRatio_; }
 
   void SetPenColor(const QColor& color);
   void SetPenWidth(int width);
@@ -52,6 +57,7 @@ class PlotSurface {
   QPaintDevice* device_;  ///< &image_, or the device given
   int width_;
   int height_;
+  double pixelRatio_ = 1.0;
   std::unique_ptr<QPainter> painter_;
   QTransform transform_;
   QPen pen_;

@@ -15,8 +15,8 @@ constexpr int kMaxTextCell = 2000;  // pixels
 
 }  // namespace
 
-SheetPlotter::SheetPlotter(const PaintBoxPlace& place, const PlotColours& colours)
-    : place_(place), surface_(place.width, place.height), colours_(colours), colour_(colours.ink) {}
+SheetPlotter::SheetPlotter(const PaintBoxPlace& place, double pixelRatio, const PlotColours& colours)
+    : place_(place), surface_(place.width, place.height, pixelRatio), colours_(colours), colour_(colours.ink) {}
 
 SheetPlotter::SheetPlotter(QPaintDevice& device, const PaintBoxPlace& place, const PlotColours& colours)
     : place_(place), surface_(device, place.width, place.height), colours_(colours), colour_(colours.ink) {}

@@ -19,7 +19,8 @@ inline constexpr std::int32_t PlotScale = 1;  ///< plot world units per drawing 
 
 class SheetPlotter : public ScanListener {
  public:
-  explicit SheetPlotter(const PaintBoxPlace& place, const PlotColours& colours = PlotColours::Screen());
+  explicit SheetPlotter(const PaintBoxPlace& place, double pixelRatio = 1.0,
+                        const PlotColours& colours = PlotColours::Screen());
   // Draws on `device` (a vector picture, a page) at the paint box's size.
   SheetPlotter(QPaintDevice& device, const PaintBoxPlace& place, const PlotColours& colours);
 

@@ -11,7 +11,7 @@
 #include "windows/tform1.h"
 #include "session/signal_cleanup.h"
 #include "session/version.h"
-#include "view/tform2.h"
+#include "windows/tform2.h"
 
 namespace dwg {
 namespace {
@@ -60,7 +60,7 @@ int RunDesktopProgram(int argc, char** argv, const BuildSettings& build) {
   QtErrorBox errors;
   TForm1 form1(build, dialogs, errors);
   TForm2 form2(build.drawingWindow, build.paintBox);
-  form1.SetDrawingWindow(&form2, &form2);
+  form1.SetDrawingWindow(&form2);
   form1.show();
   if (arguments.drawing) form1.OpenDrawing(*arguments.drawing);
   return application.exec();

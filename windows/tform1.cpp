@@ -17,13 +17,18 @@
 #include "scanner/command_error.h"
 #include "view/fonts.h"
 #include "report/report_summary.h"
-#include "view/tform2.h"
+#include "windows/tform2.h"
 
 namespace dwg {
 namespace {
 
 constexpr char kOpenFilter[] = "Futurenet DWG Files|*.DWG|All Files|*.*";
 constexpr char kSaveFilter[] = "PADS ASCII Files|*.txt|All Files|*.*";
+// Longer record logs are shown by the read-only view, which lays out only the
+// lines on screen: a text box holding millions of lines takes seconds and
+// about half a kilobyte per line.
+constexpr std::size_t kEditableLogLines = 250000;
+
 constexpr char kExportFilter[] = "PNG Pictures|*.png|SVG Pictures|*.svg|PDF Documents|*.pdf";
 
 template <typename W>
@@ -68,7 +73,7 @@ TForm1::TForm1(const BuildSettings& build, DialogRunner& dialogs, ErrorBox& erro
     : build_(build),
       dialogs_(dialogs),
       errors_(errors),
-      session_(build),
+      session_(std::make_unique<DrawingSession>(build)),
       openDialog1_(DialogKind::Open, kOpenFilter),
       saveDialog1_(DialogKind::Save, kSaveFilter),
       exportDialog_(DialogKind::Save, kExportFilter) {
@@ -120,7 +125,7 @@ TForm1::TForm1(const BuildSettings& build, DialogRunner& dialogs, ErrorBox& erro
   addAction(reportAction_);
   reportDialog_ = new ReportDialog(this);
   reportDialog_->setWindowFlag(Qt::Window);
-  connect(reportAction_, &QAction::triggered, this, [this] { reportDialog_->Show(session_.Report()); });
+  connect(reportAction_, &QAction::triggered, this, [this] { reportDialog_->Show(session_->Report()); });
   connect(reportDialog_, &ReportDialog::findingChosen, this, &TForm1::ShowLogLine);
   connect(Memo1, &QPlainTextEdit::cursorPositionChanged, this, &TForm1::HighlightElementAtCaret);
   const auto shortcut = [this](const char* text, const QKeySequence& keys) {
@@ -148,12 +153,23 @@ TForm1::TForm1(const BuildSettings& build, DialogRunner& dialogs, ErrorBox& erro
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
   connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+  LogView1 = new RecordLogView(this);
+  LogView1->setGeometry(Memo1->geometry());
+  LogView1->hide();
+  connect(LogView1, &RecordLogView::currentLineChanged, this, [this](qulonglong line) {
+    if (drawingWindow_) drawingWindow_->Highlight(drawingWindow_->Model().ElementAtLogLine(line), true);
+  });
+  connect(LogView1, &RecordLogView::editRequested, this, [this] {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    FillTextBox();
+    QApplication::restoreOverrideCursor();
+  });
+  progress_ = new ScanProgress(this, Memo1);
   PlaceWindow(*this, {build.mainLeft, build.mainTop, 466, 407});
 }
 
-void TForm1::SetDrawingWindow(TForm2* window, ScanListener* plot) {
+void TForm1::SetDrawingWindow(TForm2* window) {
   drawingWindow_ = window;
-  plot_ = plot;
   window->setAcceptDrops(true);
   window->installEventFilter(this);
   window->addAction(reportAction_);
@@ -169,10 +185,15 @@ void TForm1::SelectElementLines(qulonglong element) {
   const auto& elements = drawingWindow_->Model().Elements();
   if (element >= elements.size()) return;
   const DrawnElement& e = elements[element];
+  if (LogView1->isVisible()) {
+    const std::uint64_t total = session_->Log().TotalLines();
+    if (e.logLine < total) LogView1->SelectLines(e.logLine, std::min<std::uint64_t>(e.logLines, total - e.logLine));
+    return;
+  }
   const std::optional<int> first = BlockOfLogLine(e.logLine);
   if (!first) return;
-  const std::uint64_t after = std::min<std::uint64_t>(std::uint64_t{e.logLine} + e.logLines, session_.Log().TotalLines());
-  const int lastBlock = after < session_.Log().TotalLines() ? BlockOfLogLine(after).value_or(*first + 1) - 1
+  const std::uint64_t after = std::min<std::uint64_t>(std::uint64_t{e.logLine} + e.logLines, session_->Log().TotalLines());
+  const int lastBlock = after < session_->Log().TotalLines() ? BlockOfLogLine(after).value_or(*first + 1) - 1
                                                             : Memo1->document()->blockCount() - 1;
   QTextCursor cursor(Memo1->document()->findBlockByNumber(*first));
   const QTextBlock end = Memo1->document()->findBlockByNumber(std::max(lastBlock, *first));
@@ -207,7 +228,7 @@ std::optional<std::uint64_t> TForm1::LogLineOfBlock(int block) const {
     shift = extraSoFar;
   }
   const std::uint64_t line = target - shift;
-  return line < session_.Log().TotalLines() ? std::optional<std::uint64_t>(line) : std::nullopt;
+  return line < session_->Log().TotalLines() ? std::optional<std::uint64_t>(line) : std::nullopt;
 }
 
 std::optional<int> TForm1::BlockOfLogLine(std::uint64_t line) const {
@@ -286,30 +307,45 @@ void TForm1::RunCommand(const std::function<void()>& command) {
 }
 
 void TForm1::ScanDrawingFile(const std::string& fileName) {
-  scanStarted_ = false;
-  ScanListeners listeners{this};
-  if (plot_) listeners.Add(*plot_);
-  try {
-    session_.Scan(fileName, &listeners);
-  } catch (...) {
-    if (scanStarted_) ShowScanResults();  // what the scan produced before the error
-    throw;
+  DrawingLoad load(build_, fileName,
+                   drawingWindow_ ? drawingWindow_->NewDrawing() : std::make_unique<ScannedDrawing>(build_.paintBox));
+  const auto note = [this](const QString& text) {
+    if (drawingWindow_ && drawingWindow_->isVisible()) drawingWindow_->ShowNote(text);
+  };
+  progress_->Wait(load, FileNameText(fileName), note);
+  if (!load.Finished() || load.Cancelled()) {
+    // The drawing on show stays as it was.
+    if (drawingWindow_) drawingWindow_->ShowNote(QStringLiteral("Cancelled: %1").arg(FileNameText(fileName)));
+    return;
   }
-  if (scanStarted_) ShowScanResults();
+  if (load.Started()) {
+    // The scan got as far as the file: what it produced is on show, all of
+    // it, even when an error ended it part-way.
+    session_ = load.TakeSession();
+    std::unique_ptr<ScannedDrawing> drawing = load.TakeDrawing();
+    Edit1->setText(FileNameText(fileName));
+    if (drawing->HasSheet()) {
+      Edit2->setText(QString::number(drawing->Model().Sheet().x));
+      Edit3->setText(QString::number(drawing->Model().Sheet().y));
+    }
+    if (drawingWindow_) drawingWindow_->Adopt(std::move(drawing));
+    ShowScanResults();
+  }
+  if (load.Error()) std::rethrow_exception(load.Error());
 }
 
 void TForm1::ShowScanResults() {
   FillMemo();
-  if (drawingWindow_) drawingWindow_->SetStatusText(QString::fromStdString(ReportSummary(session_.Report())));
+  if (drawingWindow_) drawingWindow_->SetStatusText(QString::fromStdString(ReportSummary(session_->Report())));
   for (QAction* action : {reportAction_, exportAction_, printAction_}) action->setEnabled(true);
-  if (reportDialog_->isVisible()) reportDialog_->Show(session_.Report());
+  if (reportDialog_->isVisible()) reportDialog_->Show(session_->Report());
 }
 
 void TForm1::ExportPictureCommand() {
   if (!drawingWindow_) return;
   const auto name = AskSaveName(exportDialog_);
   if (!name) return;
-  ExportPicture(drawingWindow_->Model(), drawingWindow_->View(), build_, *name, session_.Ledger());
+  ExportPicture(drawingWindow_->Model(), drawingWindow_->View(), build_, *name, session_->Ledger());
 }
 
 void TForm1::PrintCommand() {
@@ -322,11 +358,25 @@ void TForm1::PrintCommand() {
 
 void TForm1::FindInLog(bool backwards) {
   if (findText_.isEmpty()) return;
-  QTextDocument* document = Memo1->document();
-  const QTextDocument::FindFlags flags = backwards ? QTextDocument::FindBackward : QTextDocument::FindFlags();
   const auto note = [this](const QString& text) {
     if (drawingWindow_) drawingWindow_->ShowNote(text);
   };
+  if (LogView1->isVisible()) {
+    bool wrapped = false;
+    const std::optional<std::uint64_t> line = LogView1->Find(findText_, backwards, wrapped);
+    if (!line) {
+      note(QStringLiteral("\"%1\" not found").arg(findText_));
+      return;
+    }
+    if (wrapped) {
+      note(backwards ? QStringLiteral("\"%1\": search went on from the end").arg(findText_)
+                     : QStringLiteral("\"%1\": search went on from the start").arg(findText_));
+    }
+    ShowLogLine(*line);
+    return;
+  }
+  QTextDocument* document = Memo1->document();
+  const QTextDocument::FindFlags flags = backwards ? QTextDocument::FindBackward : QTextDocument::FindFlags();
   QTextCursor found = document->find(findText_, Memo1->textCursor(), flags);
   bool wrapped = false;
   if (found.isNull()) {  // wrap around
@@ -348,6 +398,11 @@ void TForm1::FindInLog(bool backwards) {
 }
 
 void TForm1::ShowLogLine(qulonglong line) {
+  if (LogView1->isVisible()) {
+    LogView1->SelectLines(line, 1);
+    if (drawingWindow_) drawingWindow_->Highlight(drawingWindow_->Model().ElementAtLogLine(line), true);
+    return;
+  }
   // A text holding CR or LF before it takes more than one block.
   const std::optional<int> number = BlockOfLogLine(line);
   if (!number) return;  // the text box was edited since
@@ -358,19 +413,26 @@ void TForm1::ShowLogLine(qulonglong line) {
   ShowSelectedLines(cursor);
 }
 
-void TForm1::ScanStarted(const std::string& fileName) {
-  scanStarted_ = true;
-  Edit1->setText(FileNameText(fileName));
-}
-
-void TForm1::SheetDecoded(const SheetSize& sheet) {
-  Edit2->setText(QString::number(sheet.x));
-  Edit3->setText(QString::number(sheet.y));
-}
-
 void TForm1::FillMemo() {
+  if (session_->Log().size() > kEditableLogLines) {
+    Memo1->setPlainText(QString());
+    Memo1->document()->setModified(false);
+    extraBlocks_.clear();
+    Memo1->hide();
+    LogView1->SetLog(&session_->Log());
+    LogView1->setGeometry(Memo1->geometry());
+    LogView1->show();
+    return;
+  }
+  FillTextBox();
+}
+
+void TForm1::FillTextBox() {
+  LogView1->hide();
+  LogView1->SetLog(nullptr);
+  Memo1->show();
   // One bulk fill: line-by-line appends through the widget cost far more.
-  const RecordLog& log = session_.Log();
+  const RecordLog& log = session_->Log();
   QString text;
   text.reserve(static_cast<qsizetype>(log.ByteCount() + log.size()));
   extraBlocks_.clear();
@@ -395,7 +457,7 @@ std::optional<std::string> TForm1::AskSaveName(FileDialog& dialog) {
   const std::optional<std::string> name = FileNameBytes(dialog.FileName());
   if (!name) throw CannotCreateFile(QFile::encodeName(dialog.FileName()).toStdString());
   // Never over the drawing itself: it would be lost for the PADS text or the log.
-  session_.CheckNotTheDrawing(*name);
+  session_->CheckNotTheDrawing(*name);
   return name;
 }
 
@@ -404,17 +466,17 @@ void TForm1::SaveMemoText() {
   if (!name) return;
   if (!Memo1->document()->isModified()) {
     // Unedited, the box shows the record log: save its bytes as they are.
-    session_.SaveRecordLog(*name);
+    session_->SaveRecordLog(*name);
     return;
   }
   const QString text = Memo1->toPlainText();
-  SaveFile(*name, [&](ByteSink& sink) { WriteMemoLines(text, sink); }, &session_.Ledger());
+  SaveFile(*name, [&](ByteSink& sink) { WriteMemoLines(text, sink); }, &session_->Ledger());
 }
 
 void TForm1::SavePadsFileCommand() {
   const auto name = AskSaveName(saveDialog1_);
   if (!name) return;
-  session_.SavePadsFile(*name);
+  session_->SavePadsFile(*name);
 }
 
 }  // namespace dwg

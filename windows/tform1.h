@@ -12,7 +12,9 @@
 #include "windows/dialogs.h"
 #include "session/drawing_session.h"
 #include "windows/report_dialog.h"
-#include "view/tform2.h"
+#include "windows/record_log_view.h"
+#include "windows/scan_progress.h"
+#include "windows/tform2.h"
 #include "windows/window_file_names.h"
 
 namespace dwg {
@@ -20,14 +22,14 @@ namespace dwg {
 // The main window: three commands over the drawing session, the record log in
 // Memo1, the file name and sheet size in the edit boxes. It holds no scan
 // results of its own; the session does.
-class TForm1 : public QWidget, private ScanListener {
+class TForm1 : public QWidget {
   Q_OBJECT
  public:
   TForm1(const BuildSettings& build, DialogRunner& dialogs, ErrorBox& errors);
 
-  // The drawing window hears every scan after the session's own listeners;
-  // a file dropped on it opens as on this window.
-  void SetDrawingWindow(TForm2* window, ScanListener* plot);
+  // The drawing window shows every scan; a file dropped on it opens as on
+  // this window.
+  void SetDrawingWindow(TForm2* window);
 
   // Scans `fileName` (bytes) exactly as "Select File" would had the user
   // chosen it, and offers it in the open dialog from then on: for a name on
@@ -35,6 +37,8 @@ class TForm1 : public QWidget, private ScanListener {
   void OpenDrawing(const std::string& fileName);
 
   QPlainTextEdit* Memo1;
+  // In Memo1's place when the record log is too long for it.
+  RecordLogView* LogView1;
   QLineEdit* Edit1;
   QPushButton* Button1;
   QLineEdit* Edit2;
@@ -45,7 +49,7 @@ class TForm1 : public QWidget, private ScanListener {
   QLabel* Label2;
   QLabel* Label3;
 
-  const DrawingSession& Session() const { return session_; }
+  const DrawingSession& Session() const { return *session_; }
   const FileDialog& OpenDialog1() const { return openDialog1_; }
   const FileDialog& SaveDialog1() const { return saveDialog1_; }
   // "Conversion report..." (Ctrl+R, and the drawing window's context menu).
@@ -61,6 +65,8 @@ class TForm1 : public QWidget, private ScanListener {
   QAction* FindNextAction() const { return findNextAction_; }
   QAction* FindPreviousAction() const { return findPreviousAction_; }
   ReportDialog* Report() const { return reportDialog_; }
+  // The panel shown while a drawing loads, with its Cancel.
+  ScanProgress* Progress() const { return progress_; }
 
  public slots:
   void Button1Click();
@@ -74,15 +80,13 @@ class TForm1 : public QWidget, private ScanListener {
   bool eventFilter(QObject* watched, QEvent* event) override;  // drops on the drawing window
 
  private:
-  void ScanStarted(const std::string& fileName) override;
-  void SheetDecoded(const SheetSize& sheet) override;
-
   // Runs a command; an error it raises goes to the error box, text plus ".".
   void RunCommand(const std::function<void()>& command);
   void ScanDrawingFile(const std::string& fileName);
   // Takes a drag that brings a local file; opens the file when it is dropped.
   bool HandleDrop(QEvent* event);
   void FillMemo();
+  void FillTextBox();
   void SaveMemoText();
   void SavePadsFileCommand();
   void ShowScanResults();  // the log in Memo1, the summary, the report
@@ -109,7 +113,7 @@ class TForm1 : public QWidget, private ScanListener {
   const BuildSettings& build_;
   DialogRunner& dialogs_;
   ErrorBox& errors_;
-  DrawingSession session_;
+  std::unique_ptr<DrawingSession> session_;
   FileDialog openDialog1_;
   FileDialog saveDialog1_;
   TForm2* drawingWindow_ = nullptr;
@@ -122,8 +126,7 @@ class TForm1 : public QWidget, private ScanListener {
   QAction* findPreviousAction_;
   QString findText_;
   ReportDialog* reportDialog_;
-  ScanListener* plot_ = nullptr;
-  bool scanStarted_ = false;
+  ScanProgress* progress_;
   bool selectingLines_ = false;
   // Log lines that Memo1 shows as more than one block: (log line, extra
   // blocks up to and including it), in order.

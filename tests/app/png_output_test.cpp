@@ -9,7 +9,7 @@
 #include "support/sample_drawings.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
-#include "view/tform2.h"
+#include "windows/tform2.h"
 
 namespace dwg {
 namespace {
@@ -28,7 +28,9 @@ TEST(PngOutput, IsTheDrawingWindowsPictureInEachBuild) {
 
     TForm2 form2(build.drawingWindow, build.paintBox);
     DrawingSession session(build);
-    session.Scan(drawing, &form2);
+    auto scanned = form2.NewDrawing();
+    session.Scan(drawing, scanned.get());
+    form2.Adopt(std::move(scanned));
     const QImage shown = form2.Plotter().Surface().Image();
     const QImage written(QString::fromStdString(png));
     EXPECT_EQ(written.size(), QSize(build.paintBox.width, build.paintBox.height));
@@ -54,7 +56,9 @@ TEST(PngOutput, AViewIsDrawnAsTheWindowDrawsIt) {
 
   TForm2 form2(build.drawingWindow, build.paintBox);
   DrawingSession session(build);
-  session.Scan(drawing, &form2);
+  auto scanned = form2.NewDrawing();
+  session.Scan(drawing, scanned.get());
+  form2.Adopt(std::move(scanned));
   form2.SetView(ViewRect{-100, 50, 300, 290});
   form2.Redraw();
   EXPECT_EQ(picture({"--view", "-100,50,300,290"}), form2.Plotter().Surface().Image());

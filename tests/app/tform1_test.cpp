@@ -21,7 +21,7 @@
 #include "support/drawing_bytes.h"
 #include "support/temp_dir.h"
 #include "support/window_seams.h"
-#include "view/tform2.h"
+#include "windows/tform2.h"
 #include "view/view_mapping.h"
 
 namespace dwg {
@@ -37,7 +37,7 @@ class MainWindowTest : public ::testing::Test {
   void Start(const BuildSettings& build) {
     form1 = std::make_unique<TForm1>(build, dialogs, errors);
     form2 = std::make_unique<TForm2>(build.drawingWindow, build.paintBox);
-    form1->SetDrawingWindow(form2.get(), form2.get());
+    form1->SetDrawingWindow(form2.get());
     form1->show();
   }
   void Select(const std::optional<QString>& answer) {

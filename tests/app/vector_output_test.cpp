@@ -18,7 +18,7 @@
 #include "support/sample_drawings.h"
 #include "support/temp_dir.h"
 #include "support/window_seams.h"
-#include "view/tform2.h"
+#include "windows/tform2.h"
 
 namespace dwg {
 namespace {
@@ -272,7 +272,7 @@ TEST_F(VectorOutputTest, TheWindowExportsEachKindAndPrintsOnePageInPaperColours)
   test::CapturedErrors errors;
   TForm1 form1(TarnwickBuild(), dialogs, errors);
   TForm2 form2(TarnwickBuild().drawingWindow, TarnwickBuild().paintBox);
-  form1.SetDrawingWindow(&form2, &form2);
+  form1.SetDrawingWindow(&form2);
   EXPECT_FALSE(form1.ExportAction()->isEnabled());  // nothing to export before a scan
   dialogs.answers.push_back(QString::fromStdString(drawing));
   form1.Button1Click();

@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const double left = Int16At(data, size, 11), top = Int16At(data, size, 13);
     const double width = 1 + (Int16At(data, size, 15) & 0x7FFF), height = 1 + (Int16At(data, size, 17) & 0x7FFF);
     const dwg::ViewRect view{left, top, left + width, top + height};
-    dwg::PlotDrawing(model, view, plotter, model.Elements().empty() ? std::nullopt : std::optional<std::size_t>(0),
-                     Qt::cyan);
+    dwg::PlotDrawing(model, view, plotter);
+    dwg::PlotElement(model, plotter, 0, Qt::cyan);
     for (const auto& [x, y] : {std::pair{left, top}, std::pair{left + width / 2, top + height / 2}}) {
       const auto hit = model.HitTest(x, y, 3.0);
       Check(!hit || *hit < model.Elements().size());

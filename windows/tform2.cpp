@@ -1,4 +1,4 @@
-#include "view/tform2.h"
+#include "windows/tform2.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -7,16 +7,12 @@
 #include <QWindow>
 #include <cmath>
 
-#include "view/drawing_plot.h"
 #include "view/fonts.h"
 #include "view/view_mapping.h"
 
 namespace dwg {
 namespace {
 
-// A colour the picture never uses otherwise.
-const QColor kHighlight(0, 255, 255);
-constexpr double kPickPixels = 3;
 constexpr double kWheelStep = 1.25;     // per notch
 constexpr double kKeyZoom = 1.5;
 constexpr double kKeyPanShare = 0.125;  // of the view per arrow key
@@ -43,9 +39,9 @@ void PlaceWindow(QWidget& window, const WindowPlace& outer) {
 
 TForm2::TForm2(const WindowPlace& place, const PaintBoxPlace& paintBox)
     : place_(place),
-      plotter_(paintBox),
+      view_(paintBox),
       statusLine_(new QLabel(this)),
-      paintBox1_(new PaintBox(plotter_.Surface(), this)) {
+      paintBox1_(new PaintBox([this]() -> const QImage& { return view_.Picture(); }, this)) {
   setObjectName(QStringLiteral("Form2"));
   setWindowTitle(QStringLiteral("Drawing Graphics"));
   setFont(FormFont());
@@ -61,37 +57,16 @@ TForm2::TForm2(const WindowPlace& place, const PaintBoxPlace& paintBox)
   PlaceWindow(*this, place_);
 }
 
-void TForm2::ScanStarted(const std::string& fileName) {
-  model_.ScanStarted(fileName);
-  view_.reset();  // every scan draws the whole sheet
-  highlighted_.reset();
-  plotter_.SetView(std::nullopt);
-  scanned_ = true;
+std::unique_ptr<ScannedDrawing> TForm2::NewDrawing() const {
+  return std::make_unique<ScannedDrawing>(view_.PaintBox(), devicePixelRatioF());
 }
 
-void TForm2::SheetDecoded(const SheetSize& sheet) {
-  if (!isVisible()) show();
-  model_.SheetDecoded(sheet);
-  plotter_.SheetDecoded(sheet);
-  // A text's cell is 2 x TextHeight pixels at the whole sheet: its size in drawing units.
-  const PlotFrame& frame = plotter_.Graph().Frame();
-  model_.SetTextScale(frame.Valid() && sheet.y > 0 ? double(sheet.y) / frame.Height() : 1.0);
-  paintBox1_->update();  // painted once the scan hands control back
-}
-
-void TForm2::LineDecoded(const LineRecord& record, std::int32_t index) {
-  model_.LineDecoded(record, index);
-  plotter_.LineDecoded(record, index);
-}
-
-void TForm2::ComponentDecoded(const ComponentRecord& record, std::int32_t index) {
-  model_.ComponentDecoded(record, index);
-  plotter_.ComponentDecoded(record, index);
-}
-
-void TForm2::TextDecoded(const TextRecord& record, std::int32_t index) {
-  model_.TextDecoded(record, index);
-  plotter_.TextDecoded(record, index);
+void TForm2::Adopt(std::unique_ptr<ScannedDrawing> drawing) {
+  const bool hasSheet = drawing->HasSheet();
+  view_.Adopt(std::move(drawing));
+  redrawPending_ = false;
+  if (hasSheet && !isVisible()) show();
+  paintBox1_->update();
 }
 
 void TForm2::SetStatusText(const QString& text) {
@@ -101,52 +76,19 @@ void TForm2::SetStatusText(const QString& text) {
 
 void TForm2::ShowNote(const QString& text) { statusLine_->setText(text); }
 
-void TForm2::SetView(const std::optional<ViewRect>& view) {
-  const SheetSize& sheet = model_.Sheet();
-  view_ = (view && *view != WholeSheet(sheet) && CanZoom(sheet)) ? view : std::nullopt;
-  ScheduleRedraw();
-}
+void TForm2::SetView(const std::optional<ViewRect>& view) { Changed(view_.SetView(view)); }
 
-void TForm2::ZoomAbout(double factor, QPointF pixel) {
-  const ViewMapping mapping(plotter_.Graph().Frame(), CurrentView());
-  const DrawingPoint at = mapping.ToDrawing(pixel.x(), pixel.y());
-  SetView(ZoomedAbout(CurrentView(), model_.Sheet(), factor, at.x, at.y));
-}
+void TForm2::ZoomAbout(double factor, QPointF pixel) { Changed(view_.ZoomAbout(factor, pixel)); }
 
-void TForm2::PanByPixels(QPointF pixels) {
-  const ViewMapping mapping(plotter_.Graph().Frame(), CurrentView());
-  SetView(Panned(CurrentView(), model_.Sheet(), pixels.x() * mapping.UnitsPerPixelX(),
-                 pixels.y() * mapping.UnitsPerPixelY()));
-}
+void TForm2::PanByPixels(QPointF pixels) { Changed(view_.PanByPixels(pixels)); }
 
 void TForm2::Highlight(std::optional<std::size_t> element, bool bringIntoView) {
-  if (element && *element >= model_.Elements().size()) element.reset();
-  // Nothing to draw again: the caret moves through the log at every fill.
-  if (element == highlighted_ && (!element || !bringIntoView)) return;
-  highlighted_ = element;
-  if (element && bringIntoView) {
-    const DrawingBox box = model_.Box(model_.Elements()[*element]);
-    const ViewRect view = CurrentView();
-    const bool outside = box.right < view.left || box.left > view.right || box.bottom < view.top || box.top > view.bottom;
-    if (outside) {
-      SetView(Panned(view, model_.Sheet(), (box.left + box.right - view.left - view.right) / 2,
-                     (box.top + box.bottom - view.top - view.bottom) / 2));
-      return;
-    }
-  }
-  ScheduleRedraw();
+  Changed(view_.Highlight(element, bringIntoView));
 }
 
-std::optional<std::size_t> TForm2::ElementAt(QPointF pixel) const {
-  const ViewMapping mapping(plotter_.Graph().Frame(), CurrentView());
-  if (!mapping.InFrame(pixel.x(), pixel.y())) return std::nullopt;
-  const DrawingPoint at = mapping.ToDrawing(pixel.x(), pixel.y());
-  return model_.HitTest(at.x, at.y, kPickPixels * std::max(mapping.UnitsPerPixelX(), mapping.UnitsPerPixelY()));
-}
-
-void TForm2::ScheduleRedraw() {
+void TForm2::Changed(bool redraw) {
   // Wheel and drag send many events per frame: one redraw for all of them.
-  if (redrawPending_) return;
+  if (!redraw || redrawPending_) return;
   redrawPending_ = true;
   QTimer::singleShot(0, this, [this] {
     if (redrawPending_) Redraw();
@@ -155,8 +97,8 @@ void TForm2::ScheduleRedraw() {
 
 void TForm2::Redraw() {
   redrawPending_ = false;
-  if (!scanned_) return;
-  PlotDrawing(model_, view_, plotter_, highlighted_, kHighlight);
+  if (!view_.HasDrawing()) return;
+  view_.Redraw();
   paintBox1_->update();
   // A zoom, a pan or Home moves the drawing under a cursor that stays put:
   // the place and zoom it shows change all the same.
@@ -164,8 +106,8 @@ void TForm2::Redraw() {
 }
 
 void TForm2::ShowCursorPlace(QPointF pixel) {
-  const ViewMapping mapping(plotter_.Graph().Frame(), CurrentView());
-  if (!scanned_ || !mapping.InFrame(pixel.x(), pixel.y())) {
+  const ViewMapping mapping(view_.Plotter().Graph().Frame(), view_.CurrentView());
+  if (!view_.HasDrawing() || !mapping.InFrame(pixel.x(), pixel.y())) {
     statusLine_->setText(summary_);
     return;
   }
@@ -175,10 +117,10 @@ void TForm2::ShowCursorPlace(QPointF pixel) {
                      .arg(x)
                      .arg(y)
                      .arg(x * 50)
-                     .arg((model_.Sheet().y - y) * 50)
-                     .arg(plotter_.ZoomFactor(), 0, 'f', 2);
+                     .arg((Model().Sheet().y - y) * 50)
+                     .arg(view_.Plotter().ZoomFactor(), 0, 'f', 2);
   if (const auto element = ElementAt(pixel)) {
-    const DrawnElement& e = model_.Elements()[*element];
+    const DrawnElement& e = Model().Elements()[*element];
     text += QStringLiteral("   %1 record %2").arg(QLatin1String(KindName(e.kind))).arg(e.recordIndex);
   }
   statusLine_->setText(text);
@@ -198,7 +140,7 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event) {
       auto* mouse = static_cast<QMouseEvent*>(event);
       if (mouse->button() != Qt::LeftButton) return false;
       pressedAt_ = mouse->position();
-      viewAtPress_ = CurrentView();
+      viewAtPress_ = view_.CurrentView();
       dragging_ = false;
       return false;
     }
@@ -209,8 +151,8 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event) {
         if (dragging_ || moved.manhattanLength() >= kDragPixels) {
           dragging_ = true;
           // The drawing follows the cursor: the view moves against it.
-          const ViewMapping mapping(plotter_.Graph().Frame(), viewAtPress_);
-          SetView(Panned(viewAtPress_, model_.Sheet(), -moved.x() * mapping.UnitsPerPixelX(),
+          const ViewMapping mapping(view_.Plotter().Graph().Frame(), viewAtPress_);
+          SetView(Panned(viewAtPress_, Model().Sheet(), -moved.x() * mapping.UnitsPerPixelX(),
                          -moved.y() * mapping.UnitsPerPixelY()));
         }
       }
@@ -240,7 +182,7 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm2::keyPressEvent(QKeyEvent* event) {
   const QPointF centre(paintBox1_->width() / 2.0, paintBox1_->height() / 2.0);
-  const PlotFrame& frame = plotter_.Graph().Frame();
+  const PlotFrame& frame = view_.Plotter().Graph().Frame();
   const QPointF frameCentre((frame.left + frame.right) / 2.0, (frame.top + frame.bottom) / 2.0);
   const double stepX = frame.Width() * kKeyPanShare, stepY = frame.Height() * kKeyPanShare;
   switch (event->key()) {
@@ -256,8 +198,7 @@ void TForm2::keyPressEvent(QKeyEvent* event) {
 }
 
 void TForm2::PaintBox1DblClick() {
-  // The surface lets go of its pen, brush and font; the picture stays.
-  plotter_.Surface().Release();
+  view_.ReleaseSurface();
 }
 
 void TForm2::resizeEvent(QResizeEvent* event) {

@@ -3,12 +3,13 @@
 #include <QLabel>
 #include <QPoint>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
-#include "view/drawing_model.h"
-#include "view/paint_box.h"
-#include "view/sheet_plotter.h"
+#include "view/drawing_view.h"
+#include "view/scanned_drawing.h"
 #include "view/view_rect.h"
+#include "windows/paint_box.h"
 
 namespace dwg {
 
@@ -21,35 +22,34 @@ void PlaceWindow(QWidget& window, const WindowPlace& outer);
 // about the centre), pan (drag, arrow keys), return to the whole sheet (Home)
 // and pick an element (click); every scan starts at the whole sheet, whose
 // picture is the one the scan drew.
-class TForm2 : public QWidget, public ScanListener {
+class TForm2 : public QWidget {
   Q_OBJECT
  public:
   TForm2(const WindowPlace& place, const PaintBoxPlace& paintBox);
 
-  void ScanStarted(const std::string& fileName) override;
-  void SheetDecoded(const SheetSize& sheet) override;
-  void LineDecoded(const LineRecord& record, std::int32_t index) override;
-  void ComponentDecoded(const ComponentRecord& record, std::int32_t index) override;
-  void TextDecoded(const TextRecord& record, std::int32_t index) override;
-  void RecordEnded(const RecordExtent& extent, std::int32_t index) override { model_.RecordEnded(extent, index); }
-  void ScanFinished(std::uint64_t fileBytes) override { model_.ScanFinished(fileBytes); }
+  // Shows the result of a scan (the window too, once the scan got as far as
+  // a sheet), at the whole sheet.
+  void Adopt(std::unique_ptr<ScannedDrawing> drawing);
+  // A scan made for this window: its picture at this window's pixel ratio.
+  std::unique_ptr<ScannedDrawing> NewDrawing() const;
 
   PaintBox* PaintBox1() const { return paintBox1_; }
-  SheetPlotter& Plotter() { return plotter_; }
-  const DrawingModel& Model() const { return model_; }
+  SheetPlotter& Plotter() { return view_.Plotter(); }
+  const DrawingModel& Model() const { return view_.Model(); }
 
   // One line at the foot of the window, under the paint box: the cursor's
   // place while it is over the picture, else what the last scan became.
   // Where the window leaves no room below the paint box, the picture keeps
   // every pixel and the line shows once the window is taller.
   void SetStatusText(const QString& text);
-  // A passing word in the status line (a search's outcome), until the mouse
-  // next moves over the picture; the summary stays what it was.
+  // A passing word in the status line (a search's outcome, a scan's
+  // progress), until the mouse next moves over the picture; the summary
+  // stays what it was.
   void ShowNote(const QString& text);
   QLabel* StatusLine() const { return statusLine_; }
 
   // The view on show; nothing for the whole sheet.
-  const std::optional<ViewRect>& View() const { return view_; }
+  const std::optional<ViewRect>& View() const { return view_.View(); }
   void SetView(const std::optional<ViewRect>& view);
   void ZoomAbout(double factor, QPointF pixel);  // a point of the paint box
   void PanByPixels(QPointF pixels);
@@ -57,9 +57,9 @@ class TForm2 : public QWidget, public ScanListener {
   // Draws the element in the highlight colour (nothing: none); with
   // `bringIntoView`, pans to it when it lies outside the view.
   void Highlight(std::optional<std::size_t> element, bool bringIntoView);
-  const std::optional<std::size_t>& Highlighted() const { return highlighted_; }
+  const std::optional<std::size_t>& Highlighted() const { return view_.Highlighted(); }
   // The element within 3 pixels of a point of the paint box, drawn last wins.
-  std::optional<std::size_t> ElementAt(QPointF pixel) const;
+  std::optional<std::size_t> ElementAt(QPointF pixel) const { return view_.ElementAt(pixel); }
   // Draws the view again now (the window does it once per event loop turn).
   void Redraw();
 
@@ -77,20 +77,16 @@ class TForm2 : public QWidget, public ScanListener {
   bool eventFilter(QObject* watched, QEvent* event) override;  // the paint box's mouse
 
  private:
-  void ScheduleRedraw();
+  // After a change of view or highlight: drawn once per event loop turn.
+  void Changed(bool redraw);
   void ShowCursorPlace(QPointF pixel);
-  ViewRect CurrentView() const { return view_.value_or(WholeSheet(model_.Sheet())); }
 
   WindowPlace place_;
-  SheetPlotter plotter_;
-  DrawingModel model_;
+  DrawingView view_;
   QLabel* statusLine_;  ///< made before the paint box, so that the paint box lies above it
   PaintBox* paintBox1_;
   bool placed_ = false;
-  bool scanned_ = false;
   QString summary_;
-  std::optional<ViewRect> view_;
-  std::optional<std::size_t> highlighted_;
   bool redrawPending_ = false;
   std::optional<QPointF> pressedAt_;  ///< left button down here
   std::optional<QPointF> cursorAt_;   ///< the mouse over the paint box, for the status line after a view change

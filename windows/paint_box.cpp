@@ -1,18 +1,20 @@
-#include "view/paint_box.h"
+#include "windows/paint_box.h"
 
 #include <QPainter>
 #include <QPaintEvent>
 
 namespace dwg {
 
-PaintBox::PaintBox(PlotSurface& surface, QWidget* parent) : QWidget(parent), surface_(surface) {
+PaintBox::PaintBox(std::function<const QImage&()> picture, QWidget* parent)
+    : QWidget(parent), picture_(std::move(picture)) {
   setObjectName(QStringLiteral("PaintBox1"));
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void PaintBox::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  painter.drawImage(event->rect(), surface_.Image(), event->rect());
+  painter.setClipRegion(event->region());
+  painter.drawImage(QPointF(0, 0), picture_());  // its own pixel ratio maps it onto the box
 }
 
 void PaintBox::mouseDoubleClickEvent(QMouseEvent*) { emit doubleClicked(); }

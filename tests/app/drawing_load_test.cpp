@@ -1,0 +1,177 @@
+// Drawings too large to open in a blink: the scan runs beside the windows,
+// which stay responsive and can cancel it, and a long record log is shown
+// without an editable text box.
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+
+#include "scanner/byte_sink.h"
+#include "session/drawing_session.h"
+#include "support/drawing_bytes.h"
+#include "support/sample_drawings.h"
+#include "support/temp_dir.h"
+#include "support/window_seams.h"
+#include "view/view_mapping.h"
+#include "windows/tform1.h"
+#include "windows/tform2.h"
+
+namespace dwg {
+namespace {
+
+using test::DrawingBytes;
+
+class DrawingLoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form1 = std::make_unique<TForm1>(TarnwickBuild(), dialogs, errors);
+    form2 = std::make_unique<TForm2>(TarnwickBuild().drawingWindow, TarnwickBuild().paintBox);
+    form1->SetDrawingWindow(form2.get());
+    form1->show();
+  }
+  void Select(const std::string& drawing) {
+    dialogs.answers.push_back(QString::fromStdString(drawing));
+    form1->Button1->click();
+  }
+  QPointF PixelOf(double x, double y) const {
+    const ViewMapping mapping(form2->Plotter().Graph().Frame(), WholeSheet(form2->Model().Sheet()));
+    const PixelPosition p = mapping.ToPixel(x, y);
+    return {p.x, p.y};
+  }
+  void Click(QWidget* widget, QPointF at) {
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QApplication::sendEvent(widget, &release);
+  }
+  void Key(QWidget* widget, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+  }
+
+  test::TempDir dir;
+  test::ScriptedDialogs dialogs;
+  test::CapturedErrors errors;
+  std::unique_ptr<TForm1> form1;
+  std::unique_ptr<TForm2> form2;
+};
+
+TEST_F(DrawingLoadTest, ACancelledScanLeavesTheDrawingOnShowAndInputMeanwhileIsDropped) {
+  const std::string first = DrawingBytes().Header(100, 100).Line(10, 50, 80, 0).WriteTo(dir.Path("a.dwg"));
+  Select(first);
+  const QString firstLog = form1->Memo1->toPlainText();
+  ASSERT_EQ(form2->Model().Elements().size(), 1u);
+
+  // The second drawing is large enough to be still loading when the panel
+  // shows (a fraction of a second in).
+  const std::string large = dir.Path("large.dwg");
+  test::WriteFileBytes(large, test::LargeDrawing(600000));
+
+  QString shownMeanwhile;
+  bool panelShown = false;
+  QObject::connect(form1->Progress(), &ScanProgress::waiting, form1.get(), [&] {
+    panelShown = form1->Progress()->isVisible();
+    shownMeanwhile = form2->StatusLine()->text();
+    Click(form2->PaintBox1(), PixelOf(50, 50));  // on the line on show: would pick it
+    Key(form2.get(), Qt::Key_Plus);              // would zoom
+    Click(form1->Button3, QPointF(5, 5));        // would ask where to save
+    Key(form1.get(), Qt::Key_Escape);            // cancels
+  });
+  Select(large);
+  QApplication::processEvents();
+
+  EXPECT_TRUE(panelShown);
+  EXPECT_TRUE(shownMeanwhile.startsWith(QStringLiteral("Reading "))) << shownMeanwhile.toStdString();
+  EXPECT_EQ(form1->Edit1->text(), QString::fromStdString(first));
+  EXPECT_EQ(form1->Memo1->toPlainText(), firstLog);
+  EXPECT_EQ(form1->Session().DrawingName(), first);
+  EXPECT_EQ(form2->Model().Sheet().x, 100);
+  EXPECT_FALSE(form2->Highlighted());
+  EXPECT_FALSE(form2->View());
+  EXPECT_TRUE(dialogs.answers.empty());
+  EXPECT_EQ(dialogs.offered.size(), 2u);  // the two open dialogs; no save dialog
+  EXPECT_TRUE(errors.shown.empty());
+  EXPECT_FALSE(form1->Progress()->isVisible());
+
+  // Input flows again, and the next drawing opens as ever.
+  Select(DrawingBytes().Header(300, 300).Line(1, 1, 2, 2).WriteTo(dir.Path("b.dwg")));
+  EXPECT_EQ(form2->Model().Sheet().x, 300);
+  Click(form2->PaintBox1(), PixelOf(2, 2));
+  EXPECT_EQ(form2->Highlighted(), 0u);
+}
+
+TEST_F(DrawingLoadTest, ALongRecordLogIsShownReadOnlyAndStillLinksFindsAndSaves) {
+  const std::string drawing = dir.Path("large.dwg");
+  test::WriteFileBytes(drawing, test::LargeDrawing(160000));
+  Select(drawing);
+  const RecordLog& log = form1->Session().Log();
+  ASSERT_GT(log.size(), 250000u);
+  EXPECT_TRUE(form1->LogView1->isVisible());
+  EXPECT_FALSE(form1->Memo1->isVisible());
+  EXPECT_EQ(form1->LogView1->geometry(), QRect(40, 120, 377, 209));
+
+  // A pick selects the element's lines; a line chosen in the log highlights its element.
+  const auto& elements = form2->Model().Elements();
+  const std::size_t picked = elements.size() - 5;
+  emit form2->elementPicked(picked);
+  EXPECT_EQ(form1->LogView1->CurrentLine(), elements[picked].logLine);
+  EXPECT_EQ(form1->LogView1->SelectionCount(), elements[picked].logLines);
+  emit form1->LogView1->currentLineChanged(elements[3].logLine);
+  QApplication::processEvents();
+  EXPECT_EQ(form2->Highlighted(), 3u);
+
+  // Find goes on from the caret, wraps, and says so.
+  dialogs.answers.push_back(QStringLiteral("net_999_clock"));
+  form1->FindAction()->trigger();
+  ASSERT_TRUE(form1->LogView1->CurrentLine());
+  EXPECT_NE(log[*form1->LogView1->CurrentLine()].find("NET_999_CLOCK_IN"), std::string_view::npos);
+  EXPECT_EQ(form2->Highlighted(), form2->Model().ElementAtLogLine(*form1->LogView1->CurrentLine()));
+  form1->FindNextAction()->trigger();
+  EXPECT_EQ(form2->StatusLine()->text(), QStringLiteral("\"net_999_clock\": search went on from the start"));
+  dialogs.answers.push_back(QStringLiteral("no such text"));
+  form1->FindAction()->trigger();
+  EXPECT_EQ(form2->StatusLine()->text(), QStringLiteral("\"no such text\" not found"));
+
+  // "Save Memo Text" saves what the view shows: the record log.
+  dialogs.answers.push_back(QString::fromStdString(dir.Path("log.txt")));
+  form1->Button2->click();
+  StringSink expected;
+  WriteLines(log, expected);
+  EXPECT_EQ(test::ReadFileBytes(dir.Path("log.txt")), expected.text);
+
+  // Edit puts the log into the text box after all.
+  form1->LogView1->EditButton()->click();
+  EXPECT_TRUE(form1->Memo1->isVisible());
+  EXPECT_FALSE(form1->LogView1->isVisible());
+  EXPECT_EQ(form1->Memo1->document()->blockCount(), static_cast<int>(log.size()));
+  EXPECT_TRUE(errors.shown.empty());
+}
+
+TEST_F(DrawingLoadTest, AHighlightIsDrawnOverTheKeptPictureAndLeavesNoTrace) {
+  Select(DrawingBytes().Header(100, 100).Line(10, 10, 80, 0).Component(20, 30, 40, 30, 1, 1).Line(50, 5, 0, 90)
+             .WriteTo(dir.Path("a.dwg")));
+  const QImage scanned = form2->Plotter().Surface().Image().copy();
+  form2->Highlight(1, false);
+  form2->Redraw();
+  const QImage highlighted = form2->Plotter().Surface().Image().copy();
+  EXPECT_NE(highlighted, scanned);
+  form2->Highlight(2, false);
+  form2->Redraw();
+  form2->Highlight(1, false);
+  form2->Redraw();
+  EXPECT_EQ(form2->Plotter().Surface().Image(), highlighted);  // the other highlight left nothing behind
+  form2->Highlight(std::nullopt, false);
+  form2->Redraw();
+  EXPECT_EQ(form2->Plotter().Surface().Image(), scanned);
+  form2->SetView(ViewRect{0, 0, 50, 50});
+  form2->Redraw();
+  form2->SetView(std::nullopt);
+  form2->Redraw();
+  EXPECT_EQ(form2->Plotter().Surface().Image(), scanned);  // Home is the scan's own picture
+}
+
+}  // namespace
+}  // namespace dwg

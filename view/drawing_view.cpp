@@ -1,0 +1,106 @@
+#include "view/drawing_view.h"
+
+#include "view/drawing_plot.h"
+#include "view/view_mapping.h"
+
+namespace dwg {
+namespace {
+
+// A colour the picture never uses otherwise.
+const QColor kHighlight(0, 255, 255);
+constexpr double kPickPixels = 3;
+
+}  // namespace
+
+DrawingView::DrawingView(const PaintBoxPlace& paintBox)
+    : paintBox_(paintBox), drawing_(std::make_unique<ScannedDrawing>(paintBox)) {}
+
+void DrawingView::Adopt(std::unique_ptr<ScannedDrawing> drawing) {
+  drawing_ = std::move(drawing);
+  drawing_->ScanOver();
+  adopted_ = true;
+  view_.reset();
+  highlighted_.reset();
+  drawnHighlight_.reset();
+  whole_ = drawing_->Plotter().Surface().Image();
+  base_ = whole_;
+  viewStale_ = highlightStale_ = false;
+}
+
+bool DrawingView::SetView(const std::optional<ViewRect>& view) {
+  const SheetSize& sheet = Model().Sheet();
+  const std::optional<ViewRect> shown = (view && *view != WholeSheet(sheet) && CanZoom(sheet)) ? view : std::nullopt;
+  if (shown == view_ && !viewStale_) return false;
+  view_ = shown;
+  viewStale_ = true;
+  return true;
+}
+
+bool DrawingView::ZoomAbout(double factor, QPointF pixel) {
+  const ViewMapping mapping(Plotter().Graph().Frame(), CurrentView());
+  const DrawingPoint at = mapping.ToDrawing(pixel.x(), pixel.y());
+  return SetView(ZoomedAbout(CurrentView(), Model().Sheet(), factor, at.x, at.y));
+}
+
+bool DrawingView::PanByPixels(QPointF pixels) {
+  const ViewMapping mapping(Plotter().Graph().Frame(), CurrentView());
+  return SetView(Panned(CurrentView(), Model().Sheet(), pixels.x() * mapping.UnitsPerPixelX(),
+                        pixels.y() * mapping.UnitsPerPixelY()));
+}
+
+bool DrawingView::Highlight(std::optional<std::size_t> element, bool bringIntoView) {
+  if (element && *element >= Model().Elements().size()) element.reset();
+  // Nothing to draw again: the caret moves through the log at every fill.
+  if (element == highlighted_ && (!element || !bringIntoView)) return false;
+  highlighted_ = element;
+  highlightStale_ = true;
+  if (element && bringIntoView) {
+    const DrawingBox box = Model().Box(Model().Elements()[*element]);
+    const ViewRect view = CurrentView();
+    const bool outside = box.right < view.left || box.left > view.right || box.bottom < view.top || box.top > view.bottom;
+    if (outside) {
+      SetView(Panned(view, Model().Sheet(), (box.left + box.right - view.left - view.right) / 2,
+                     (box.top + box.bottom - view.top - view.bottom) / 2));
+    }
+  }
+  return true;
+}
+
+std::optional<std::size_t> DrawingView::ElementAt(QPointF pixel) const {
+  const ViewMapping mapping(Plotter().Graph().Frame(), CurrentView());
+  if (!mapping.InFrame(pixel.x(), pixel.y())) return std::nullopt;
+  const DrawingPoint at = mapping.ToDrawing(pixel.x(), pixel.y());
+  return Model().HitTest(at.x, at.y, kPickPixels * std::max(mapping.UnitsPerPixelX(), mapping.UnitsPerPixelY()));
+}
+
+void DrawingView::Redraw() {
+  if (!adopted_) return;
+  SheetPlotter& plotter = drawing_->Plotter();
+  PlotSurface& surface = plotter.Surface();
+  if (viewStale_) {
+    if (view_) {
+      PlotDrawing(Model(), view_, plotter);
+      base_ = surface.Image();
+    } else {
+      // The whole sheet is the scan's own picture: set up its mapping, then
+      // put back its pixels rather than draw every record again.
+      plotter.SetView(std::nullopt);
+      plotter.PrepareSheetPlot(Model().Sheet().x, Model().Sheet().y);
+      base_ = whole_;
+      surface.RestorePixels(base_);
+    }
+    viewStale_ = false;
+    drawnHighlight_.reset();
+    highlightStale_ = true;
+  }
+  if (!highlightStale_) return;
+  if (drawnHighlight_) surface.RestorePixels(base_);
+  drawnHighlight_.reset();
+  if (highlighted_) {
+    PlotElement(Model(), plotter, *highlighted_, kHighlight);
+    drawnHighlight_ = highlighted_;
+  }
+  highlightStale_ = false;
+}
+
+}  // namespace dwg

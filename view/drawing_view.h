@@ -1,0 +1,68 @@
+#pragma once
+
+// The drawing window's picture without the window: the kept drawing of the
+// last scan, the view on show, the highlighted element, and the pixels that
+// show them. A change of view draws the view again from the kept drawing; a
+// change of highlight only draws the highlight over the view's kept pixels.
+
+#include <QColor>
+#include <QImage>
+#include <QPointF>
+#include <memory>
+#include <optional>
+
+#include "view/scanned_drawing.h"
+#include "view/view_rect.h"
+
+namespace dwg {
+
+class DrawingView {
+ public:
+  explicit DrawingView(const PaintBoxPlace& paintBox);
+
+  // The result of a scan, its whole-sheet picture on show.
+  void Adopt(std::unique_ptr<ScannedDrawing> drawing);
+  bool HasDrawing() const { return adopted_; }
+
+  const DrawingModel& Model() const { return drawing_->Model(); }
+  const SheetPlotter& Plotter() const { return drawing_->Plotter(); }
+  SheetPlotter& Plotter() { return drawing_->Plotter(); }
+  const PaintBoxPlace& PaintBox() const { return paintBox_; }
+
+  // The view on show; nothing for the whole sheet.
+  const std::optional<ViewRect>& View() const { return view_; }
+  ViewRect CurrentView() const { return view_.value_or(WholeSheet(Model().Sheet())); }
+  // Each returns whether the picture must be drawn again.
+  bool SetView(const std::optional<ViewRect>& view);
+  bool ZoomAbout(double factor, QPointF pixel);  // a point of the paint box
+  bool PanByPixels(QPointF pixels);
+  // Highlights the element (nothing: none); with `bringIntoView`, pans to it
+  // when it lies outside the view.
+  bool Highlight(std::optional<std::size_t> element, bool bringIntoView);
+  const std::optional<std::size_t>& Highlighted() const { return highlighted_; }
+
+  // The element under a point of the paint box, drawn last wins.
+  std::optional<std::size_t> ElementAt(QPointF pixel) const;
+
+  // Brings the pixels up to date: the view drawn again when it changed, the
+  // highlight drawn over it.
+  void Redraw();
+  // What the paint box shows.
+  const QImage& Picture() { return drawing_->Plotter().Surface().Image(); }
+  // The surface lets go of its pen, brush and font; the picture stays.
+  void ReleaseSurface() { drawing_->Plotter().Surface().Release(); }
+
+ private:
+  PaintBoxPlace paintBox_;
+  std::unique_ptr<ScannedDrawing> drawing_;
+  bool adopted_ = false;
+  std::optional<ViewRect> view_;
+  std::optional<std::size_t> highlighted_;
+  std::optional<std::size_t> drawnHighlight_;  ///< on the pixels now
+  QImage whole_;     ///< the scan's own picture of the whole sheet
+  QImage base_;      ///< the view on show, without a highlight
+  bool viewStale_ = false;
+  bool highlightStale_ = false;
+};
+
+}  // namespace dwg

@@ -1,0 +1,47 @@
+#pragma once
+
+// What a window keeps of one scan: the drawing (its elements and index) and
+// the plotter holding its whole-sheet picture, drawn as the records came.
+// Made by a scan that may run on a thread of its own; handed to the window
+// whole once the scan is over, so that the window never sees half of one.
+
+#include <memory>
+
+#include "scanner/scan_listener.h"
+#include "view/drawing_model.h"
+#include "view/sheet_plotter.h"
+#include "view/window_geometry.h"
+
+namespace dwg {
+
+class ScannedDrawing final : public ScanListener {
+ public:
+  // The picture is drawn at `pixelRatio` device pixels per pixel of the
+  // paint box (a HiDPI screen's ratio; 1 everywhere else).
+  explicit ScannedDrawing(const PaintBoxPlace& paintBox, double pixelRatio = 1.0);
+
+  void ScanStarted(const std::string& fileName) override;
+  void SheetDecoded(const SheetSize& sheet) override;
+  void LineDecoded(const LineRecord& record, std::int32_t index) override;
+  void ComponentDecoded(const ComponentRecord& record, std::int32_t index) override;
+  void TextDecoded(const TextRecord& record, std::int32_t index) override;
+  void RecordEnded(const RecordExtent& extent, std::int32_t index) override { model_.RecordEnded(extent, index); }
+  void ScanFinished(std::uint64_t fileBytes) override;
+
+  // Lets go of the picture's painter: the thread that scanned is done with it.
+  void ScanOver();
+
+  // A file was opened and its header read: there is a sheet to show.
+  bool HasSheet() const { return hasSheet_; }
+  const DrawingModel& Model() const { return model_; }
+  SheetPlotter& Plotter() { return plotter_; }
+  const SheetPlotter& Plotter() const { return plotter_; }
+
+ private:
+  DrawingModel model_;
+  SheetPlotter plotter_;
+  bool hasSheet_ = false;
+  bool finished_ = false;
+};
+
+}  // namespace dwg

@@ -1,0 +1,109 @@
+#include "windows/drawing_load.h"
+
+#include <QMetaObject>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+
+namespace dwg {
+namespace {
+
+// Thrown from inside the scan to end it early; never leaves the worker.
+struct ScanCancelled {};
+
+}  // namespace
+
+// What the worker and the window share; the worker keeps it alive while it
+// runs, so the window may go away first.
+struct DrawingLoad::Shared {
+  Shared(const BuildSettings& b, const std::string& name) : build(b), fileName(name) {}
+  const BuildSettings& build;
+  std::string fileName;
+  std::atomic<std::uint64_t> bytesScanned{0};
+  std::atomic<bool> cancel{false};
+  std::atomic<bool> started{false};
+  std::unique_ptr<DrawingSession> session;
+  std::unique_ptr<ScannedDrawing> drawing;
+  std::exception_ptr error;
+  std::mutex mutex;              ///< guards owner
+  DrawingLoad* owner = nullptr;  ///< told when the scan is over; null once it is gone
+};
+
+namespace {
+
+// Rides along with the scan: says how far it is and stops it when asked.
+class ProgressListener final : public ScanListener {
+ public:
+  ProgressListener(std::atomic<std::uint64_t>& bytes, const std::atomic<bool>& cancel, std::atomic<bool>& started)
+      : bytes_(bytes), cancel_(cancel), started_(started) {}
+  void ScanStarted(const std::string&) override { started_ = true; }
+  void RecordEnded(const RecordExtent& extent, std::int32_t) override {
+    bytes_.store(extent.offset + extent.length - extent.missingBytes, std::memory_order_relaxed);
+    if (cancel_.load(std::memory_order_relaxed)) throw ScanCancelled{};
+  }
+
+ private:
+  std::atomic<std::uint64_t>& bytes_;
+  const std::atomic<bool>& cancel_;
+  std::atomic<bool>& started_;
+};
+
+}  // namespace
+
+DrawingLoad::DrawingLoad(const BuildSettings& build, const std::string& fileName,
+                         std::unique_ptr<ScannedDrawing> drawing)
+    : fileName_(fileName), shared_(std::make_shared<Shared>(build, fileName)) {
+  shared_->drawing = std::move(drawing);
+  shared_->owner = this;
+  struct stat file {};
+  if (::stat(fileName.c_str(), &file) == 0 && S_ISREG(file.st_mode)) fileBytes_ = static_cast<std::uint64_t>(file.st_size);
+}
+
+DrawingLoad::~DrawingLoad() {
+  shared_->cancel = true;
+  const std::lock_guard<std::mutex> lock(shared_->mutex);
+  shared_->owner = nullptr;
+}
+
+void DrawingLoad::Start() {
+  std::thread([shared = shared_] {
+    try {
+      shared->session = std::make_unique<DrawingSession>(shared->build);
+      ProgressListener progress(shared->bytesScanned, shared->cancel, shared->started);
+      ScanListeners display{shared->drawing.get(), &progress};
+      shared->session->Scan(shared->fileName, &display);
+    } catch (const ScanCancelled&) {
+      shared->cancel = true;
+    } catch (...) {
+      shared->error = std::current_exception();
+    }
+    // The picture's painter belongs to this thread: put it down here.
+    if (shared->drawing) shared->drawing->ScanOver();
+    const std::lock_guard<std::mutex> lock(shared->mutex);
+    // Queued with the owner as context: dropped should it go before delivery.
+    if (DrawingLoad* owner = shared->owner) {
+      QMetaObject::invokeMethod(owner, [owner] { owner->Done(); }, Qt::QueuedConnection);
+    }
+  }).detach();
+}
+
+void DrawingLoad::Done() {
+  finished_ = true;
+  emit finished();
+}
+
+void DrawingLoad::Cancel() { shared_->cancel = true; }
+
+std::uint64_t DrawingLoad::BytesScanned() const { return shared_->bytesScanned.load(std::memory_order_relaxed); }
+
+bool DrawingLoad::Started() const { return finished_ && shared_->started && !shared_->cancel; }
+
+bool DrawingLoad::Cancelled() const { return shared_->cancel; }
+
+std::exception_ptr DrawingLoad::Error() const { return finished_ ? shared_->error : nullptr; }
+
+std::unique_ptr<DrawingSession> DrawingLoad::TakeSession() { return finished_ ? std::move(shared_->session) : nullptr; }
+
+std::unique_ptr<ScannedDrawing> DrawingLoad::TakeDrawing() { return finished_ ? std::move(shared_->drawing) : nullptr; }
+
+}  // namespace dwg

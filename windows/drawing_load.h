@@ -1,0 +1,60 @@
+#pragma once
+
+// A scan on a thread of its own, so that the windows keep painting and a
+// drawing of millions of records can be cancelled. It fills a new session and
+// a new kept drawing; the windows take them over only once it is over, so a
+// cancelled scan leaves the drawing on show as it was.
+
+#include <QObject>
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "session/build_settings.h"
+#include "session/drawing_session.h"
+#include "view/scanned_drawing.h"
+
+namespace dwg {
+
+class DrawingLoad : public QObject {
+  Q_OBJECT
+ public:
+  DrawingLoad(const BuildSettings& build, const std::string& fileName, std::unique_ptr<ScannedDrawing> drawing);
+  // A load still running is cancelled and left to end on its own: a read
+  // that hangs (a dead network share) must not hang the window with it.
+  ~DrawingLoad() override;
+
+  void Start();
+  // Stops the scan at its next record; finished() still follows.
+  void Cancel();
+
+  // How far the scan is, for a progress bar; the size is 0 when unknown.
+  std::uint64_t BytesScanned() const;
+  std::uint64_t FileBytes() const { return fileBytes_; }
+  const std::string& FileName() const { return fileName_; }
+
+  // Once finished: whether the file was opened and its scan begun, and the
+  // error that ended it, if any. Take* hand over the results.
+  bool Finished() const { return finished_; }
+  bool Started() const;
+  bool Cancelled() const;
+  std::exception_ptr Error() const;
+  std::unique_ptr<DrawingSession> TakeSession();
+  std::unique_ptr<ScannedDrawing> TakeDrawing();
+
+ signals:
+  void finished();
+
+ private:
+  struct Shared;
+  void Done();
+
+  std::string fileName_;
+  std::uint64_t fileBytes_ = 0;
+  std::shared_ptr<Shared> shared_;
+  bool finished_ = false;
+};
+
+}  // namespace dwg

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+#include <cstdint>
+#include <optional>
+
+#include "scanner/byte_lines.h"
+
+namespace dwg {
+
+// A record log too long for an editable text box (millions of lines): shown
+// straight from the session's lines, laying out only those on screen, read
+// only, with a line that says so and "Edit", which hands the log to the text
+// box after all. One row per log line; a CR or LF inside a Tarnwick text
+// shows as its character, not as a break.
+class RecordLogView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit RecordLogView(QWidget* parent);
+
+  // The lines to show (kept by the caller; nothing: none), from the top.
+  void SetLog(const ByteLines* lines);
+  const ByteLines* Log() const { return lines_; }
+
+  // The caret's line; a click or a cursor key moves it.
+  std::optional<std::uint64_t> CurrentLine() const { return current_; }
+  // Selects lines [first, first + count), the caret on the first, and
+  // scrolls them to the middle, from their first character.
+  void SelectLines(std::uint64_t first, std::uint64_t count);
+  std::uint64_t SelectionCount() const { return selectionCount_; }
+  // The next line holding `text` (case-insensitive, as the text box
+  // searches), from the caret's line on, wrapping round; `wrapped` says
+  // whether it went past an end.
+  std::optional<std::uint64_t> Find(const QString& text, bool backwards, bool& wrapped) const;
+
+  QPushButton* EditButton() const { return edit_; }
+
+ signals:
+  void currentLineChanged(qulonglong line);
+  // The user asked to edit the log.
+  void editRequested();
+
+ private:
+  class Lines;
+  void MoveCaret(std::int64_t line);
+
+  QLabel* note_;
+  QPushButton* edit_;
+  Lines* area_;
+  const ByteLines* lines_ = nullptr;
+  std::optional<std::uint64_t> current_;
+  std::uint64_t selectionCount_ = 0;
+};
+
+}  // namespace dwg

@@ -1,0 +1,123 @@
+#include "windows/scan_progress.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace dwg {
+namespace {
+
+constexpr int kTickMs = 100;
+constexpr int kShowAfterMs = 200;  // a scan quicker than this shows no panel at all
+
+// Input that would act on a window; painting, hovering and the like pass.
+bool IsUserInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+ScanProgress::ScanProgress(QWidget* parent, QWidget* area)
+    : QFrame(parent), area_(area), label_(new QLabel(this)), bar_(new QProgressBar(this)),
+      cancel_(new QPushButton(QStringLiteral("Cancel"), this)) {
+  setObjectName(QStringLiteral("ScanProgress"));
+  setFrameShape(QFrame::StyledPanel);
+  setAutoFillBackground(true);
+  auto* layout = new QVBoxLayout(this);
+  label_->setTextFormat(Qt::PlainText);
+  layout->addWidget(label_);
+  layout->addWidget(bar_);
+  layout->addWidget(cancel_, 0, Qt::AlignRight);
+  bar_->setRange(0, 1000);
+  connect(cancel_, &QPushButton::clicked, this, [this] {
+    if (stop_) stop_();
+  });
+  hide();
+}
+
+void ScanProgress::Wait(DrawingLoad& load, const QString& name, const std::function<void(const QString&)>& note) {
+  QEventLoop loop;
+  load_ = &load;
+  stop_ = [&] {
+    load.Cancel();
+    loop.quit();  // a read that hangs is left behind, not waited for
+  };
+  const auto tick = [&] {
+    const std::uint64_t total = load.FileBytes();
+    const int permille = total ? static_cast<int>(std::min<std::uint64_t>(load.BytesScanned() * 1000 / total, 1000)) : 0;
+    if (total) bar_->setValue(permille);
+    else bar_->setRange(0, 0);  // a size unknown (a pipe): a busy bar
+    const QString text = total ? QStringLiteral("Reading %1 ... %2 %").arg(name).arg(permille / 10)
+                               : QStringLiteral("Reading %1 ...").arg(name);
+    label_->setText(text);
+    if (isHidden()) {
+      setGeometry(area_->geometry().adjusted(8, area_->height() / 3, -8, -area_->height() / 3));
+      show();
+      raise();
+    }
+    if (note) note(text);
+  };
+  QTimer ticks;
+  ticks.setInterval(kTickMs);
+  connect(&ticks, &QTimer::timeout, this, tick);
+  QTimer::singleShot(kShowAfterMs, &ticks, [&] {
+    tick();
+    ticks.start();
+    emit waiting();
+  });
+  connect(&load, &DrawingLoad::finished, &loop, &QEventLoop::quit);
+  qApp->installEventFilter(this);
+  load.Start();
+  loop.exec();
+  qApp->removeEventFilter(this);
+  hide();
+  load_ = nullptr;
+  stop_ = nullptr;
+  bar_->setRange(0, 1000);
+  bar_->reset();
+}
+
+bool ScanProgress::eventFilter(QObject* watched, QEvent* event) {
+  // Widgets hear their input after their window: judge it there, where the
+  // widget it is for (Cancel, say) is known.
+  if (!load_ || !watched->isWidgetType()) return false;
+  const QEvent::Type type = event->type();
+  if (type == QEvent::Close && static_cast<QWidget*>(watched)->isWindow()) {
+    if (stop_) stop_();  // closing a window ends the load; the close goes on
+    return false;
+  }
+  if (!IsUserInput(type)) return false;
+  if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    if (stop_) stop_();
+    return true;
+  }
+  // Cancel itself takes its clicks (and Space, should it have the focus).
+  if (watched == cancel_) return false;
+  return true;
+}
+
+}  // namespace dwg
