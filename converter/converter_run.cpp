@@ -75,7 +75,7 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
   // Converts job i with `session` and says how it went, as it finishes.
   const auto run = [&](std::size_t i, DrawingSession& session) {
     const ConversionJob& job = jobs[i];
-    const PictureRequest request{options.view, options.paper, job.pngFile, job.svgFile, job.pdfFile};
+    const PictureRequest request{options.view, options.paper, options.scale, job.pngFile, job.svgFile, job.pdfFile};
     std::string error;
     try {
       std::unique_ptr<PictureOutput> picture = request.Any() ? pictures(*options.build, request, ledger) : nullptr;

@@ -16,6 +16,7 @@ namespace dwg {
 struct PictureRequest {
   std::optional<PictureView> view;
   bool paper = false;
+  int scale = 1;  ///< PNG pixels per picture pixel
   std::string pngFile;
   std::string svgFile;
   std::string pdfFile;

@@ -62,9 +62,9 @@ bool IsWrittenInPlace(const std::string& name) {
 std::string ConverterUsage() {
   return "usage: dwg2pads [--build quillon|tarnwick] [-o PADSFILE] [--log LOGFILE] [--png PNGFILE]\n"
          "                [--svg SVGFILE] [--pdf PDFFILE] [--paper] [--view X0,Y0,X1,Y1]\n"
-         "                [--report REPORTFILE] [--strict] DRAWING\n"
+         "                [--scale N] [--report REPORTFILE] [--strict] DRAWING\n"
          "       dwg2pads [--build quillon|tarnwick] -d OUTDIR [--write pads,log,png,svg,pdf,report]\n"
-         "                [--paper] [--view X0,Y0,X1,Y1] [--strict] [-j N] DRAWING...\n"
+         "                [--paper] [--view X0,Y0,X1,Y1] [--scale N] [--strict] [-j N] DRAWING...\n"
          "  --build NAME   the reader build (quillon: printable texts of at most 255 characters)\n"
          "                 or the converter build (tarnwick, the default: text bytes kept)\n"
          "  -o FILE        the PADS file (default: the drawing's name with the extension .txt)\n"
@@ -75,6 +75,8 @@ std::string ConverterUsage() {
          "  --paper        pictures in paper colours: black on white, grey axes, no ring\n"
          "  --view X0,Y0,X1,Y1  the picture shows this part of the drawing (drawing units, y\n"
          "                 downwards, as the record log writes them), as the window would\n"
+         "  --scale N      PNG pictures at N times the pixels (1 to 8), as a screen of pixel\n"
+         "                 ratio N shows the window's picture (default 1)\n"
          "  --report FILE  also write the conversion report as JSON (- for standard output)\n"
          "  --strict       exit with status 3 when a drawing lost something in the PADS file:\n"
          "                 other records, components' extra blocks, changed texts, a record cut\n"
@@ -104,6 +106,7 @@ struct OptionNames {
   QCommandLineOption paper{QStringLiteral("paper"), {}};
   QCommandLineOption jobs{QStringLiteral("j"), {}, QStringLiteral("N")};
   QCommandLineOption view{QStringLiteral("view"), {}, QStringLiteral("X0,Y0,X1,Y1")};
+  QCommandLineOption scale{QStringLiteral("scale"), {}, QStringLiteral("N")};
   QCommandLineOption help{QStringList{QStringLiteral("help"), QStringLiteral("h")}, {}};
   QCommandLineOption version{QStringLiteral("version"), {}};
 };
@@ -136,7 +139,7 @@ ParsedOptions ParseConverterOptions(const std::vector<std::string>& args) {
   const OptionNames names;
   QCommandLineParser parser;
   parser.addOptions({names.build, names.pads, names.log, names.png, names.outDir, names.write, names.report,
-                     names.strict, names.view, names.svg, names.pdf, names.paper, names.jobs, names.help,
+                     names.strict, names.view, names.scale, names.svg, names.pdf, names.paper, names.jobs, names.help,
                      names.version});
   parsed.error = ParseArguments(parser, args);
   if (!parsed.error.empty()) return parsed;
@@ -150,7 +153,7 @@ ParsedOptions ParseConverterOptions(const std::vector<std::string>& args) {
   }
   for (const QCommandLineOption* option :
        {&names.build, &names.pads, &names.log, &names.png, &names.outDir, &names.write, &names.report,
-        &names.view, &names.svg, &names.pdf, &names.jobs}) {
+        &names.view, &names.scale, &names.svg, &names.pdf, &names.jobs}) {
     if (parser.isSet(*option) && parser.value(*option).isEmpty()) {  // never a file name, never a default
       parsed.error = "option '" + Spelling(*option) + "' needs a value";
       return parsed;
@@ -208,6 +211,21 @@ ParsedOptions ParseConverterOptions(const std::vector<std::string>& args) {
       parsed.error = "--view goes with a picture (--png, --svg, --pdf, or those in --write)";
       return parsed;
     }
+  }
+  if (parser.isSet(names.scale)) {
+    const std::string value = ArgumentBytes(parser.value(names.scale));
+    int scale = 0;
+    const auto [end, failed] = std::from_chars(value.data(), value.data() + value.size(), scale);
+    if (failed != std::errc() || end != value.data() + value.size() || scale < 1 || scale > 8) {
+      parsed.error = "--scale takes a whole number from 1 to 8";
+      return parsed;
+    }
+    const bool png = o.outDir.empty() ? !o.pngFile.empty() : (o.batchOutputs & kPngOutput) != 0;
+    if (!png) {
+      parsed.error = "--scale goes with a PNG picture (--png, or png in --write)";
+      return parsed;
+    }
+    o.scale = scale;
   }
   return parsed;
 }

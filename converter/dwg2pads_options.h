@@ -35,6 +35,7 @@ struct ConverterOptions {
   bool strict = false;     ///< --strict: exit 3 when a drawing lost something
   unsigned workers = 1;    ///< -j: drawings converted at once; 0 is one per core
   std::optional<PictureView> view;  ///< --view: the part of the drawing pictures show
+  int scale = 1;  ///< --scale: PNG pictures at this many pixels per pixel (1..8)
   std::string outDir;    ///< -d: batch mode
   unsigned batchOutputs = kPadsOutput;  ///< --write, batch mode
   std::vector<std::string> drawings;

@@ -27,7 +27,8 @@ class JobPictures final : public PictureOutput {
       picture->fileName = *fileName;
       picture->save = std::make_unique<FileSave>(*fileName, &ledger);
       picture->device =
-          std::make_unique<PictureDevice>(format, build.paintBox.width, build.paintBox.height, picture->save->Sink());
+          std::make_unique<PictureDevice>(format, build.paintBox.width, build.paintBox.height, picture->save->Sink(),
+                                          format == PictureFormat::Png ? request.scale : 1);
       picture->plotter = std::make_unique<SheetPlotter>(picture->device->Device(), build.paintBox, colours);
       if (request.view) {
         const PictureView& v = *request.view;

@@ -52,11 +52,12 @@ std::optional<PictureFormat> PictureFormatOfName(const std::string& fileName) {
   return std::nullopt;
 }
 
-PictureDevice::PictureDevice(PictureFormat format, int width, int height, ByteSink& sink)
+PictureDevice::PictureDevice(PictureFormat format, int width, int height, ByteSink& sink, int pixelRatio)
     : sink_(sink) {
   switch (format) {
     case PictureFormat::Png:
-      image_ = QImage(width, height, QImage::Format_RGB32);
+      image_ = QImage(width * pixelRatio, height * pixelRatio, QImage::Format_RGB32);
+      image_.setDevicePixelRatio(pixelRatio);
       image_.fill(Qt::black);
       break;
     case PictureFormat::Svg:

@@ -25,7 +25,9 @@ std::optional<PictureFormat> PictureFormatOfName(const std::string& fileName);
 
 class PictureDevice {
  public:
-  PictureDevice(PictureFormat format, int width, int height, ByteSink& sink);
+  // A PNG may have `pixelRatio` pixels per pixel of the picture: the same
+  // drawing, as a screen of that ratio shows it.
+  PictureDevice(PictureFormat format, int width, int height, ByteSink& sink, int pixelRatio = 1);
   ~PictureDevice();
   PictureDevice(const PictureDevice&) = delete;
   PictureDevice& operator=(const PictureDevice&) = delete;

@@ -10,11 +10,12 @@
 namespace dwg {
 
 void ExportPicture(const DrawingModel& model, const std::optional<ViewRect>& view, const BuildSettings& build,
-                   const std::string& fileName, FileLedger& ledger) {
+                   const std::string& fileName, FileLedger& ledger, int pixelRatio) {
   const std::optional<PictureFormat> format = PictureFormatOfName(fileName);
   if (!format) throw CommandError("A picture's name ends in .png, .svg or .pdf: " + fileName);
   SaveFile(fileName, [&](ByteSink& sink) {
-    PictureDevice device(*format, build.paintBox.width, build.paintBox.height, sink);
+    PictureDevice device(*format, build.paintBox.width, build.paintBox.height, sink,
+                         *format == PictureFormat::Png ? std::max(pixelRatio, 1) : 1);
     {
       SheetPlotter plotter(device.Device(), build.paintBox, PlotColours::Screen());
       PlotDrawing(model, view, plotter);

@@ -17,9 +17,10 @@ namespace dwg {
 
 // The picture as PNG, SVG or PDF by the name's extension, saved through
 // SaveFile, never over a file `ledger` protects. Throws CommandError for
-// another extension.
+// another extension. A PNG has `pixelRatio` pixels per pixel, as a screen of
+// that ratio shows the window.
 void ExportPicture(const DrawingModel& model, const std::optional<ViewRect>& view, const BuildSettings& build,
-                   const std::string& fileName, FileLedger& ledger);
+                   const std::string& fileName, FileLedger& ledger, int pixelRatio = 1);
 
 // The picture in paper colours on one page, fitted to it, landscape when the
 // picture is wider than high (set before the print dialog is shown).

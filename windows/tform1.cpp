@@ -345,7 +345,9 @@ void TForm1::ExportPictureCommand() {
   if (!drawingWindow_) return;
   const auto name = AskSaveName(exportDialog_);
   if (!name) return;
-  ExportPicture(drawingWindow_->Model(), drawingWindow_->View(), build_, *name, session_->Ledger());
+  // At the screen's pixel ratio: what the user sees, as sharp.
+  ExportPicture(drawingWindow_->Model(), drawingWindow_->View(), build_, *name, session_->Ledger(),
+                std::max(1, qRound(drawingWindow_->devicePixelRatioF())));
 }
 
 void TForm1::PrintCommand() {

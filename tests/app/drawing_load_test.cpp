@@ -10,6 +10,7 @@
 #include "scanner/byte_sink.h"
 #include "session/drawing_session.h"
 #include "support/drawing_bytes.h"
+#include "support/run_program.h"
 #include "support/sample_drawings.h"
 #include "support/temp_dir.h"
 #include "support/window_seams.h"
@@ -171,6 +172,28 @@ TEST_F(DrawingLoadTest, AHighlightIsDrawnOverTheKeptPictureAndLeavesNoTrace) {
   form2->SetView(std::nullopt);
   form2->Redraw();
   EXPECT_EQ(form2->Plotter().Surface().Image(), scanned);  // Home is the scan's own picture
+}
+
+// On a screen of pixel ratio 2 the picture is drawn at its pixels, not
+// doubled: the same as dwg2pads --scale 2, and exported so.
+class HiDpi : public DrawingLoadTest {};
+
+TEST_F(HiDpi, PicturesAreDrawnAtTheScreensPixels) {
+  if (form2->devicePixelRatioF() != 2) GTEST_SKIP() << "needs QT_SCALE_FACTOR=2";
+  const std::string drawing = dir.Path("s.dwg");
+  test::WriteFileBytes(drawing, test::SampleSchematic());
+  Select(drawing);
+  const PaintBoxPlace& box = TarnwickBuild().paintBox;
+  const QImage shown = form2->Plotter().Surface().Image();
+  EXPECT_EQ(shown.size(), QSize(box.width * 2, box.height * 2));
+  const auto run = test::RunProgram(DWG2PADS_PATH, {"-o", "/dev/null", "--png", dir.Path("2.png"), "--scale", "2", drawing});
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(QImage(QString::fromStdString(dir.Path("2.png"))).convertToFormat(QImage::Format_RGB32),
+            shown.convertToFormat(QImage::Format_RGB32));
+  dialogs.answers.push_back(QString::fromStdString(dir.Path("export.png")));
+  form1->ExportAction()->trigger();
+  EXPECT_EQ(QImage(QString::fromStdString(dir.Path("export.png"))).size(), shown.size());
+  EXPECT_TRUE(errors.shown.empty());
 }
 
 }  // namespace

@@ -73,6 +73,12 @@ TEST_F(Dwg2PadsTest, FailuresNameTheFileAndSetTheExitStatus) {
       {{"--png", "x.png", "--view", "5,2,5,4", "a.dwg"}, 2, "dwg2pads: --view takes X0,Y0,X1,Y1"},
       {{"--png", "x.png", "--view", "1,9,3,4", "a.dwg"}, 2, "dwg2pads: --view takes X0,Y0,X1,Y1"},
       {{"--view", "0,0,10,10", "a.dwg"}, 2, "dwg2pads: --view goes with a picture"},
+      {{"--png", "x.png", "--scale", "0", "a.dwg"}, 2, "dwg2pads: --scale takes a whole number from 1 to 8\nusage:"},
+      {{"--png", "x.png", "--scale", "9", "a.dwg"}, 2, "dwg2pads: --scale takes a whole number from 1 to 8\nusage:"},
+      {{"--png", "x.png", "--scale", "2x", "a.dwg"}, 2, "dwg2pads: --scale takes a whole number from 1 to 8\nusage:"},
+      {{"--png", "x.png", "--scale=", "a.dwg"}, 2, "dwg2pads: option '--scale' needs a value\nusage:"},
+      {{"--svg", "x.svg", "--scale", "2", "a.dwg"}, 2, "dwg2pads: --scale goes with a PNG picture"},
+      {{"-d", "out", "--write", "pads,svg", "--scale", "2", "a.dwg"}, 2, "dwg2pads: --scale goes with a PNG picture"},
       {{"--help"}, 0, "usage: dwg2pads"},
       {{"--version"}, 0, "dwg2pads " DWG_VERSION "\n"},
   };

@@ -85,6 +85,42 @@ TEST(PngOutput, AViewIsDrawnAsTheWindowDrawsIt) {
 // Pictures made by dwg2pads before the view, export and speed work, as
 // hashes of their decoded pixels: the picture of every scan stays the same
 // pixel for pixel, whatever the encoding (now an indexed PNG).
+// --scale N draws the picture a screen of pixel ratio N shows: N times the
+// pixels each way, every line and dot of the picture covering its N x N block.
+TEST(PngOutput, AScaledPictureIsTheSamePictureAtMorePixels) {
+  test::TempDir dir;
+  // Axis-parallel lines: a slanted one is stepped anew at each resolution.
+  const std::string drawing = test::DrawingBytes().Header(1000, 600).Line(-500, 20, 3000, 0).Line(100, 500, 0, -400)
+                                  .Component(100, 100, 50, 80, 1, 1).WriteTo(dir.Path("d.dwg"));
+  const auto picture = [&](const char* scale, const char* name) {
+    std::vector<std::string> args{"-o", "/dev/null", "--png", dir.Path(name)};
+    if (*scale) args.insert(args.end(), {"--scale", scale});
+    args.push_back(drawing);
+    const auto run = test::RunProgram(DWG2PADS_PATH, args);
+    EXPECT_EQ(run.status, 0) << run.output;
+    return QImage(QString::fromStdString(dir.Path(name))).convertToFormat(QImage::Format_RGB32);
+  };
+  const QImage one = picture("", "1.png");
+  EXPECT_EQ(picture("1", "same.png"), one);
+  for (const int n : {2, 3}) {
+    const QImage scaled = picture(std::to_string(n).c_str(), "n.png");
+    ASSERT_EQ(scaled.size(), one.size() * n);
+    // Inside the frame, below the y axis' caption (no texts there in this
+    // drawing): each pixel's colour is in its block.
+    int missing = 0;
+    for (int y = 60; y < one.height() - 100; ++y) {
+      for (int x = 10; x < one.width() - 100; ++x) {
+        bool found = false;
+        for (int dy = 0; dy < n && !found; ++dy) {
+          for (int dx = 0; dx < n && !found; ++dx) found = scaled.pixel(x * n + dx, y * n + dy) == one.pixel(x, y);
+        }
+        missing += !found;
+      }
+    }
+    EXPECT_EQ(missing, 0) << "scale " << n;
+  }
+}
+
 TEST(PngOutput, PicturesAreThePixelsTheyHaveAlwaysBeen) {
   struct Golden {
     const char* drawing;
