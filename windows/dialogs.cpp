@@ -4,6 +4,7 @@
 #include <QInputDialog>
 #include <QPrintDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace dwg {
@@ -33,11 +34,26 @@ std::optional<QString> QtDialogRunner::Run(QWidget* parent, DialogKind kind, con
                                            const QString& fileName) {
   QFileDialog dialog(parent);
   dialog.setNameFilter(filter);
-  // The name is used as the user gives it: no default extension, no question
-  // before replacing a file, and an open dialog that takes any typed name.
   dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setOption(QFileDialog::DontConfirmOverwrite);
   dialog.setAcceptMode(kind == DialogKind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  if (kind == DialogKind::Export) {
+    dialog.setWindowTitle(QStringLiteral("Export picture"));
+    // The first pattern of the chosen type, "*.png" say, gives the extension.
+    const auto suffixOf = [](const QString& nameFilter) {
+      const qsizetype star = nameFilter.indexOf(QStringLiteral("*."));
+      if (star < 0) return QString();
+      const qsizetype end = nameFilter.indexOf(QRegularExpression(QStringLiteral("[ )]")), star);
+      return nameFilter.mid(star + 2, end < 0 ? -1 : end - star - 2).toLower();
+    };
+    dialog.setDefaultSuffix(suffixOf(dialog.selectedNameFilter()));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, suffixOf](const QString& chosen) { dialog.setDefaultSuffix(suffixOf(chosen)); });
+  } else {
+    // The name is used as the user gives it: no default extension, no
+    // question before replacing a file, and an open dialog that takes any
+    // typed name.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  }
   if (!fileName.isEmpty()) dialog.selectFile(fileName);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().constFirst();

@@ -10,7 +10,11 @@
 
 namespace dwg {
 
-enum class DialogKind { Open, Save };
+// Open and Save are the file dialogs the commands have always had: a name
+// used as given, a file replaced without a question. Export is "Export
+// picture": the chosen file type's extension added to a name without one,
+// and a question before replacing a file.
+enum class DialogKind { Open, Save, Export };
 
 // Shows a file dialog starting at `fileName`; the chosen name, or nothing on cancel.
 class DialogRunner {

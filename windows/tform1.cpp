@@ -76,7 +76,7 @@ TForm1::TForm1(const BuildSettings& build, DialogRunner& dialogs, ErrorBox& erro
       session_(std::make_unique<DrawingSession>(build)),
       openDialog1_(DialogKind::Open, kOpenFilter),
       saveDialog1_(DialogKind::Save, kSaveFilter),
-      exportDialog_(DialogKind::Save, kExportFilter) {
+      exportDialog_(DialogKind::Export, kExportFilter) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QString::fromStdString(build.mainCaption));
   setFont(FormFont());
