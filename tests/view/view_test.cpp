@@ -10,8 +10,10 @@
 
 #include "scanner/drawing_scanner.h"
 #include "support/drawing_bytes.h"
+#include "support/sample_drawings.h"
 #include "support/temp_dir.h"
 #include "view/drawing_model.h"
+#include "view/drawing_plot.h"
 #include "view/sheet_plotter.h"
 #include "view/view_mapping.h"
 #include "view/view_rect.h"
@@ -396,6 +398,30 @@ TEST(DrawingModel, TheExtentHoldsEveryElementAndIsNothingWithoutOne) {
   EXPECT_DOUBLE_EQ(extent->right, text.right);
   EXPECT_DOUBLE_EQ(extent->bottom, text.bottom);
   EXPECT_GT(text.right, 32000);
+}
+
+TEST_F(ViewPictureTest, AViewOfTheKeptDrawingIsThePictureItsScanDraws) {
+  // The kept drawing draws only what its index finds in the view; what it
+  // leaves out would not have shown.
+  const std::string drawings[] = {test::RandomDrawing(4, 3000), CrowdedDrawing(9, 3000)};
+  for (const std::string& bytes : drawings) {
+    DrawingModel model;
+    Scan(bytes, model);
+    const SheetSize sheet = model.Sheet();
+    const ViewRect views[] = {
+        {sheet.x * 0.375, sheet.y * 0.375, sheet.x * 0.625, sheet.y * 0.625},
+        {sheet.x * 0.5, sheet.y * 0.25, sheet.x * 0.5 + 8, sheet.y * 0.25 + 6},
+        {-sheet.x * 1.0, -sheet.y * 0.5, -sheet.x * 0.25, 0},
+        {-sheet.x * 1.5, -sheet.y * 1.5, sheet.x * 2.5, sheet.y * 2.5},
+    };
+    for (const ViewRect& view : views) {
+      SCOPED_TRACE(std::to_string(view.left) + "," + std::to_string(view.top));
+      const QImage scanned = Picture(bytes, view);
+      SheetPlotter plotter(kReaderBox);
+      PlotDrawing(model, view, plotter);
+      EXPECT_EQ(plotter.Surface().Image(), scanned);
+    }
+  }
 }
 
 }  // namespace
