@@ -4,7 +4,7 @@
 // again without rescanning: the sheet and every line, component and text in
 // file order, with its RecordIndex and its first record-log line. Compact
 // (40 bytes per element, texts in one arena) and with a grid index for
-// finding what lies under a point.
+// finding what lies under a point and what a view holds.
 
 #include <cstdint>
 #include <optional>
@@ -61,8 +61,14 @@ class DrawingModel final : public ScanListener {
   DrawingBox Box(const DrawnElement& e) const;
 
   // The element drawn last among those within `tolerance` drawing units of
-  // (x, y); answered from a uniform grid over the elements' extent.
+  // (x, y): near a line, on or inside an outline or a text's box.
   std::optional<std::size_t> HitTest(double x, double y, double tolerance) const;
+  // Replaces `out` with the elements meeting `box` (edges included), each
+  // once, in file order: a line where its segment does, anything else where
+  // its Box does. A box turned inside out or with a NaN side holds nothing.
+  void ElementsIn(const DrawingBox& box, std::vector<std::uint32_t>& out) const;
+  // The box holding every element; nothing without elements.
+  std::optional<DrawingBox> Extent() const { return extent_; }
   // The element whose record's log lines hold `logLine`.
   std::optional<std::size_t> ElementAtLogLine(std::uint64_t logLine) const;
 
@@ -75,13 +81,24 @@ class DrawingModel final : public ScanListener {
   std::string texts_;
   double textUnitsPerPixel_ = 1.0;
   std::optional<std::size_t> open_;  ///< the element whose log lines are still being counted
-  // Grid: cellStart_[c]..cellStart_[c+1] index cellEntries_; elements too
-  // large for the grid are in wide_, tried for every point.
-  DrawingBox gridBox_{};
-  int gridSide_ = 0;
+  // Grids of 1, 2, 4, ... up to 2^(levels_ - 1) cells a side over the
+  // extent, coarsest first, their cells numbered on from one to the next:
+  // cellStart_[c]..cellStart_[c+1] index cellEntries_, ascending. Each
+  // element is in one grid only, the finest where it crosses few cells, so
+  // that a long line costs as little as a short one.
+  template <typename F>
+  void ForEachCellOf(const DrawnElement& e, F&& visit) const;
+  template <typename F>
+  void ForEachCellNear(const DrawingBox& box, F&& visit) const;
+  bool Meets(const DrawnElement& e, const DrawingBox& box) const;
+
+  std::optional<DrawingBox> extent_;
+  int levels_ = 0;
+  double cellsPerUnitX_ = 0, cellsPerUnitY_ = 0;  ///< of the finest grid
+  std::size_t indexed_ = 0;  ///< elements added later are tried one by one
+  std::vector<std::uint32_t> levelEntries_;  ///< how many entries each grid holds
   std::vector<std::uint32_t> cellStart_;
   std::vector<std::uint32_t> cellEntries_;
-  std::vector<std::uint32_t> wide_;
 };
 
 }  // namespace dwg

@@ -1,5 +1,8 @@
 #include "view/drawing_plot.h"
 
+#include <cstdint>
+#include <vector>
+
 #include "view/view_mapping.h"
 
 namespace dwg {
@@ -25,16 +28,19 @@ void PlotDrawing(const DrawingModel& model, const std::optional<ViewRect>& view,
   const ViewMapping mapping(plotter.Graph().Frame(), shown);
   const double slackX = 2 * mapping.UnitsPerPixelX(), slackY = 2 * mapping.UnitsPerPixelY();
   const auto& elements = model.Elements();
-  for (const DrawnElement& e : elements) {
-    if (view) {  // only what the view holds is drawn
-      // A text is drawn only when its anchor is in the frame; anything else
-      // when its extent meets the view. A pixel's worth of room for rounding.
-      const DrawingBox box = e.kind == ElementKind::Text ? DrawingBox{double(e.x), double(e.y), double(e.x), double(e.y)}
-                                                         : model.Box(e);
-      if (box.right < shown.left - slackX || box.left > shown.right + slackX || box.bottom < shown.top - slackY ||
-          box.top > shown.bottom + slackY) {
-        continue;
-      }
+  if (!view) {
+    for (const DrawnElement& e : elements) Plot(model, plotter, e);
+    return;
+  }
+  // Only what the view holds is drawn, a pixel's worth of room around it for rounding.
+  const DrawingBox near{shown.left - slackX, shown.top - slackY, shown.right + slackX, shown.bottom + slackY};
+  std::vector<std::uint32_t> shownElements;
+  model.ElementsIn(near, shownElements);
+  for (const std::uint32_t i : shownElements) {
+    const DrawnElement& e = elements[i];
+    // A text is drawn only when its anchor, a corner of its box, is in the frame.
+    if (e.kind == ElementKind::Text && (e.x < near.left || e.x > near.right || e.y < near.top || e.y > near.bottom)) {
+      continue;
     }
     Plot(model, plotter, e);
   }

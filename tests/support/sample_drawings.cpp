@@ -27,6 +27,17 @@ std::string LargeDrawing(std::size_t records) {
   return d.Bytes();
 }
 
+std::string DiagonalLinesDrawing(std::size_t lines) {
+  DrawingBytes d;
+  d.Header(4000, 3000);
+  for (std::size_t i = 0; i < lines; ++i) {
+    const auto x = static_cast<std::int16_t>((i * 37) % 7000);  // from 0 to 3000 past the right side
+    if (i % 2 == 0) d.Line(static_cast<std::int16_t>(x - 3000), 0, 4000, 3000);
+    else d.Line(x, 0, -4000, 3000);
+  }
+  return d.Bytes();
+}
+
 std::string SampleSchematic() {
   // TextAttributes: height code in bits 5-7 (0x60 gives 4, 0x80 gives 5), 0x02 rotates.
   DrawingBytes d;

@@ -11,6 +11,11 @@ namespace dwg::test {
 // about 32 bytes a record: the load of the benchmarks.
 std::string LargeDrawing(std::size_t records);
 
+// `lines` straight lines each crossing the whole sheet (4000 x 3000) corner
+// to corner, both ways, spread across it and past its sides: what a grid of
+// small cells holds worst.
+std::string DiagonalLinesDrawing(std::size_t lines);
+
 // Random records of every kind (coordinates anywhere in the 16-bit range or
 // on the sheet, texts of any bytes) from a fixed seed: the same bytes on
 // every machine, for comparing pictures across changes.

@@ -3,13 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "scanner/drawing_scanner.h"
 #include "support/drawing_bytes.h"
+#include "support/sample_drawings.h"
 #include "support/temp_dir.h"
 #include "view/drawing_model.h"
+#include "view/drawing_plot.h"
 #include "view/sheet_plotter.h"
 #include "view/view_mapping.h"
 #include "view/view_rect.h"
@@ -162,7 +166,7 @@ TEST(DrawingModel, HitTestFindsTheElementDrawnLastWithinTheToleranceAndLogLinesB
       {20, 10.5, 0},        // on the line
       {40, 10, 1},          // where the line crosses the outline's left edge: the outline is drawn later
       {50, 15, 1},          // its bottom edge
-      {50, 12, std::nullopt},  // inside the outline, far from its edges
+      {50, 12, 1},          // inside the outline, far from its edges
       {70.1, 70.2, 3},      // on the text
       {50.4, 80, 4},        // near the vertical line
       {95, 95, std::nullopt},
@@ -184,6 +188,240 @@ TEST(DrawingModel, HitTestFindsTheElementDrawnLastWithinTheToleranceAndLogLinesB
   EXPECT_FALSE(model.ElementAtLogLine(model.Elements()[2].logLine - 1));  // the other record
   EXPECT_FALSE(model.ElementAtLogLine(79));
   EXPECT_EQ(model.ElementAtLogLine(log.size() - 1), 3u);
+}
+
+// Scans `bytes` into `model` as the window does, texts 0.2 units a pixel.
+void Scan(const std::string& bytes, DrawingModel& model) {
+  test::TempDir dir;
+  test::WriteFileBytes(dir.Path("d.dwg"), bytes);
+  model.SetTextScale(0.2);
+  RecordLog log;
+  ASSERT_TRUE(ScanDrawingFile(dir.Path("d.dwg"), TextAssembly::RawBytes, log, model));
+}
+
+bool BoxesMeet(const DrawingBox& a, const DrawingBox& b) {
+  return a.right >= b.left && a.left <= b.right && a.bottom >= b.top && a.top <= b.bottom;
+}
+
+// What the index must agree with, worked out element by element: a line
+// meets a box where its segment does, anything else where its box does.
+bool Meets(const DrawingModel& model, const DrawnElement& e, const DrawingBox& box) {
+  if (e.kind == ElementKind::Line) {
+    return ClipSegment(e.x, e.y, double(e.x) + e.a, double(e.y) + e.b, {box.left, box.top, box.right, box.bottom})
+        .has_value();
+  }
+  return BoxesMeet(model.Box(e), box);
+}
+
+double Distance(const DrawingModel& model, const DrawnElement& e, double x, double y) {
+  if (e.kind == ElementKind::Line) {
+    const double dx = e.a, dy = e.b, length2 = dx * dx + dy * dy;
+    const double t = length2 > 0 ? std::clamp(((x - e.x) * dx + (y - e.y) * dy) / length2, 0.0, 1.0) : 0.0;
+    return std::hypot(x - (e.x + t * dx), y - (e.y + t * dy));
+  }
+  const DrawingBox b = model.Box(e);  // inside an outline or a text is on it
+  return std::hypot(std::max({b.left - x, 0.0, x - b.right}), std::max({b.top - y, 0.0, y - b.bottom}));
+}
+
+std::optional<std::size_t> LastWithin(const DrawingModel& model, double x, double y, double tolerance) {
+  for (std::size_t i = model.Elements().size(); i-- > 0;) {
+    if (Distance(model, model.Elements()[i], x, y) <= tolerance) return i;
+  }
+  return std::nullopt;
+}
+
+// Short wires and small outlines on a sheet, then lines and outlines of every
+// size up to the whole 16-bit range and past the sheet on every side, texts
+// among them.
+std::string CrowdedDrawing(std::uint32_t seed, int records) {
+  std::mt19937 random(seed);
+  const auto next = [&](std::int32_t below) { return static_cast<std::int32_t>(random() % below); };
+  const auto i16 = [](std::int32_t v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); };
+  DrawingBytes d;
+  d.Header(3000, 2000);
+  for (int i = 0; i < records; ++i) {
+    const std::int32_t x = next(3000), y = next(2000);
+    switch (next(8)) {
+      case 0: case 1: d.Line(i16(x), i16(y), i16(next(60) - 30), i16(next(60) - 30)); break;
+      case 2: d.Component(i16(x), i16(y), i16(next(80) - 10), i16(next(80) - 10), 1, 1); break;
+      case 3: d.Text(i16(x), i16(y), static_cast<std::uint8_t>(next(256)), "T" + std::to_string(i)); break;
+      case 4:  // a long line, anywhere in the range
+        d.Line(i16(next(65536) - 32768), i16(next(65536) - 32768), i16(next(65536) - 32768),
+               i16(next(65536) - 32768));
+        break;
+      case 5: d.Line(i16(x - 3000), i16(y - 2000), i16(next(6000)), i16(next(4000))); break;  // across the sheet
+      case 6:  // an outline of any size, a few as large as the range
+        if (next(10) == 0) {
+          d.Component(i16(next(65536) - 32768), i16(next(65536) - 32768), i16(next(40000) - 5000),
+                      i16(next(40000) - 5000), 2, 1);
+        } else {
+          d.Component(i16(x - 200), i16(y - 200), i16(next(1000) - 100), i16(next(800) - 100), 2, 1);
+        }
+        break;
+      default: d.Line(i16(x), i16(y), 0, 0); break;  // a point
+    }
+  }
+  return d.Bytes();
+}
+
+TEST(DrawingModel, AClickInsideAnOutlinePicksTheElementDrawnLastThere) {
+  DrawingModel model;
+  Scan(DrawingBytes()
+           .Header(100, 100)
+           .Component(10, 10, 80, 80, 1, 1)    // 0: 10..90 x 10..90
+           .Line(0, 50, 100, 0)                // 1: over the outline's inside at y = 50
+           .Component(20, 40, 20, 20, 2, 1)    // 2: 20..40 x 40..60, inside the first, over the line
+           .Component(70, 70, -15, -15, 3, 1)  // 3: drawn with a negative size: 55..70 x 55..70
+           .Bytes(),
+       model);
+  ASSERT_EQ(model.Elements().size(), 4u);
+  struct Row {
+    double x, y;
+    std::optional<std::size_t> element;
+  };
+  const Row rows[] = {
+      {15, 80, 0},   {89.9, 20, 0}, {50, 50.4, 1}, {80, 49.5, 1}, {30, 45, 2},
+      {30, 50, 2},   {60, 65, 3},   {70, 55, 3},   {95, 95, std::nullopt}, {5, 20, std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.x) + "," + std::to_string(row.y));
+    EXPECT_EQ(model.HitTest(row.x, row.y, 0.6), row.element);
+  }
+}
+
+TEST(DrawingModel, PicksAgreeWithTheElementDrawnLastWithinTheTolerance) {
+  DrawingModel model;
+  Scan(CrowdedDrawing(7, 4000), model);
+  const auto& elements = model.Elements();
+  ASSERT_GT(elements.size(), 3000u);
+  std::mt19937 random(11);
+  const auto uniform = [&](double low, double high) { return low + (high - low) * (random() / 4294967296.0); };
+  int onLongLines = 0, hits = 0;
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    const DrawnElement& e = elements[i];
+    // Anywhere along a long line, and just off it: it or one drawn later there.
+    if (e.kind != ElementKind::Line || std::hypot(e.a, e.b) < 1000) continue;
+    ++onLongLines;
+    for (const double t : {0.0, 0.013, 0.25, 0.5, 0.77, 0.999, 1.0}) {
+      const double x = e.x + t * e.a + 1.5, y = e.y + t * e.b - 1.0;
+      SCOPED_TRACE(std::to_string(i) + " at " + std::to_string(t));
+      const auto hit = model.HitTest(x, y, 2.0);
+      ASSERT_TRUE(hit);
+      EXPECT_GE(*hit, i);
+      EXPECT_EQ(hit, LastWithin(model, x, y, 2.0));
+    }
+  }
+  EXPECT_GT(onLongLines, 500);
+  for (int k = 0; k < 3000; ++k) {  // on the sheet and far off it, with small and large tolerances
+    const double x = k % 3 ? uniform(-100, 3100) : uniform(-40000, 70000);
+    const double y = k % 3 ? uniform(-100, 2100) : uniform(-40000, 70000);
+    const double tolerance = k % 5 ? uniform(0, 3) : uniform(0, 500);
+    SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y) + " within " + std::to_string(tolerance));
+    const auto hit = model.HitTest(x, y, tolerance);
+    EXPECT_EQ(hit, LastWithin(model, x, y, tolerance));
+    hits += hit.has_value();
+  }
+  EXPECT_GT(hits, 1000);
+}
+
+TEST(DrawingModel, ElementsInABoxAreThoseMeetingItOnceEachInFileOrder) {
+  DrawingModel model;
+  Scan(CrowdedDrawing(3, 5000), model);
+  const auto& elements = model.Elements();
+  std::mt19937 random(5);
+  const auto uniform = [&](double low, double high) { return low + (high - low) * (random() / 4294967296.0); };
+  std::vector<std::uint32_t> found = {12345};  // replaced, not added to
+  std::size_t total = 0;
+  for (int k = 0; k < 400; ++k) {
+    // Views of every size from a point to past the whole range, on the sheet and off it.
+    const double side = std::pow(10.0, uniform(-1, 5.2)) * (k % 7 == 0 ? 0 : 1);
+    const double aspect = uniform(0.25, 4);
+    const double x = k % 4 ? uniform(-200, 3200) : uniform(-50000, 50000);
+    const double y = k % 4 ? uniform(-200, 2200) : uniform(-50000, 50000);
+    const DrawingBox box{x, y, x + side * aspect, y + side};
+    std::vector<std::uint32_t> expected;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+      if (Meets(model, elements[i], box)) expected.push_back(static_cast<std::uint32_t>(i));
+    }
+    model.ElementsIn(box, found);
+    SCOPED_TRACE(std::to_string(box.left) + "," + std::to_string(box.top) + " " + std::to_string(box.right) + "," +
+                 std::to_string(box.bottom));
+    ASSERT_EQ(found, expected);
+    total += found.size();
+  }
+  EXPECT_GT(total, 20000u);  // not all nothing
+
+  // A line meets a box where the segment does, not where its corners' box does.
+  DrawingModel lines;
+  Scan(DrawingBytes().Header(100, 100).Line(0, 0, 100, 100).Component(200, 0, 50, 50, 1, 1).Bytes(), lines);
+  struct Row {
+    DrawingBox box;
+    std::vector<std::uint32_t> elements;
+  };
+  const Row rows[] = {
+      {{80, 0, 100, 20}, {}},          // the line's box's corner, away from the line
+      {{45, 45, 55, 55}, {0}},         // across it
+      {{100, 100, 110, 110}, {0}},     // its end, on the edge
+      {{210, 10, 220, 20}, {1}},       // inside the outline
+      {{0, 0, 250, 0}, {0, 1}},        // a box of no height along their tops
+      {{101, -5, 199.9, 105}, {}},     // between them
+  };
+  for (const Row& row : rows) {
+    lines.ElementsIn(row.box, found);
+    EXPECT_EQ(found, row.elements) << row.box.left << "," << row.box.top;
+  }
+}
+
+TEST(DrawingModel, TheExtentHoldsEveryElementAndIsNothingWithoutOne) {
+  DrawingModel empty;
+  Scan(DrawingBytes().Header(100, 100).Other(7, 0, 0, 0, 0).Bytes(), empty);
+  EXPECT_FALSE(empty.Extent());
+  std::vector<std::uint32_t> found = {1};
+  empty.ElementsIn({-1e9, -1e9, 1e9, 1e9}, found);
+  EXPECT_TRUE(found.empty());
+  EXPECT_FALSE(empty.HitTest(0, 0, 1e9));
+
+  DrawingModel model;
+  Scan(DrawingBytes()
+           .Header(100, 100)
+           .Line(-300, 50, 100, -400)          // -300..-200 x -350..50
+           .Component(10, 10, -50, 30, 1, 1)   // -40..10 x 10..40
+           .Text(32000, 32000, 0xE0, "WIDE")   // past the last coordinate its record can hold
+           .Bytes(),
+       model);
+  ASSERT_EQ(model.Elements().size(), 3u);
+  const DrawingBox text = model.Box(model.Elements()[2]);
+  const auto extent = model.Extent();
+  ASSERT_TRUE(extent);
+  EXPECT_DOUBLE_EQ(extent->left, -300);
+  EXPECT_DOUBLE_EQ(extent->top, -350);
+  EXPECT_DOUBLE_EQ(extent->right, text.right);
+  EXPECT_DOUBLE_EQ(extent->bottom, text.bottom);
+  EXPECT_GT(text.right, 32000);
+}
+
+TEST_F(ViewPictureTest, AViewOfTheKeptDrawingIsThePictureItsScanDraws) {
+  // The kept drawing draws only what its index finds in the view; what it
+  // leaves out would not have shown.
+  const std::string drawings[] = {test::RandomDrawing(4, 3000), CrowdedDrawing(9, 3000)};
+  for (const std::string& bytes : drawings) {
+    DrawingModel model;
+    Scan(bytes, model);
+    const SheetSize sheet = model.Sheet();
+    const ViewRect views[] = {
+        {sheet.x * 0.375, sheet.y * 0.375, sheet.x * 0.625, sheet.y * 0.625},
+        {sheet.x * 0.5, sheet.y * 0.25, sheet.x * 0.5 + 8, sheet.y * 0.25 + 6},
+        {-sheet.x * 1.0, -sheet.y * 0.5, -sheet.x * 0.25, 0},
+        {-sheet.x * 1.5, -sheet.y * 1.5, sheet.x * 2.5, sheet.y * 2.5},
+    };
+    for (const ViewRect& view : views) {
+      SCOPED_TRACE(std::to_string(view.left) + "," + std::to_string(view.top));
+      const QImage scanned = Picture(bytes, view);
+      SheetPlotter plotter(kReaderBox);
+      PlotDrawing(model, view, plotter);
+      EXPECT_EQ(plotter.Surface().Image(), scanned);
+    }
+  }
 }
 
 }  // namespace
