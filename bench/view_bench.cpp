@@ -54,23 +54,22 @@ double Scan(dwg::TForm2& form2, const dwg::BuildSettings& build, const dwg::test
 
 void PrintRedraws(dwg::TForm2& form2) {
   const dwg::SheetSize sheet = form2.Model().Sheet();
+  // What a change of view costs: the view drawn afresh from the kept drawing.
+  dwg::SheetPlotter plotter(dwg::TarnwickBuild().paintBox);
   const auto redraw = [&](const std::optional<dwg::ViewRect>& view) {
-    return BestOf(5, [&] {
-      form2.SetView(view);
-      form2.Redraw();
-    });
+    return BestOf(5, [&] { dwg::PlotDrawing(form2.Model(), view, plotter); });
   };
-  // Home puts back the scan's own picture; drawn afresh, the whole sheet costs this.
-  const double afresh = BestOf(3, [&] {
-    dwg::SheetPlotter plotter(dwg::TarnwickBuild().paintBox);
-    dwg::PlotDrawing(form2.Model(), std::nullopt, plotter);
+  // Home puts back the scan's own picture.
+  form2.SetView(MiddleShare(sheet, 0.25));
+  form2.Redraw();
+  const double home = BestOf(1, [&] {
+    form2.SetView(std::nullopt);
+    form2.Redraw();
   });
-  redraw(MiddleShare(sheet, 0.25));  // away from the whole sheet first
-  std::printf("Home (the scan's picture put back):  %8.2f ms (best of 5)\n", redraw(std::nullopt) * 1e3);
-  std::printf("whole sheet drawn afresh:            %8.2f ms (best of 3)\n", afresh * 1e3);
-  std::printf("redraw, zoomed to 1/16 of the sheet: %8.2f ms (best of 5)\n", redraw(MiddleShare(sheet, 0.25)) * 1e3);
-  std::printf("redraw, zoomed to 1/256:             %8.2f ms (best of 5)\n",
-              redraw(MiddleShare(sheet, 0.0625)) * 1e3);
+  std::printf("Home (the scan's picture put back):  %8.2f ms\n", home * 1e3);
+  std::printf("whole sheet drawn afresh:            %8.2f ms (best of 5)\n", redraw(std::nullopt) * 1e3);
+  std::printf("view of 1/16 of the sheet:           %8.2f ms (best of 5)\n", redraw(MiddleShare(sheet, 0.25)) * 1e3);
+  std::printf("view of 1/256:                       %8.2f ms (best of 5)\n", redraw(MiddleShare(sheet, 0.0625)) * 1e3);
 }
 
 void PrintHitTests(dwg::TForm2& form2, const dwg::BuildSettings& build) {
@@ -88,6 +87,21 @@ void PrintHitTests(dwg::TForm2& form2, const dwg::BuildSettings& build) {
 
 }  // namespace
 
+// The process's peak and present memory, from the kernel's own count.
+void PrintMemory() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return;
+  char line[256];
+  long peak = 0, now = 0;
+  while (std::fgets(line, sizeof line, status)) {
+    std::sscanf(line, "VmHWM: %ld kB", &peak);
+    std::sscanf(line, "VmRSS: %ld kB", &now);
+  }
+  std::fclose(status);
+  std::printf("memory after the scan: %ld MiB peak, %ld MiB now (the drawing's bytes included)\n", peak / 1024,
+              now / 1024);
+}
+
 int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
@@ -101,6 +115,7 @@ int main(int argc, char** argv) {
     const dwg::SheetSize sheet = form2.Model().Sheet();
     std::printf("drawing: %zu records, %zu elements kept, sheet %d x %d, scanned in %.0f ms\n", records,
                 form2.Model().Elements().size(), sheet.x, sheet.y, scan * 1e3);
+    PrintMemory();
     PrintRedraws(form2);
     PrintHitTests(form2, build);
   }

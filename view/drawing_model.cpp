@@ -11,7 +11,7 @@ namespace {
 // Cells an element may cross in its grid: few enough that a long line or a
 // large outline costs a query no more than a small one, in a grid fine
 // enough that few others share its cells.
-constexpr std::int64_t kMaxCellsPerElement = 64;
+constexpr std::int64_t kMaxCellsPerElement = 8;
 // The finest grid has 2^10 = 1024 cells a side at most.
 constexpr int kMaxLevels = 11;
 // How far, in cells of the finest grid, a query looks past its box: more
@@ -58,6 +58,14 @@ double SegmentDistance(double px, double py, double x0, double y0, double x1, do
 }
 
 }  // namespace
+
+void DrawingModel::Reserve(std::uint64_t fileBytes) {
+  constexpr std::uint64_t kSmallestRecord = 16;  // one block
+  constexpr std::uint64_t kMostBytes = std::uint64_t{1} << 32;  // the file's text bytes, say
+  const std::uint64_t bytes = std::min(fileBytes, kMostBytes);
+  elements_.reserve(static_cast<std::size_t>(bytes / kSmallestRecord + 1));
+  texts_.reserve(static_cast<std::size_t>(bytes));
+}
 
 void DrawingModel::ScanStarted(const std::string&) {
   sheet_ = SheetSize{};

@@ -45,6 +45,11 @@ class DrawingModel final : public ScanListener {
   void RecordEnded(const RecordExtent& extent, std::int32_t recordIndex) override;
   void ScanFinished(std::uint64_t fileBytes) override;
 
+  // Room for the elements of a file of this size, taken after ScanStarted:
+  // a vector regrown while millions of elements arrive holds two copies at
+  // once. Untouched room costs address space, not memory.
+  void Reserve(std::uint64_t fileBytes);
+
   const SheetSize& Sheet() const { return sheet_; }
   const std::vector<DrawnElement>& Elements() const { return elements_; }
   std::string_view Text(const DrawnElement& element) const {

@@ -6,6 +6,7 @@ ScannedDrawing::ScannedDrawing(const PaintBoxPlace& paintBox, double pixelRatio)
 
 void ScannedDrawing::ScanStarted(const std::string& fileName) {
   model_.ScanStarted(fileName);
+  if (expectedBytes_) model_.Reserve(expectedBytes_);
   plotter_.SetView(std::nullopt);  // every scan draws the whole sheet
   hasSheet_ = false;
   finished_ = false;

@@ -28,6 +28,10 @@ class ScannedDrawing final : public ScanListener {
   void RecordEnded(const RecordExtent& extent, std::int32_t index) override { model_.RecordEnded(extent, index); }
   void ScanFinished(std::uint64_t fileBytes) override;
 
+  // The size of the file about to be scanned, when known: room is made for
+  // its elements at once.
+  void ExpectFileBytes(std::uint64_t bytes) { expectedBytes_ = bytes; }
+
   // Lets go of the picture's painter: the thread that scanned is done with it.
   void ScanOver();
 
@@ -42,6 +46,7 @@ class ScannedDrawing final : public ScanListener {
   SheetPlotter plotter_;
   bool hasSheet_ = false;
   bool finished_ = false;
+  std::uint64_t expectedBytes_ = 0;
 };
 
 }  // namespace dwg

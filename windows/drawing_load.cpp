@@ -57,6 +57,7 @@ DrawingLoad::DrawingLoad(const BuildSettings& build, const std::string& fileName
   shared_->owner = this;
   struct stat file {};
   if (::stat(fileName.c_str(), &file) == 0 && S_ISREG(file.st_mode)) fileBytes_ = static_cast<std::uint64_t>(file.st_size);
+  if (shared_->drawing) shared_->drawing->ExpectFileBytes(fileBytes_);
 }
 
 DrawingLoad::~DrawingLoad() {
