@@ -135,16 +135,19 @@ DrawingBox DrawingModel::Box(const DrawnElement& e) const {
               std::max<double>(e.y, e.y + e.b)};
     case ElementKind::Text: {
       // The cell is 2 x TextHeight pixels in the whole-sheet picture, its
-      // characters about 0.6 of that wide; "|" starts a new line.
+      // characters at most 0.6 of that wide (a monospaced face's advance,
+      // in a font no taller than the cell); "|" starts a new line at least
+      // a line step lower. Never smaller than the text as drawn.
       const std::string_view text = Text(e);
       std::size_t lines = 1, longest = 0, current = 0;
       for (const char c : text) {
         if (c == '|') ++lines, current = 0;
         else longest = std::max(longest, ++current);
       }
-      const double cell = 2.0 * e.a * textUnitsPerPixel_;
-      return {double(e.x), double(e.y), e.x + 3 * textUnitsPerPixel_ + 0.6 * cell * double(longest),
-              e.y + cell * double(lines)};
+      const double cellPixels = 2.0 * e.a;
+      const double linePixels = std::max(cellPixels, double(textLineStep_));
+      return {double(e.x), double(e.y), e.x + (3 + 0.6 * cellPixels * double(longest)) * textUnitsPerPixelX_,
+              e.y + linePixels * double(lines) * textUnitsPerPixel_};
     }
   }
   return {};
@@ -272,18 +275,23 @@ void DrawingModel::BuildIndex() {
   }
 }
 
-std::optional<std::size_t> DrawingModel::HitTest(double x, double y, double tolerance) const {
+std::optional<std::size_t> DrawingModel::HitTest(double x, double y, double tolerance,
+                                                  const std::function<bool(std::size_t)>& onText) const {
   std::optional<std::size_t> best;
+  const auto hits = [&](std::size_t i) {
+    if (Distance(elements_[i], x, y) > tolerance) return false;
+    return !onText || elements_[i].kind != ElementKind::Text || onText(i);
+  };
   // Elements added since the index was built are the last drawn.
   for (std::size_t i = elements_.size(); i-- > indexed_;) {
-    if (Distance(elements_[i], x, y) <= tolerance) return i;
+    if (hits(i)) return i;
   }
   ForEachCellNear({x - tolerance, y - tolerance, x + tolerance, y + tolerance}, [&](std::size_t cell) {
     // A cell's entries ascend: the first within reach from its end is its last drawn.
     for (std::uint32_t k = cellStart_[cell + 1]; k-- > cellStart_[cell];) {
       const std::uint32_t i = cellEntries_[k];
       if (best && i <= *best) break;
-      if (Distance(elements_[i], x, y) <= tolerance) {
+      if (hits(i)) {
         best = i;
         break;
       }

@@ -7,6 +7,7 @@
 // finding what lies under a point and what a view holds.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,13 +62,23 @@ class DrawingModel final : public ScanListener {
 
   // How large a text's cell is in drawing units per pixel of its height;
   // set by the view that knows its pixels, before Index().
-  void SetTextScale(double unitsPerPixel) { textUnitsPerPixel_ = unitsPerPixel; }
+  void SetTextScale(double unitsPerPixel) { SetTextScale(unitsPerPixel, unitsPerPixel, 0); }
+  // Across and down may differ; lines split at '|' stand at least
+  // `lineStepPixels` apart (the axis font's height).
+  void SetTextScale(double unitsPerPixelX, double unitsPerPixelY, int lineStepPixels) {
+    textUnitsPerPixelX_ = unitsPerPixelX;
+    textUnitsPerPixel_ = unitsPerPixelY;
+    textLineStep_ = lineStepPixels;
+  }
   // The element's extent; a text's from its cell size and characters.
   DrawingBox Box(const DrawnElement& e) const;
 
   // The element drawn last among those within `tolerance` drawing units of
   // (x, y): near a line, on or inside an outline or a text's box.
-  std::optional<std::size_t> HitTest(double x, double y, double tolerance) const;
+  // With `onText`, a text near the point by its estimated box is asked
+  // whether the point is on it as drawn.
+  std::optional<std::size_t> HitTest(double x, double y, double tolerance,
+                                     const std::function<bool(std::size_t)>& onText = {}) const;
   // Replaces `out` with the elements meeting `box` (edges included), each
   // once, in file order: a line where its segment does, anything else where
   // its Box does. A box turned inside out or with a NaN side holds nothing.
@@ -84,7 +95,9 @@ class DrawingModel final : public ScanListener {
   SheetSize sheet_;
   std::vector<DrawnElement> elements_;
   std::string texts_;
-  double textUnitsPerPixel_ = 1.0;
+  double textUnitsPerPixel_ = 1.0;   ///< down
+  double textUnitsPerPixelX_ = 1.0;  ///< across
+  int textLineStep_ = 0;
   std::optional<std::size_t> open_;  ///< the element whose log lines are still being counted
   // Grids of 1, 2, 4, ... up to 2^(levels_ - 1) cells a side over the
   // extent, coarsest first, their cells numbered on from one to the next:

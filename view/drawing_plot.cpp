@@ -36,14 +36,8 @@ void PlotDrawing(const DrawingModel& model, const std::optional<ViewRect>& view,
   const DrawingBox near{shown.left - slackX, shown.top - slackY, shown.right + slackX, shown.bottom + slackY};
   std::vector<std::uint32_t> shownElements;
   model.ElementsIn(near, shownElements);
-  for (const std::uint32_t i : shownElements) {
-    const DrawnElement& e = elements[i];
-    // A text is drawn only when its anchor, a corner of its box, is in the frame.
-    if (e.kind == ElementKind::Text && (e.x < near.left || e.x > near.right || e.y < near.top || e.y > near.bottom)) {
-      continue;
-    }
-    Plot(model, plotter, e);
-  }
+  // A text among them is drawn when its box as drawn meets the frame.
+  for (const std::uint32_t i : shownElements) Plot(model, plotter, elements[i]);
 }
 
 void PlotElement(const DrawingModel& model, SheetPlotter& plotter, std::size_t element, const QColor& colour) {

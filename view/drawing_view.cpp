@@ -9,6 +9,7 @@ namespace {
 // A colour the picture never uses otherwise.
 const QColor kHighlight(0, 255, 255);
 constexpr double kPickPixels = 3;
+constexpr int kPick = 3;  // the same, for pixel boxes
 
 }  // namespace
 
@@ -70,7 +71,14 @@ std::optional<std::size_t> DrawingView::ElementAt(QPointF pixel) const {
   const ViewMapping mapping(Plotter().Graph().Frame(), CurrentView());
   if (!mapping.InFrame(pixel.x(), pixel.y())) return std::nullopt;
   const DrawingPoint at = mapping.ToDrawing(pixel.x(), pixel.y());
-  return Model().HitTest(at.x, at.y, kPickPixels * std::max(mapping.UnitsPerPixelX(), mapping.UnitsPerPixelY()));
+  // A text is picked where it is drawn: its box in the plotter's own font.
+  SheetPlotter& plotter = drawing_->Plotter();
+  const auto onText = [&](std::size_t i) {
+    const DrawnElement& e = Model().Elements()[i];
+    const QRect box = plotter.TextBox(e.x, e.y, e.a, Model().Text(e)).adjusted(-kPick, -kPick, kPick, kPick);
+    return box.contains(QPointF(pixel).toPoint());
+  };
+  return Model().HitTest(at.x, at.y, kPickPixels * std::max(mapping.UnitsPerPixelX(), mapping.UnitsPerPixelY()), onText);
 }
 
 void DrawingView::Redraw() {

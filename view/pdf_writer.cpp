@@ -145,9 +145,19 @@ class PdfWriter final : public DocumentWriter {
     out_.Flush();
   }
 
+  void SetClip(const std::optional<QRectF>& rect) override {
+    clip_ = rect;
+    SetTransform(transform_);
+  }
+
   void SetTransform(const QTransform& t) override {
     content_ += "Q\nq\n";  // back to the page's pixels, and the state known at its start
     state_ = GraphicsState();
+    transform_ = t;
+    if (clip_) {
+      content_ += Number(clip_->x()) + " " + Number(clip_->y()) + " " + Number(clip_->width()) + " " +
+                  Number(clip_->height()) + " re W n\n";
+    }
     if (!t.isIdentity()) {
       content_ += Number(t.m11()) + " " + Number(t.m12()) + " " + Number(t.m21()) + " " + Number(t.m22()) + " " +
                   Number(t.dx()) + " " + Number(t.dy()) + " cm\n";
@@ -563,6 +573,8 @@ class PdfWriter final : public DocumentWriter {
   bool deflating_ = false;
   std::string content_;  ///< page content not yet deflated
   GraphicsState state_;
+  QTransform transform_;
+  std::optional<QRectF> clip_;
   std::deque<PdfFont> fonts_;  ///< in the order of first use: the same file every run
   std::map<QString, std::size_t> fontIndex_;
   std::deque<FixedPitchFace> fixedPitch_;

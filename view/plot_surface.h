@@ -49,6 +49,7 @@ class PlotSurface {
   const QFont& Font() const { return font_; }
   // Ascent of the current font: from the top of a character cell to its baseline.
   int FontAscent() const { return fontAscent_; }
+  QPaintDevice* Device() const { return device_; }
 
  private:
   void Setup();

@@ -18,7 +18,9 @@ void ScannedDrawing::SheetDecoded(const SheetSize& sheet) {
   plotter_.SheetDecoded(sheet);
   // A text's cell is 2 x TextHeight pixels at the whole sheet: its size in drawing units.
   const PlotFrame& frame = plotter_.Graph().Frame();
-  model_.SetTextScale(frame.Valid() && sheet.y > 0 ? double(sheet.y) / frame.Height() : 1.0);
+  model_.SetTextScale(frame.Valid() && sheet.x > 0 ? double(sheet.x) / frame.Width() : 1.0,
+                      frame.Valid() && sheet.y > 0 ? double(sheet.y) / frame.Height() : 1.0,
+                      plotter_.Graph().AxisTextHeight());
 }
 
 void ScannedDrawing::LineDecoded(const LineRecord& record, std::int32_t index) {

@@ -95,7 +95,7 @@ void SheetPlotter::PlotComponentRecord(const ComponentRecord& r) {
   PlotSegment(l, b, l, t);
 }
 
-void SheetPlotter::PlotText(std::int32_t x, std::int32_t y, std::int32_t textHeight, std::string_view text) {
+int SheetPlotter::UseTextFont(std::int32_t textHeight) {
   // The cell grows with the zoom, so that a text keeps its size against the
   // drawing; limited so that a font is never absurdly large.
   const int cellHeight = zoomed_ ? std::clamp(RoundHalfEven(2 * textHeight * PlotScale * zoom_), 1, kMaxTextCell)
@@ -106,9 +106,19 @@ void SheetPlotter::PlotText(std::int32_t x, std::int32_t y, std::int32_t textHei
   }
   // Zoomed, the lines of a text split at '|' move apart as its letters grow,
   // keeping the whole sheet's proportions; otherwise they would overlap.
-  const int lineStep = zoomed_ ? std::clamp(RoundHalfEven(graph_.AxisTextHeight() * zoom_), 1, kMaxTextCell) : 0;
+  return zoomed_ ? std::clamp(RoundHalfEven(graph_.AxisTextHeight() * zoom_), 1, kMaxTextCell) : 0;
+}
+
+void SheetPlotter::PlotText(std::int32_t x, std::int32_t y, std::int32_t textHeight, std::string_view text) {
+  const int lineStep = UseTextFont(textHeight);
   graph_.PlotText(colour_, QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())), WorldX(x), WorldY(y),
                   lineStep);
+}
+
+QRect SheetPlotter::TextBox(std::int32_t x, std::int32_t y, std::int32_t textHeight, std::string_view text) {
+  const int lineStep = UseTextFont(textHeight);
+  return graph_.TextBox(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())), WorldX(x), WorldY(y),
+                        lineStep);
 }
 
 }  // namespace dwg

@@ -36,6 +36,8 @@ class SheetPlotter : public ScanListener {
   void PlotComponentRecord(const ComponentRecord& record);
   void PlotTextRecord(const TextRecord& record) { PlotText(record.X, record.Y, record.TextHeight, record.Text); }
   void PlotText(std::int32_t x, std::int32_t y, std::int32_t textHeight, std::string_view text);
+  // The pixels the text would cover, drawn now: for picking what is drawn.
+  QRect TextBox(std::int32_t x, std::int32_t y, std::int32_t textHeight, std::string_view text);
   // Draws in `colour` from now on (the ink is the picture's own).
   void SetDrawingColour(const QColor& colour);
 
@@ -54,6 +56,8 @@ class SheetPlotter : public ScanListener {
   // A segment in drawing units: with a view, first cut at the view, so that
   // pixels far off the surface never distort its direction.
   void PlotSegment(double x0, double y0, double x1, double y1);
+  // Sets the font for a text of this height; its lines' step (0: the axis font's).
+  int UseTextFont(std::int32_t textHeight);
 
   PaintBoxPlace place_;
   PlotSurface surface_;

@@ -129,6 +129,25 @@ class SvgWriter final : public DocumentWriter {
     out_.Flush();
   }
 
+  void SetClip(const std::optional<QRectF>& rect) override {
+    CloseText();
+    CloseGroup();
+    clip_.clear();
+    if (!rect) return;
+    const std::string id = "clip" + std::to_string(++clips_);
+    std::string path = "<clipPath id=\"" + id + "\"><rect x=\"";
+    AppendNumber(path, rect->x());
+    path += "\" y=\"";
+    AppendNumber(path, rect->y());
+    path += "\" width=\"";
+    AppendNumber(path, rect->width());
+    path += "\" height=\"";
+    AppendNumber(path, rect->height());
+    path += "\"/></clipPath>\n";
+    out_ << path;
+    clip_ = "clip-path=\"url(#" + id + ")\" ";
+  }
+
   void SetTransform(const QTransform& transform) override {
     if (transform.isIdentity()) {
       transform_.clear();
@@ -221,7 +240,7 @@ class SvgWriter final : public DocumentWriter {
   // of elements drawn alike: the style is written once, not per line.
   void Group(const std::string& attributes) {
     CloseText();
-    std::string wanted = transform_ + attributes;
+    std::string wanted = clip_ + transform_ + attributes;
     if (wanted == group_) return;
     CloseGroup();
     out_ << "<g " << wanted << ">\n";
@@ -233,6 +252,8 @@ class SvgWriter final : public DocumentWriter {
   int height_;
   QString title_;
   std::string transform_;  ///< the group attribute, or empty for none
+  std::string clip_;       ///< the group attribute of the clip in force, or empty
+  int clips_ = 0;
   std::string group_;      ///< the open group's attributes; empty when none is open
   std::string element_;
   bool textOpen_ = false;

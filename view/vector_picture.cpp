@@ -33,6 +33,12 @@ class DocumentEngine final : public QPaintEngine {
     if (dirty & DirtyPen) pen_ = state.pen();
     if (dirty & DirtyBrush) brush_ = state.brush();
     if (dirty & DirtyTransform) writer_->SetTransform(state.transform());
+    if (dirty & (DirtyClipRegion | DirtyClipPath | DirtyClipEnabled)) {
+      // The plot clips to rectangles only: their bounds are the clip.
+      if (!state.isClipEnabled() || state.clipOperation() == Qt::NoClip) writer_->SetClip(std::nullopt);
+      else if (dirty & DirtyClipPath) writer_->SetClip(state.clipPath().boundingRect());
+      else if (dirty & DirtyClipRegion) writer_->SetClip(QRectF(state.clipRegion().boundingRect()));
+    }
   }
 
   void drawLines(const QLineF* lines, int count) override { writer_->Lines(lines, count, pen_); }

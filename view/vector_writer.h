@@ -12,6 +12,7 @@
 #include <QString>
 #include <QTransform>
 #include <memory>
+#include <optional>
 
 #include "view/document_output.h"
 
@@ -25,6 +26,9 @@ class DocumentWriter {
   virtual void Begin() = 0;
   virtual void End() = 0;
   virtual void SetTransform(const QTransform& transform) = 0;
+  // What is drawn from now on shows only inside `rect` (page pixels);
+  // nothing: everywhere.
+  virtual void SetClip(const std::optional<QRectF>& rect) = 0;
   virtual void Lines(const QLineF* lines, int count, const QPen& pen) = 0;
   virtual void Rects(const QRectF* rects, int count, const QPen& pen, const QBrush& brush) = 0;
   virtual void Path(const QPainterPath& path, const QPen& pen, const QBrush& brush) = 0;

@@ -1,6 +1,8 @@
 #include "view/xy_graph.h"
 
 #include <QFontMetrics>
+#include <QRect>
+#include <algorithm>
 #include <cmath>
 
 #include "view/fonts.h"
@@ -156,13 +158,33 @@ void XyGraph::PlotLineTo(float x, float y) {
   Painter().drawLine(from.x, from.y, end.x, end.y);
 }
 
+QRect XyGraph::TextBox(const QString& text, float x, float y, int lineStep) const {
+  const PixelPoint anchor = map_.Map(x, y);
+  const QFontMetrics metrics(surface_->Font(), surface_->Device());
+  const QStringList lines = text.split(QLatin1Char('|'));
+  int width = 0;
+  for (const QString& line : lines) width = std::max(width, metrics.horizontalAdvance(line));
+  const int step = lineStep > 0 ? lineStep : h0_;
+  return QRect(anchor.x + 3, anchor.y, std::max(width, 1), static_cast<int>(lines.size() - 1) * step + metrics.height());
+}
+
 void XyGraph::PlotText(const QColor& colour, const QString& text, float x, float y, int lineStep) {
   if (!enabled_) return;
   const PixelPoint anchor = map_.Map(x, y);
-  const bool onSurface = anchor.x >= 0 && anchor.x < surfaceWidth_ && anchor.y >= 0 && anchor.y < surfaceHeight_;
-  if (!onSurface || (clipped_ && !frame_.Contains(anchor))) return;
+  // Zoomed (lines a step apart), a text shows when any part of its box lies
+  // in the frame, cut at the frame; the whole-sheet picture keeps its rule:
+  // drawn whole when its anchor lies in the frame.
+  const bool zoomed = lineStep > 0 && clipped_;
+  const QRect inside(frame_.left + 1, frame_.top, frame_.right - frame_.left, frame_.bottom - frame_.top);
+  if (zoomed) {
+    if (!TextBox(text, x, y, lineStep).intersects(inside)) return;
+  } else {
+    const bool onSurface = anchor.x >= 0 && anchor.x < surfaceWidth_ && anchor.y >= 0 && anchor.y < surfaceHeight_;
+    if (!onSurface || (clipped_ && !frame_.Contains(anchor))) return;
+  }
   surface_->SetPenColor(colour);
   QPainter& painter = Painter();
+  if (zoomed) painter.setClipRect(inside);
   const int ascent = surface_->FontAscent();
   const QStringList lines = text.split(QLatin1Char('|'));
   const bool raster = surface_->IsRaster();
@@ -170,6 +192,7 @@ void XyGraph::PlotText(const QColor& colour, const QString& text, float x, float
   for (int j = 0; j < lines.size(); ++j) {
     painter.drawText(anchor.x + 3, anchor.y + j * step + ascent, raster ? lines[j] : DocumentText(lines[j]));
   }
+  if (zoomed) painter.setClipping(false);
 }
 
 void XyGraph::DrawDottedLine(PixelPoint from, PixelPoint to) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QRect>
+
 // The plotting layer: an x-y plot in world coordinates on a PlotSurface, with
 // a frame, axes with ticks, labels and a dotted grid, lines cut at the frame
 // and texts. One plot state, from one PlotInit to the next.
@@ -49,6 +51,9 @@ class XyGraph {
   // Lines split at '|' stand `lineStep` pixels apart; 0 is the axis font's
   // height, as every whole-sheet picture has always had them.
   void PlotText(const QColor& colour, const QString& text, float x, float y, int lineStep = 0);
+  // The pixels a text drawn so covers, in the surface's font: the geometry
+  // that drawing and picking share.
+  QRect TextBox(const QString& text, float x, float y, int lineStep = 0) const;
 
   const PlotFrame& Frame() const { return frame_; }
   bool PlottingEnabled() const { return enabled_; }

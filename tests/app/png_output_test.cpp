@@ -66,7 +66,7 @@ TEST(PngOutput, AViewIsDrawnAsTheWindowDrawsIt) {
   // Zoomed in, the lines of a text split at '|' stay apart as its letters grow:
   // two bands of ink rows, not one (in paper colours, the ink alone is black).
   test::DrawingBytes().Header(1000, 600).Text(100, 100, 0x40, "W|W").WriteTo(drawing);
-  const QImage zoomed = picture({"--paper", "--view", "95,90,125,115"});
+  const QImage zoomed = picture({"--paper", "--view", "95,90,135,130"});
   int bands = 0;
   bool inBand = false;
   for (int y = 0; y < zoomed.height(); ++y) {

@@ -13,7 +13,9 @@
 #include "support/sample_drawings.h"
 #include "support/temp_dir.h"
 #include "view/drawing_model.h"
+#include "view/drawing_view.h"
 #include "view/drawing_plot.h"
+#include "view/scanned_drawing.h"
 #include "view/sheet_plotter.h"
 #include "view/view_mapping.h"
 #include "view/view_rect.h"
@@ -405,8 +407,12 @@ TEST_F(ViewPictureTest, AViewOfTheKeptDrawingIsThePictureItsScanDraws) {
   // leaves out would not have shown.
   const std::string drawings[] = {test::RandomDrawing(4, 3000), CrowdedDrawing(9, 3000)};
   for (const std::string& bytes : drawings) {
-    DrawingModel model;
-    Scan(bytes, model);
+    // Its texts measured as the window's plotter draws them.
+    ScannedDrawing drawing(kReaderBox);
+    test::WriteFileBytes(dir.Path("k.dwg"), bytes);
+    RecordLog log;
+    ASSERT_TRUE(ScanDrawingFile(dir.Path("k.dwg"), TextAssembly::RawBytes, log, drawing));
+    const DrawingModel& model = drawing.Model();
     const SheetSize sheet = model.Sheet();
     const ViewRect views[] = {
         {sheet.x * 0.375, sheet.y * 0.375, sheet.x * 0.625, sheet.y * 0.625},
@@ -422,6 +428,47 @@ TEST_F(ViewPictureTest, AViewOfTheKeptDrawingIsThePictureItsScanDraws) {
       EXPECT_EQ(plotter.Surface().Image(), scanned);
     }
   }
+}
+
+// Zoomed, a text shows when any part of it is in view, never past the frame.
+TEST_F(ViewPictureTest, AZoomedTextShowsWhileAnyOfItIsInViewCutAtTheFrame) {
+  const std::string sheet = DrawingBytes().Header(1000, 1000).Bytes();
+  // Its anchor left of and above the view; its letters reach in, and far out past the right.
+  const std::string text =
+      DrawingBytes().Header(1000, 1000).Text(395, 395, kHeight3, "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW").Bytes();
+  const ViewRect view{400, 396, 500, 496};
+  const QImage before = Picture(sheet, view), after = Picture(text, view);
+  int inside = 0, outside = 0;
+  for (int y = 0; y < after.height(); ++y) {
+    for (int x = 0; x < after.width(); ++x) {
+      if (after.pixel(x, y) == before.pixel(x, y)) continue;
+      const bool inFrame = x > frame.left && x <= frame.right && y >= frame.top && y < frame.bottom;
+      (inFrame ? inside : outside) += 1;
+    }
+  }
+  EXPECT_GT(inside, 100);
+  EXPECT_EQ(outside, 0);
+}
+
+// A text is picked where it is drawn, across its whole width, on a sheet
+// whose units are far wider than high, and no further.
+TEST(DrawingViewPicking, ATextIsPickedWhereItsLettersAreDrawn) {
+  test::TempDir dir;
+  const std::string drawing = DrawingBytes().Header(6000, 400).Text(100, 100, kHeight3, "ABCDEFGHIJKLMNOP")
+                                  .Line(3000, 300, 10, 0).WriteTo(dir.Path("d.dwg"));
+  auto scanned = std::make_unique<ScannedDrawing>(kReaderBox);
+  RecordLog log;
+  ASSERT_TRUE(ScanDrawingFile(drawing, TextAssembly::RawBytes, log, *scanned));
+  DrawingView view(kReaderBox);
+  view.Adopt(std::move(scanned));
+  const QRect box = view.Plotter().TextBox(100, 100, 3, "ABCDEFGHIJKLMNOP");
+  ASSERT_GT(box.width(), 30);
+  const double middle = box.center().y();
+  for (const double x : {box.left() + 1.0, box.center().x() + 0.0, box.right() - 1.0}) {
+    EXPECT_EQ(view.ElementAt(QPointF(x, middle)), 0u) << x;
+  }
+  EXPECT_FALSE(view.ElementAt(QPointF(box.right() + 12, middle)));
+  EXPECT_FALSE(view.ElementAt(QPointF(box.center().x(), box.bottom() + 12)));
 }
 
 }  // namespace
