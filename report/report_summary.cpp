@@ -40,8 +40,10 @@ std::string LossSummary(const LossTotals& t) {
 std::string ReportSummary(const ConversionReport& report) {
   LossTotals totals;
   totals.Add(report);
-  return Counted(report.lineItems, "line item", "line items") + ", " +
-         Counted(report.textItems, "text item", "text items") + "; " + LossSummary(totals);
+  std::string summary = Counted(report.lineItems, "line item", "line items") + ", " +
+                        Counted(report.textItems, "text item", "text items") + "; " + LossSummary(totals);
+  if (report.outsideSheet) summary += "; " + GroupedNumber(report.outsideSheet) + " off the sheet";
+  return summary;
 }
 
 std::string GroupedNumber(std::uint64_t value) {

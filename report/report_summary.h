@@ -21,7 +21,8 @@ struct LossTotals {
 // changed; 1 record cut short", or "nothing lost".
 std::string LossSummary(const LossTotals& totals);
 
-// The window's line: "1,967 line items, 728 text items; " and the loss summary.
+// The window's line: "1,967 line items, 728 text items; " and the loss
+// summary, then "; 2 off the sheet" when records lie off it (no loss).
 std::string ReportSummary(const ConversionReport& report);
 
 // 1967 as "1,967".

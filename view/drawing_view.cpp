@@ -1,5 +1,8 @@
 #include "view/drawing_view.h"
 
+#include <QPainter>
+#include <algorithm>
+
 #include "view/drawing_plot.h"
 #include "view/view_mapping.h"
 
@@ -10,6 +13,7 @@ namespace {
 const QColor kHighlight(0, 255, 255);
 constexpr double kPickPixels = 3;
 constexpr int kPick = 3;  // the same, for pixel boxes
+constexpr double kMarkPixels = 9;
 
 }  // namespace
 
@@ -67,6 +71,27 @@ bool DrawingView::Highlight(std::optional<std::size_t> element, bool bringIntoVi
   return true;
 }
 
+bool DrawingView::ZoomToSelection() {
+  if (!highlighted_) return false;
+  const DrawingBox box = Model().Box(Model().Elements()[*highlighted_]);
+  return SetView(ViewAround({box.left, box.top, box.right, box.bottom}, Model().Sheet(), 0.5));
+}
+
+bool DrawingView::FitAllElements() {
+  const std::optional<DrawingBox> extent = Model().Extent();
+  if (!extent) return SetView(std::nullopt);
+  return SetView(ViewAround({extent->left, extent->top, extent->right, extent->bottom}, Model().Sheet(), 0.05));
+}
+
+QRectF DrawingView::PixelBox(std::size_t element) const {
+  const DrawnElement& e = Model().Elements()[element];
+  if (e.kind == ElementKind::Text) return drawing_->Plotter().TextBox(e.x, e.y, e.a, Model().Text(e));
+  const DrawingBox box = Model().Box(e);
+  const ViewMapping mapping(Plotter().Graph().Frame(), CurrentView());
+  const PixelPosition a = mapping.ToPixel(box.left, box.top), b = mapping.ToPixel(box.right, box.bottom);
+  return QRectF(QPointF(a.x, a.y), QPointF(b.x, b.y)).normalized();
+}
+
 std::optional<std::size_t> DrawingView::ElementAt(QPointF pixel) const {
   const ViewMapping mapping(Plotter().Graph().Frame(), CurrentView());
   if (!mapping.InFrame(pixel.x(), pixel.y())) return std::nullopt;
@@ -79,6 +104,23 @@ std::optional<std::size_t> DrawingView::ElementAt(QPointF pixel) const {
     return box.contains(QPointF(pixel).toPoint());
   };
   return Model().HitTest(at.x, at.y, kPickPixels * std::max(mapping.UnitsPerPixelX(), mapping.UnitsPerPixelY()), onText);
+}
+
+void DrawingView::MarkIfSmall(std::size_t element) {
+  // An element of a few pixels would hide its highlight: a box of at least
+  // kMarkPixels a side around it shows where it is.
+  const QRectF box = PixelBox(element);
+  if (box.width() >= kMarkPixels && box.height() >= kMarkPixels) return;
+  const double w = std::max(box.width(), kMarkPixels), h = std::max(box.height(), kMarkPixels);
+  const QRectF mark(box.center().x() - w / 2, box.center().y() - h / 2, w, h);
+  const PlotFrame& frame = Plotter().Graph().Frame();
+  QPainter& painter = drawing_->Plotter().Surface().Painter();
+  painter.save();
+  painter.setClipRect(QRect(frame.left + 1, frame.top, frame.right - frame.left, frame.bottom - frame.top));
+  painter.setPen(QPen(kHighlight, 1));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(mark.toRect());
+  painter.restore();
 }
 
 void DrawingView::Redraw() {
@@ -106,6 +148,7 @@ void DrawingView::Redraw() {
   drawnHighlight_.reset();
   if (highlighted_) {
     PlotElement(Model(), plotter, *highlighted_, kHighlight);
+    MarkIfSmall(*highlighted_);
     drawnHighlight_ = highlighted_;
   }
   highlightStale_ = false;

@@ -39,10 +39,16 @@ class DrawingView {
   // Highlights the element (nothing: none); with `bringIntoView`, pans to it
   // when it lies outside the view.
   bool Highlight(std::optional<std::size_t> element, bool bringIntoView);
+  // The highlighted element with room around it (nothing without one).
+  bool ZoomToSelection();
+  // Every element, those off the sheet too, as far as a view may reach.
+  bool FitAllElements();
   const std::optional<std::size_t>& Highlighted() const { return highlighted_; }
 
   // The element under a point of the paint box, drawn last wins.
   std::optional<std::size_t> ElementAt(QPointF pixel) const;
+  // Where an element lies in the paint box's pixels, as drawn now.
+  QRectF PixelBox(std::size_t element) const;
 
   // Brings the pixels up to date: the view drawn again when it changed, the
   // highlight drawn over it.
@@ -53,6 +59,8 @@ class DrawingView {
   void ReleaseSurface() { drawing_->Plotter().Surface().Release(); }
 
  private:
+  void MarkIfSmall(std::size_t element);
+
   PaintBoxPlace paintBox_;
   std::unique_ptr<ScannedDrawing> drawing_;
   bool adopted_ = false;

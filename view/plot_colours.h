@@ -12,6 +12,10 @@ struct PlotColours {
   QColor ink;     ///< lines, outlines and texts
   QColor axis;    ///< axes, ticks, labels and grid
 
+  // The sheet's edge, where a view reaches past it: the ring's colour, or
+  // the axes' where there is no ring.
+  QColor SheetEdge() const { return border != background ? border : axis; }
+
   static PlotColours Screen() { return {Qt::black, QColor(255, 255, 0), QColor(255, 255, 255), QColor(255, 255, 255)}; }
   static PlotColours Paper() { return {Qt::white, Qt::white, Qt::black, QColor(128, 128, 128)}; }
 };

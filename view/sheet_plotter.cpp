@@ -42,6 +42,15 @@ void SheetPlotter::PrepareSheetPlot(std::int32_t sheetSizeX, std::int32_t sheetS
                     .max = view_.right, .minStep = zoomed_ ? 1.0 : 20.0});
   graph_.PlotYAxis({.colour = colours_.axis, .caption = QStringLiteral("y axis"), .grid = true,
                     .min = sheetSizeY - view_.bottom, .max = sheetSizeY - view_.top, .minStep = zoomed_ ? 1.0 : 20.0});
+  if (zoomed_) {  // a view past the sheet shows where the sheet ends
+    surface_.SetPenColor(colours_.SheetEdge());
+    surface_.SetPenWidth(1);
+    const double sx = sheetSizeX, sy = sheetSizeY;
+    PlotSegment(0, 0, sx, 0);
+    PlotSegment(sx, 0, sx, sy);
+    PlotSegment(sx, sy, 0, sy);
+    PlotSegment(0, sy, 0, 0);
+  }
   surface_.SetPenColor(colours_.ink);  // the axes leave theirs; on screen it is the same white
   surface_.SetPenWidth(kLinePenWidth);
 }

@@ -32,6 +32,17 @@ ViewRect ZoomedAbout(const ViewRect& view, const SheetSize& sheet, double factor
   return Panned(zoomed, sheet, 0, 0);
 }
 
+ViewRect ViewAround(const ViewRect& box, const SheetSize& sheet, double margin) {
+  if (!CanZoom(sheet)) return WholeSheet(sheet);
+  const double aspect = double(sheet.x) / sheet.y;  // width over height
+  double height = std::max(box.Height(), box.Width() / aspect) * (1 + 2 * margin);
+  const double smallest = kMinViewSide * std::max(1.0, 1.0 / aspect);
+  height = std::clamp(height, smallest, kMaxViewSheets * sheet.y);
+  const double width = height * aspect;
+  const double cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
+  return Panned({cx - width / 2, cy - height / 2, cx + width / 2, cy + height / 2}, sheet, 0, 0);
+}
+
 ViewRect Panned(const ViewRect& view, const SheetSize& sheet, double dx, double dy) {
   if (!CanZoom(sheet)) return view;
   // The centre stays within the largest view, centred on the sheet.

@@ -40,6 +40,10 @@ bool CanZoom(const SheetSize& sheet);
 // `view` scaled by `factor` (> 1 zooms in) about the point (x, y), which
 // stays where it is; the size kept within the limits above.
 ViewRect ZoomedAbout(const ViewRect& view, const SheetSize& sheet, double factor, double x, double y);
+// The view of the sheet's shape around `box` (drawing units), with `margin`
+// of its size to spare on each side, within the limits above: for "Zoom to
+// selection" and "Fit all elements". The whole sheet when it cannot zoom.
+ViewRect ViewAround(const ViewRect& box, const SheetSize& sheet, double margin);
 // `view` moved by (dx, dy) drawing units, so that its centre stays within
 // the largest view around the sheet.
 ViewRect Panned(const ViewRect& view, const SheetSize& sheet, double dx, double dy);

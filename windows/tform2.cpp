@@ -54,7 +54,39 @@ TForm2::TForm2(const WindowPlace& place, const PaintBoxPlace& paintBox)
   statusLine_->setObjectName(QStringLiteral("StatusLine"));
   statusLine_->setContentsMargins(4, 0, 4, 0);
   connect(paintBox1_, &PaintBox::doubleClicked, this, &TForm2::PaintBox1DblClick);
+  const auto command = [this](const char* text, const QKeySequence& key, void (TForm2::*slot)()) {
+    auto* action = new QAction(QString::fromLatin1(text), this);
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(action, &QAction::triggered, this, slot);
+    addAction(action);
+    viewActions_.append(action);
+  };
+  command("Whole sheet", QKeySequence(Qt::Key_Home), &TForm2::WholeSheet);
+  command("Zoom in", QKeySequence(Qt::Key_Plus), &TForm2::ZoomIn);
+  command("Zoom out", QKeySequence(Qt::Key_Minus), &TForm2::ZoomOut);
+  command("Fit all elements", QKeySequence(Qt::Key_F), &TForm2::FitAllElements);
+  command("Zoom to selection", QKeySequence(Qt::Key_Z), &TForm2::ZoomToSelection);
+  auto* separator = new QAction(this);
+  separator->setSeparator(true);
+  addAction(separator);
   PlaceWindow(*this, place_);
+}
+
+void TForm2::WholeSheet() { SetView(std::nullopt); }
+
+void TForm2::ZoomIn() { ZoomAbout(kKeyZoom, FrameCentre()); }
+
+void TForm2::ZoomOut() { ZoomAbout(1 / kKeyZoom, FrameCentre()); }
+
+void TForm2::ZoomToSelection() { Changed(view_.ZoomToSelection()); }
+
+void TForm2::FitAllElements() { Changed(view_.FitAllElements()); }
+
+QPointF TForm2::FrameCentre() const {
+  const PlotFrame& frame = view_.Plotter().Graph().Frame();
+  if (!frame.Valid()) return {paintBox1_->width() / 2.0, paintBox1_->height() / 2.0};
+  return {(frame.left + frame.right) / 2.0, (frame.top + frame.bottom) / 2.0};
 }
 
 std::unique_ptr<ScannedDrawing> TForm2::NewDrawing() const {
@@ -181,18 +213,18 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm2::keyPressEvent(QKeyEvent* event) {
-  const QPointF centre(paintBox1_->width() / 2.0, paintBox1_->height() / 2.0);
   const PlotFrame& frame = view_.Plotter().Graph().Frame();
-  const QPointF frameCentre((frame.left + frame.right) / 2.0, (frame.top + frame.bottom) / 2.0);
   const double stepX = frame.Width() * kKeyPanShare, stepY = frame.Height() * kKeyPanShare;
   switch (event->key()) {
-    case Qt::Key_Plus: case Qt::Key_Equal: ZoomAbout(kKeyZoom, frame.Valid() ? frameCentre : centre); break;
-    case Qt::Key_Minus: ZoomAbout(1 / kKeyZoom, frame.Valid() ? frameCentre : centre); break;
+    case Qt::Key_Plus: case Qt::Key_Equal: ZoomIn(); break;
+    case Qt::Key_Minus: ZoomOut(); break;
     case Qt::Key_Left: PanByPixels({-stepX, 0}); break;
     case Qt::Key_Right: PanByPixels({stepX, 0}); break;
     case Qt::Key_Up: PanByPixels({0, -stepY}); break;
     case Qt::Key_Down: PanByPixels({0, stepY}); break;
-    case Qt::Key_Home: SetView(std::nullopt); break;
+    case Qt::Key_Home: WholeSheet(); break;
+    case Qt::Key_F: FitAllElements(); break;
+    case Qt::Key_Z: ZoomToSelection(); break;
     default: QWidget::keyPressEvent(event);
   }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAction>
 #include <QLabel>
 #include <QPoint>
 #include <QWidget>
@@ -63,6 +64,14 @@ class TForm2 : public QWidget {
   // Draws the view again now (the window does it once per event loop turn).
   void Redraw();
 
+  // The view commands, with their keys, first in the context menu.
+  void WholeSheet();
+  void ZoomIn();
+  void ZoomOut();
+  void ZoomToSelection();
+  void FitAllElements();
+  const QList<QAction*>& ViewActions() const { return viewActions_; }
+
  signals:
   // The user clicked an element (an index into Model().Elements()).
   void elementPicked(qulonglong element);
@@ -80,6 +89,7 @@ class TForm2 : public QWidget {
   // After a change of view or highlight: drawn once per event loop turn.
   void Changed(bool redraw);
   void ShowCursorPlace(QPointF pixel);
+  QPointF FrameCentre() const;
 
   WindowPlace place_;
   DrawingView view_;
@@ -92,6 +102,7 @@ class TForm2 : public QWidget {
   std::optional<QPointF> cursorAt_;   ///< the mouse over the paint box, for the status line after a view change
   ViewRect viewAtPress_;
   bool dragging_ = false;
+  QList<QAction*> viewActions_;
 };
 
 }  // namespace dwg

@@ -3,6 +3,7 @@
 // without an editable text box.
 
 #include <QApplication>
+#include <QAction>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
@@ -176,6 +177,56 @@ TEST_F(DrawingLoadTest, AHighlightIsDrawnOverTheKeptPictureAndLeavesNoTrace) {
 
 // On a screen of pixel ratio 2 the picture is drawn at its pixels, not
 // doubled: the same as dwg2pads --scale 2, and exported so.
+// The view commands: in the context menu with their keys, a marker round a
+// highlight too small to see, zoom to it, fit every element, the sheet's edge.
+TEST_F(DrawingLoadTest, ViewCommandsFindSmallAndFarElements) {
+  Select(DrawingBytes().Header(1000, 600).Line(500, 300, 1, 0).Line(-400, 100, 50, 0).Line(100, 100, 800, 0)
+             .WriteTo(dir.Path("a.dwg")));
+  QStringList texts;
+  for (QAction* action : form2->actions()) texts << action->text() + QLatin1Char('=') + action->shortcut().toString();
+  EXPECT_EQ(texts.mid(0, 5).join(QLatin1Char(' ')),
+            QStringLiteral("Whole sheet=Home Zoom in=+ Zoom out=- Fit all elements=F Zoom to selection=Z"));
+  EXPECT_TRUE(texts.contains(QStringLiteral("Find...=Ctrl+F")));
+  EXPECT_EQ(form2->StatusLine()->text(), QStringLiteral("3 line items, 0 text items; nothing lost; 1 off the sheet"));
+
+  // A line one unit long is under a pixel: highlighted, a cyan box of 9 x 9 pixels marks it.
+  const QImage before = form2->Plotter().Surface().Image().copy();
+  form2->Highlight(0, false);
+  form2->Redraw();
+  const QImage after = form2->Plotter().Surface().Image();
+  const QPointF at = PixelOf(500.5, 300);
+  int cyanFar = 0;
+  for (int y = 0; y < after.height(); ++y) {
+    for (int x = 0; x < after.width(); ++x) {
+      if (after.pixel(x, y) != before.pixel(x, y) && after.pixel(x, y) == qRgb(0, 255, 255) &&
+          std::max(std::abs(x - at.x()), std::abs(y - at.y())) >= 4) {
+        ++cyanFar;
+      }
+    }
+  }
+  EXPECT_GE(cyanFar, 24);  // the box's sides, about 4 pixels out
+
+  form2->ZoomToSelection();
+  QApplication::processEvents();
+  ASSERT_TRUE(form2->View());
+  EXPECT_LE(form2->View()->left, 500);
+  EXPECT_GE(form2->View()->right, 501);
+  EXPECT_LT(form2->View()->Width(), 20);
+
+  // Fit all elements reaches the line off the sheet; the sheet's edge shows in the ring's colour.
+  Key(form2.get(), Qt::Key_F);
+  QApplication::processEvents();
+  ASSERT_TRUE(form2->View());
+  EXPECT_LE(form2->View()->left, -400);
+  EXPECT_GE(form2->View()->right, 900);
+  const ViewMapping mapping(form2->Plotter().Graph().Frame(), *form2->View());
+  const PixelPosition edge = mapping.ToPixel(0, 300);
+  const QImage fitted = form2->Plotter().Surface().Image();
+  bool yellow = false;
+  for (int dx = -1; dx <= 1; ++dx) yellow |= fitted.pixel(int(edge.x) + dx, int(edge.y)) == qRgb(255, 255, 0);
+  EXPECT_TRUE(yellow);
+}
+
 class HiDpi : public DrawingLoadTest {};
 
 TEST_F(HiDpi, PicturesAreDrawnAtTheScreensPixels) {

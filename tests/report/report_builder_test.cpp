@@ -208,6 +208,13 @@ TEST(ConversionReport, SummaryLineSaysWhatWasWrittenAndWhatWasLost) {
   r.cutShort = CutShort{};
   EXPECT_EQ(ReportSummary(r), "1,967 line items, 728 text items; not converted: 1 component's extra blocks; "
                               "1 text changed; 1 record cut short");
+  // Records off the sheet are converted as they are: said, but not as a loss.
+  r.outsideSheet = 2;
+  EXPECT_EQ(ReportSummary(r), "1,967 line items, 728 text items; not converted: 1 component's extra blocks; "
+                              "1 text changed; 1 record cut short; 2 off the sheet");
+  r = ConversionReport{};
+  r.outsideSheet = 1;
+  EXPECT_EQ(ReportSummary(r), "0 line items, 0 text items; nothing lost; 1 off the sheet");
   EXPECT_EQ(GroupedNumber(1234567), "1,234,567");
   EXPECT_EQ(GroupedNumber(999), "999");
 }
