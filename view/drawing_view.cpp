@@ -18,7 +18,16 @@ constexpr double kMarkPixels = 9;
 }  // namespace
 
 DrawingView::DrawingView(const PaintBoxPlace& paintBox)
-    : paintBox_(paintBox), drawing_(std::make_unique<ScannedDrawing>(paintBox)) {}
+    : paintBox_(paintBox), scannedBox_(paintBox), drawing_(std::make_unique<ScannedDrawing>(paintBox)) {}
+
+void DrawingView::Resize(const PaintBoxPlace& paintBox) {
+  if (paintBox == paintBox_) return;
+  paintBox_ = paintBox;
+  if (!adopted_) return;
+  drawing_->Resize(paintBox);
+  whole_ = paintBox == scannedBox_ ? scanned_ : QImage();
+  viewStale_ = true;
+}
 
 void DrawingView::Adopt(std::unique_ptr<ScannedDrawing> drawing) {
   drawing_ = std::move(drawing);
@@ -28,6 +37,8 @@ void DrawingView::Adopt(std::unique_ptr<ScannedDrawing> drawing) {
   highlighted_.reset();
   drawnHighlight_.reset();
   whole_ = drawing_->Plotter().Surface().Image();
+  scanned_ = whole_;
+  scannedBox_ = paintBox_;
   base_ = whole_;
   viewStale_ = highlightStale_ = false;
 }
@@ -134,10 +145,15 @@ void DrawingView::Redraw() {
     } else {
       // The whole sheet is the scan's own picture: set up its mapping, then
       // put back its pixels rather than draw every record again.
-      plotter.SetView(std::nullopt);
-      plotter.PrepareSheetPlot(Model().Sheet().x, Model().Sheet().y);
+      if (whole_.isNull()) {  // at another size than the scan's: drawn once, then kept
+        PlotDrawing(Model(), std::nullopt, plotter);
+        whole_ = surface.Image();
+      } else {
+        plotter.SetView(std::nullopt);
+        plotter.PrepareSheetPlot(Model().Sheet().x, Model().Sheet().y);
+        surface.RestorePixels(whole_);
+      }
       base_ = whole_;
-      surface.RestorePixels(base_);
     }
     viewStale_ = false;
     drawnHighlight_.reset();

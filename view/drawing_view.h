@@ -53,6 +53,10 @@ class DrawingView {
   // Brings the pixels up to date: the view drawn again when it changed, the
   // highlight drawn over it.
   void Redraw();
+  // The paint box at another size (the window filled): the views are drawn
+  // afresh at that size; back at the first size, the scan's picture returns.
+  void Resize(const PaintBoxPlace& paintBox);
+
   // What the paint box shows.
   const QImage& Picture() { return drawing_->Plotter().Surface().Image(); }
   // The surface lets go of its pen, brush and font; the picture stays.
@@ -61,7 +65,9 @@ class DrawingView {
  private:
   void MarkIfSmall(std::size_t element);
 
-  PaintBoxPlace paintBox_;
+  PaintBoxPlace paintBox_;      ///< the size drawn at now
+  PaintBoxPlace scannedBox_;    ///< the size the scan drew at
+  QImage scanned_;              ///< the scan's own picture of the whole sheet
   std::unique_ptr<ScannedDrawing> drawing_;
   bool adopted_ = false;
   std::optional<ViewRect> view_;

@@ -38,12 +38,15 @@ class ScannedDrawing final : public ScanListener {
   // A file was opened and its header read: there is a sheet to show.
   bool HasSheet() const { return hasSheet_; }
   const DrawingModel& Model() const { return model_; }
-  SheetPlotter& Plotter() { return plotter_; }
-  const SheetPlotter& Plotter() const { return plotter_; }
+  SheetPlotter& Plotter() { return *plotter_; }
+  const SheetPlotter& Plotter() const { return *plotter_; }
+  // A plotter for a paint box of another size, with nothing drawn yet.
+  void Resize(const PaintBoxPlace& paintBox);
 
  private:
   DrawingModel model_;
-  SheetPlotter plotter_;
+  double pixelRatio_;
+  std::unique_ptr<SheetPlotter> plotter_;
   bool hasSheet_ = false;
   bool finished_ = false;
   std::uint64_t expectedBytes_ = 0;

@@ -19,6 +19,7 @@ struct PaintBoxPlace {
   int top = 0;
   int width = 0;
   int height = 0;
+  bool operator==(const PaintBoxPlace&) const = default;
 };
 
 }  // namespace dwg

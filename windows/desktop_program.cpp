@@ -1,6 +1,7 @@
 #include "windows/desktop_program.h"
 
 #include <QApplication>
+#include <QSettings>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +62,11 @@ int RunDesktopProgram(int argc, char** argv, const BuildSettings& build) {
   TForm1 form1(build, dialogs, errors);
   TForm2 form2(build.drawingWindow, build.paintBox);
   form1.SetDrawingWindow(&form2);
+  // "Fill window" is remembered between runs, per program.
+  QSettings settings(QStringLiteral("quillon-tarnwick"), QString::fromStdString(build.programName));
+  form2.SetFillWindow(settings.value(QStringLiteral("view/fillWindow"), false).toBool());
+  QObject::connect(&form2, &TForm2::fillWindowChanged, &form2,
+                   [&settings](bool fill) { settings.setValue(QStringLiteral("view/fillWindow"), fill); });
   form1.show();
   if (arguments.drawing) form1.OpenDrawing(*arguments.drawing);
   return application.exec();

@@ -165,7 +165,10 @@ TForm1::TForm1(const BuildSettings& build, DialogRunner& dialogs, ErrorBox& erro
     QApplication::restoreOverrideCursor();
   });
   progress_ = new ScanProgress(this, Memo1);
+  memoPlace_ = Memo1->geometry();
+  button2Place_ = Button2->pos();
   PlaceWindow(*this, {build.mainLeft, build.mainTop, 466, 407});
+  laidOutFor_ = size();
 }
 
 void TForm1::SetDrawingWindow(TForm2* window) {
@@ -292,6 +295,17 @@ void TForm1::closeEvent(QCloseEvent* event) {
   if (drawingWindow_) drawingWindow_->close();
   event->accept();
   QApplication::quit();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // The record log grows with the window (never below its first size), and
+  // "Save Memo Text" stays under it.
+  const int grownX = std::max(0, width() - laidOutFor_.width());
+  const int grownY = std::max(0, height() - laidOutFor_.height());
+  Memo1->setGeometry(memoPlace_.adjusted(0, 0, grownX, grownY));
+  LogView1->setGeometry(Memo1->geometry());
+  Button2->move(button2Place_ + QPoint(0, grownY));
 }
 
 void TForm1::RunCommand(const std::function<void()>& command) {

@@ -75,6 +75,7 @@ class TForm1 : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;  // drops on the drawing window
@@ -127,6 +128,9 @@ class TForm1 : public QWidget {
   QString findText_;
   ReportDialog* reportDialog_;
   ScanProgress* progress_;
+  QSize laidOutFor_;     ///< the client size the controls' places were made for
+  QRect memoPlace_;
+  QPoint button2Place_;
   bool selectingLines_ = false;
   // Log lines that Memo1 shows as more than one block: (log line, extra
   // blocks up to and including it), in order.

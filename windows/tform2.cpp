@@ -40,6 +40,7 @@ void PlaceWindow(QWidget& window, const WindowPlace& outer) {
 TForm2::TForm2(const WindowPlace& place, const PaintBoxPlace& paintBox)
     : place_(place),
       view_(paintBox),
+      fixedBox_(paintBox),
       statusLine_(new QLabel(this)),
       paintBox1_(new PaintBox([this]() -> const QImage& { return view_.Picture(); }, this)) {
   setObjectName(QStringLiteral("Form2"));
@@ -67,6 +68,16 @@ TForm2::TForm2(const WindowPlace& place, const PaintBoxPlace& paintBox)
   command("Zoom out", QKeySequence(Qt::Key_Minus), &TForm2::ZoomOut);
   command("Fit all elements", QKeySequence(Qt::Key_F), &TForm2::FitAllElements);
   command("Zoom to selection", QKeySequence(Qt::Key_Z), &TForm2::ZoomToSelection);
+  fillAction_ = new QAction(QStringLiteral("Fill window"), this);
+  fillAction_->setShortcut(QKeySequence(Qt::Key_W));
+  fillAction_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  fillAction_->setCheckable(true);
+  connect(fillAction_, &QAction::triggered, this, [this](bool fill) {
+    SetFillWindow(fill);
+    emit fillWindowChanged(fill);
+  });
+  addAction(fillAction_);
+  viewActions_.append(fillAction_);
   auto* separator = new QAction(this);
   separator->setSeparator(true);
   addAction(separator);
@@ -74,6 +85,25 @@ TForm2::TForm2(const WindowPlace& place, const PaintBoxPlace& paintBox)
 }
 
 void TForm2::WholeSheet() { SetView(std::nullopt); }
+
+void TForm2::SetFillWindow(bool fill) {
+  fillAction_->setChecked(fill);
+  FitPaintBox();
+}
+
+void TForm2::FitPaintBox() {
+  PaintBoxPlace box = fixedBox_;
+  if (FillWindow()) {
+    // Under the status line's room: the box takes the rest of the window.
+    const int statusHeight = statusLine_->sizeHint().height();
+    box.width = std::max(64, width() - box.left);
+    box.height = std::max(64, height() - box.top - statusHeight);
+  }
+  if (box == view_.PaintBox()) return;
+  paintBox1_->setGeometry(box.left, box.top, box.width, box.height);
+  view_.Resize(box);
+  Changed(true);
+}
 
 void TForm2::ZoomIn() { ZoomAbout(kKeyZoom, FrameCentre()); }
 
@@ -225,6 +255,7 @@ void TForm2::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Home: WholeSheet(); break;
     case Qt::Key_F: FitAllElements(); break;
     case Qt::Key_Z: ZoomToSelection(); break;
+    case Qt::Key_W: fillAction_->trigger(); break;
     default: QWidget::keyPressEvent(event);
   }
 }
@@ -237,6 +268,7 @@ void TForm2::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   const int lineHeight = statusLine_->sizeHint().height();
   statusLine_->setGeometry(0, height() - lineHeight, width(), lineHeight);
+  if (FillWindow()) FitPaintBox();
 }
 
 void TForm2::showEvent(QShowEvent* event) {

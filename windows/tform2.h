@@ -70,11 +70,17 @@ class TForm2 : public QWidget {
   void ZoomOut();
   void ZoomToSelection();
   void FitAllElements();
+  // "Fill window": the paint box follows the window's size (the picture is
+  // drawn for it), else it keeps the build's fixed size in the corner.
+  void SetFillWindow(bool fill);
+  bool FillWindow() const { return fillAction_->isChecked(); }
   const QList<QAction*>& ViewActions() const { return viewActions_; }
 
  signals:
   // The user clicked an element (an index into Model().Elements()).
   void elementPicked(qulonglong element);
+  // The user turned "Fill window" on or off (to remember it).
+  void fillWindowChanged(bool fill);
 
  public slots:
   void PaintBox1DblClick();
@@ -90,6 +96,7 @@ class TForm2 : public QWidget {
   void Changed(bool redraw);
   void ShowCursorPlace(QPointF pixel);
   QPointF FrameCentre() const;
+  void FitPaintBox();
 
   WindowPlace place_;
   DrawingView view_;
@@ -103,6 +110,8 @@ class TForm2 : public QWidget {
   ViewRect viewAtPress_;
   bool dragging_ = false;
   QList<QAction*> viewActions_;
+  QAction* fillAction_ = nullptr;
+  PaintBoxPlace fixedBox_;  ///< the build's paint box
 };
 
 }  // namespace dwg

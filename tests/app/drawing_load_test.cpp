@@ -227,6 +227,44 @@ TEST_F(DrawingLoadTest, ViewCommandsFindSmallAndFarElements) {
   EXPECT_TRUE(yellow);
 }
 
+// A larger window keeps the picture's fixed size unless "Fill window" is on;
+// the record log grows with the main window.
+TEST_F(DrawingLoadTest, FillWindowLetsThePictureFollowTheWindowAndTheLogGrows) {
+  Select(DrawingBytes().Header(1000, 600).Line(100, 100, 800, 400).WriteTo(dir.Path("a.dwg")));
+  const QImage fixed = form2->Plotter().Surface().Image().copy();
+  const QSize box = form2->PaintBox1()->size();
+  form2->resize(form2->width() + 300, form2->height() + 200);
+  QApplication::processEvents();
+  EXPECT_EQ(form2->PaintBox1()->size(), box);
+  EXPECT_FALSE(form2->FillWindow());
+
+  int remembered = 0;
+  QObject::connect(form2.get(), &TForm2::fillWindowChanged, form2.get(), [&](bool fill) { remembered += fill ? 1 : 100; });
+  Key(form2.get(), Qt::Key_W);
+  QApplication::processEvents();
+  EXPECT_TRUE(form2->FillWindow());
+  EXPECT_EQ(remembered, 1);
+  EXPECT_EQ(form2->PaintBox1()->width(), form2->width() - form2->PaintBox1()->x());  // the whole width
+  EXPECT_GT(form2->PaintBox1()->height(), box.height() + 150);
+  EXPECT_EQ(form2->Plotter().Surface().Image().size(), form2->PaintBox1()->size());
+  EXPECT_GT(form2->Plotter().Graph().Frame().right, 100 + box.width());  // the frame follows
+  // Picking follows the new mapping.
+  const ViewMapping mapping(form2->Plotter().Graph().Frame(), WholeSheet(form2->Model().Sheet()));
+  const PixelPosition middle = mapping.ToPixel(500, 300);
+  EXPECT_EQ(form2->ElementAt(QPointF(middle.x, middle.y)), 0u);
+
+  form2->SetFillWindow(false);
+  QApplication::processEvents();
+  EXPECT_EQ(form2->PaintBox1()->size(), box);
+  EXPECT_EQ(form2->Plotter().Surface().Image(), fixed);  // the scan's own picture again
+
+  const QRect memo = form1->Memo1->geometry();
+  const QPoint button2 = form1->Button2->pos();
+  form1->resize(form1->width() + 200, form1->height() + 100);
+  EXPECT_EQ(form1->Memo1->geometry(), memo.adjusted(0, 0, 200, 100));
+  EXPECT_EQ(form1->Button2->pos(), button2 + QPoint(0, 100));
+}
+
 class HiDpi : public DrawingLoadTest {};
 
 TEST_F(HiDpi, PicturesAreDrawnAtTheScreensPixels) {
