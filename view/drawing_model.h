@@ -53,6 +53,13 @@ class DrawingModel final : public ScanListener {
 
   const SheetSize& Sheet() const { return sheet_; }
   const std::vector<DrawnElement>& Elements() const { return elements_; }
+  // Room left before the element and text stores move (after Reserve):
+  // while there is room, what is stored stays where it is, for a reader on
+  // another thread that is told how many elements there are.
+  std::size_t ElementRoom() const { return elements_.capacity() - elements_.size(); }
+  std::size_t TextRoom() const { return texts_.capacity() - texts_.size(); }
+  const DrawnElement* ElementData() const { return elements_.data(); }
+  const char* TextData() const { return texts_.data(); }
   std::string_view Text(const DrawnElement& element) const {
     return std::string_view(texts_).substr(element.textBegin, element.textLength);
   }

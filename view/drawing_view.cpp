@@ -29,8 +29,8 @@ void DrawingView::Resize(const PaintBoxPlace& paintBox) {
   viewStale_ = true;
 }
 
-void DrawingView::Adopt(std::unique_ptr<ScannedDrawing> drawing) {
-  drawing_ = std::move(drawing);
+std::unique_ptr<ScannedDrawing> DrawingView::Adopt(std::unique_ptr<ScannedDrawing> drawing) {
+  std::swap(drawing_, drawing);
   drawing_->ScanOver();
   adopted_ = true;
   view_.reset();
@@ -41,6 +41,7 @@ void DrawingView::Adopt(std::unique_ptr<ScannedDrawing> drawing) {
   scannedBox_ = paintBox_;
   base_ = whole_;
   viewStale_ = highlightStale_ = false;
+  return drawing;
 }
 
 bool DrawingView::SetView(const std::optional<ViewRect>& view) {

@@ -21,7 +21,8 @@ class DrawingView {
   explicit DrawingView(const PaintBoxPlace& paintBox);
 
   // The result of a scan, its whole-sheet picture on show.
-  void Adopt(std::unique_ptr<ScannedDrawing> drawing);
+  // Returns the drawing shown before, for the caller to let go of.
+  std::unique_ptr<ScannedDrawing> Adopt(std::unique_ptr<ScannedDrawing> drawing);
   bool HasDrawing() const { return adopted_; }
 
   const DrawingModel& Model() const { return drawing_->Model(); }

@@ -5,7 +5,10 @@
 // Made by a scan that may run on a thread of its own; handed to the window
 // whole once the scan is over, so that the window never sees half of one.
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "scanner/scan_listener.h"
 #include "view/drawing_model.h"
@@ -14,11 +17,18 @@
 
 namespace dwg {
 
+// With room made for the file's elements (ExpectFileBytes), the picture is
+// drawn on a thread of its own, behind the scan: the scan only keeps each
+// element, and both cores work. The same calls in the same order as drawing
+// each record as it comes, so the same pixels.
 class ScannedDrawing final : public ScanListener {
  public:
   // The picture is drawn at `pixelRatio` device pixels per pixel of the
   // paint box (a HiDPI screen's ratio; 1 everywhere else).
   explicit ScannedDrawing(const PaintBoxPlace& paintBox, double pixelRatio = 1.0);
+  ~ScannedDrawing() override;
+  ScannedDrawing(const ScannedDrawing&) = delete;
+  ScannedDrawing& operator=(const ScannedDrawing&) = delete;
 
   void ScanStarted(const std::string& fileName) override;
   void SheetDecoded(const SheetSize& sheet) override;
@@ -32,7 +42,8 @@ class ScannedDrawing final : public ScanListener {
   // its elements at once.
   void ExpectFileBytes(std::uint64_t bytes) { expectedBytes_ = bytes; }
 
-  // Lets go of the picture's painter: the thread that scanned is done with it.
+  // The picture is complete and its painter put down: the thread that
+  // scanned is done with it.
   void ScanOver();
 
   // A file was opened and its header read: there is a sheet to show.
@@ -44,12 +55,26 @@ class ScannedDrawing final : public ScanListener {
   void Resize(const PaintBoxPlace& paintBox);
 
  private:
+  // Before an element is kept: whether the drawing thread may go on reading
+  // the stores; if they would move, it is stopped and drawing goes on here.
+  bool KeepDrawingBehind(std::size_t textBytes);
+  void PublishElements();
+  void DrawBehind();
+  void StopDrawingBehind();
+  void DrawElement(const DrawnElement& e, const char* texts);
+
   DrawingModel model_;
   double pixelRatio_;
   std::unique_ptr<SheetPlotter> plotter_;
   bool hasSheet_ = false;
   bool finished_ = false;
   std::uint64_t expectedBytes_ = 0;
+  // The drawing thread, and how far the scan has kept elements for it.
+  std::thread drawer_;
+  std::mutex mutex_;
+  std::condition_variable more_;
+  std::size_t published_ = 0;  ///< guarded by mutex_
+  bool scanDone_ = false;      ///< guarded by mutex_
 };
 
 }  // namespace dwg

@@ -11,6 +11,8 @@
 #include <QTextDocument>
 #include <QTextCursor>
 #include <QUrl>
+#include <thread>
+#include <utility>
 
 #include "session/file_save.h"
 #include "windows/picture_export.h"
@@ -65,6 +67,19 @@ std::optional<std::string> DroppedFile(const QMimeData* data) {
   if (!url.isLocalFile() || !url.host().isEmpty()) return std::nullopt;
   // From the address's own bytes: a name that is not UTF-8 keeps them.
   return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+}
+
+// Frees what a scan replaced on a thread of its own. The session and drawing
+// hold no widget, and nothing else refers to them any more.
+void LetGoInBackground(std::unique_ptr<DrawingSession> session, std::unique_ptr<ScannedDrawing> drawing) {
+  try {
+    std::thread([session = std::move(session), drawing = std::move(drawing)]() mutable {
+      drawing.reset();
+      session.reset();
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: freed here, as the lambda goes.
+  }
 }
 
 }  // namespace
@@ -335,15 +350,18 @@ void TForm1::ScanDrawingFile(const std::string& fileName) {
   if (load.Started()) {
     // The scan got as far as the file: what it produced is on show, all of
     // it, even when an error ended it part-way.
-    session_ = load.TakeSession();
+    std::unique_ptr<DrawingSession> sessionBefore = std::exchange(session_, load.TakeSession());
     std::unique_ptr<ScannedDrawing> drawing = load.TakeDrawing();
     Edit1->setText(FileNameText(fileName));
     if (drawing->HasSheet()) {
       Edit2->setText(QString::number(drawing->Model().Sheet().x));
       Edit3->setText(QString::number(drawing->Model().Sheet().y));
     }
-    if (drawingWindow_) drawingWindow_->Adopt(std::move(drawing));
+    std::unique_ptr<ScannedDrawing> drawingBefore =
+        drawingWindow_ ? drawingWindow_->Adopt(std::move(drawing)) : std::move(drawing);
     ShowScanResults();
+    // A million records take a while to free: not on the windows' time.
+    LetGoInBackground(std::move(sessionBefore), std::move(drawingBefore));
   }
   if (load.Error()) std::rethrow_exception(load.Error());
 }

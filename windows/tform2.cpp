@@ -123,12 +123,13 @@ std::unique_ptr<ScannedDrawing> TForm2::NewDrawing() const {
   return std::make_unique<ScannedDrawing>(view_.PaintBox(), devicePixelRatioF());
 }
 
-void TForm2::Adopt(std::unique_ptr<ScannedDrawing> drawing) {
+std::unique_ptr<ScannedDrawing> TForm2::Adopt(std::unique_ptr<ScannedDrawing> drawing) {
   const bool hasSheet = drawing->HasSheet();
-  view_.Adopt(std::move(drawing));
+  std::unique_ptr<ScannedDrawing> before = view_.Adopt(std::move(drawing));
   redrawPending_ = false;
   if (hasSheet && !isVisible()) show();
   paintBox1_->update();
+  return before;
 }
 
 void TForm2::SetStatusText(const QString& text) {

@@ -30,7 +30,8 @@ class TForm2 : public QWidget {
 
   // Shows the result of a scan (the window too, once the scan got as far as
   // a sheet), at the whole sheet.
-  void Adopt(std::unique_ptr<ScannedDrawing> drawing);
+  // Returns the drawing shown before.
+  std::unique_ptr<ScannedDrawing> Adopt(std::unique_ptr<ScannedDrawing> drawing);
   // A scan made for this window: its picture at this window's pixel ratio.
   std::unique_ptr<ScannedDrawing> NewDrawing() const;
 

@@ -471,5 +471,26 @@ TEST(DrawingViewPicking, ATextIsPickedWhereItsLettersAreDrawn) {
   EXPECT_FALSE(view.ElementAt(QPointF(box.center().x(), box.bottom() + 12)));
 }
 
+// Given the file's size, the scan's picture is drawn on a thread behind the
+// scan: the same pixels as drawing each record as it comes, also when the
+// size given is too small and the drawing goes on in the scan part-way.
+TEST(ScannedDrawingTest, APictureDrawnBehindTheScanHasTheSamePixels) {
+  test::TempDir dir;
+  const std::string bytes = test::RandomDrawing(11, 20000);
+  test::WriteFileBytes(dir.Path("r.dwg"), bytes);
+  const auto picture = [&](std::uint64_t expected) {
+    ScannedDrawing drawing(kReaderBox);
+    if (expected) drawing.ExpectFileBytes(expected);
+    RecordLog log;
+    EXPECT_TRUE(ScanDrawingFile(dir.Path("r.dwg"), TextAssembly::RawBytes, log, drawing));
+    drawing.ScanOver();
+    EXPECT_GT(drawing.Model().Elements().size(), 10000u);
+    return drawing.Plotter().Surface().Image().copy();
+  };
+  const QImage alongside = picture(0);
+  EXPECT_EQ(picture(bytes.size()), alongside);
+  EXPECT_EQ(picture(bytes.size() / 3), alongside);  // room runs out a third of the way
+}
+
 }  // namespace
 }  // namespace dwg
