@@ -13,6 +13,7 @@ void ScannedDrawing::Resize(const PaintBoxPlace& paintBox) {
 
 void ScannedDrawing::ScanStarted(const std::string& fileName) {
   StopDrawingBehind();
+  abandoned_ = false;
   model_.ScanStarted(fileName);
   if (expectedBytes_) model_.Reserve(expectedBytes_);
   plotter_->SetView(std::nullopt);  // every scan draws the whole sheet
@@ -68,9 +69,15 @@ void ScannedDrawing::DrawBehind() {
       until = published_;
       done = scanDone_;
     }
-    for (; drawn < until; ++drawn) DrawElement(elements[drawn], texts);
-    if (done && drawn == until) break;
+    for (; drawn < until && !abandoned_.load(std::memory_order_relaxed); ++drawn) DrawElement(elements[drawn], texts);
+    if ((done && drawn == until) || abandoned_) break;
   }
+  plotter_->Surface().Release();
+}
+
+void ScannedDrawing::Abandon() {
+  abandoned_ = true;
+  StopDrawingBehind();
   plotter_->Surface().Release();
 }
 

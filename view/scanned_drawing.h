@@ -5,6 +5,7 @@
 // Made by a scan that may run on a thread of its own; handed to the window
 // whole once the scan is over, so that the window never sees half of one.
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -42,6 +43,9 @@ class ScannedDrawing final : public ScanListener {
   // its elements at once.
   void ExpectFileBytes(std::uint64_t bytes) { expectedBytes_ = bytes; }
 
+  // A cancelled scan: the drawing thread stops at once, drawing no more.
+  void Abandon();
+
   // The picture is complete and its painter put down: the thread that
   // scanned is done with it.
   void ScanOver();
@@ -75,6 +79,7 @@ class ScannedDrawing final : public ScanListener {
   std::condition_variable more_;
   std::size_t published_ = 0;  ///< guarded by mutex_
   bool scanDone_ = false;      ///< guarded by mutex_
+  std::atomic<bool> abandoned_{false};
 };
 
 }  // namespace dwg

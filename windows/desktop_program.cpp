@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "windows/desktop_arguments.h"
+#include "windows/drawing_load.h"
 #include "windows/tform1.h"
 #include "session/signal_cleanup.h"
 #include "session/version.h"
@@ -69,7 +70,9 @@ int RunDesktopProgram(int argc, char** argv, const BuildSettings& build) {
                    [&settings](bool fill) { settings.setValue(QStringLiteral("view/fillWindow"), fill); });
   form1.show();
   if (arguments.drawing) form1.OpenDrawing(*arguments.drawing);
-  return application.exec();
+  const int status = application.exec();
+  DrawingLoad::WaitForAll(std::chrono::seconds(5));  // a cancelled scan ends within a record
+  return status;
 }
 
 }  // namespace dwg

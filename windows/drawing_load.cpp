@@ -1,6 +1,7 @@
 #include "windows/drawing_load.h"
 
 #include <QMetaObject>
+#include <condition_variable>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
@@ -66,7 +67,26 @@ DrawingLoad::~DrawingLoad() {
   shared_->owner = nullptr;
 }
 
+namespace {
+
+// Scans still running, those cancelled included: the program waits for them
+// before it takes Qt down under their feet.
+std::mutex runningMutex;
+std::condition_variable runningChanged;
+int running = 0;
+
+}  // namespace
+
+bool DrawingLoad::WaitForAll(std::chrono::milliseconds patience) {
+  std::unique_lock<std::mutex> lock(runningMutex);
+  return runningChanged.wait_for(lock, patience, [] { return running == 0; });
+}
+
 void DrawingLoad::Start() {
+  {
+    const std::lock_guard<std::mutex> lock(runningMutex);
+    ++running;
+  }
   std::thread([shared = shared_] {
     try {
       shared->session = std::make_unique<DrawingSession>(shared->build);
@@ -79,12 +99,18 @@ void DrawingLoad::Start() {
       shared->error = std::current_exception();
     }
     // The picture's painter belongs to this thread: put it down here.
-    if (shared->drawing) shared->drawing->ScanOver();
+    if (shared->drawing) {
+      if (shared->cancel) shared->drawing->Abandon();
+      else shared->drawing->ScanOver();
+    }
     const std::lock_guard<std::mutex> lock(shared->mutex);
     // Queued with the owner as context: dropped should it go before delivery.
     if (DrawingLoad* owner = shared->owner) {
       QMetaObject::invokeMethod(owner, [owner] { owner->Done(); }, Qt::QueuedConnection);
     }
+    const std::lock_guard<std::mutex> running_lock(runningMutex);
+    --running;
+    runningChanged.notify_all();
   }).detach();
 }
 

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -27,6 +28,9 @@ class DrawingLoad : public QObject {
   ~DrawingLoad() override;
 
   void Start();
+  // Waits until no scan runs (cancelled ones finish their record); false
+  // when one still runs after `patience` (a read that hangs).
+  static bool WaitForAll(std::chrono::milliseconds patience);
   // Stops the scan at its next record; finished() still follows.
   void Cancel();
 

@@ -32,6 +32,7 @@ class DrawingLoadTest : public ::testing::Test {
     form1->SetDrawingWindow(form2.get());
     form1->show();
   }
+  void TearDown() override { EXPECT_TRUE(DrawingLoad::WaitForAll(std::chrono::seconds(30))); }
   void Select(const std::string& drawing) {
     dialogs.answers.push_back(QString::fromStdString(drawing));
     form1->Button1->click();
