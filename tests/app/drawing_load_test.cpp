@@ -5,7 +5,13 @@
 #include <QApplication>
 #include <QAction>
 #include <QKeyEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "scanner/byte_sink.h"
@@ -264,6 +270,64 @@ TEST_F(DrawingLoadTest, FillWindowLetsThePictureFollowTheWindowAndTheLogGrows) {
   form1->resize(form1->width() + 200, form1->height() + 100);
   EXPECT_EQ(form1->Memo1->geometry(), memo.adjusted(0, 0, 200, 100));
   EXPECT_EQ(form1->Button2->pos(), button2 + QPoint(0, 100));
+}
+
+// The real export dialog (not the scripted one): its title, the chosen type's
+// extension added to a bare name, and a question before replacing a file.
+TEST(ExportDialog, AddsTheTypesExtensionAndAsksBeforeReplacing) {
+  test::TempDir dir;
+  QtDialogRunner runner;
+  const QString filter = QtFilter("PNG Pictures|*.png|SVG Pictures|*.svg|PDF Documents|*.pdf");
+  // Acts in the dialog once it is up; `answer` then handles a question box, if any.
+  const auto whenUp = [](std::function<void(QFileDialog&)> act, std::optional<QMessageBox::StandardButton> answer) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act, answer]() mutable {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        if (answer) box->button(*answer)->click();
+        answer.reset();
+        return;
+      }
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      if (!dialog || !act) return;
+      auto once = std::move(act);
+      act = nullptr;
+      once(*dialog);
+    });
+    QObject::connect(qApp, &QApplication::aboutToQuit, poll, &QObject::deleteLater);
+    poll->start(10);
+    return poll;
+  };
+  QString title;
+  QTimer* poll = whenUp([&](QFileDialog& d) {
+    title = d.windowTitle();
+    // The user picks the type from the dialog's list.
+    auto* types = d.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_TRUE(types);
+    types->setCurrentIndex(1);
+    emit types->activated(1);
+    emit types->textActivated(types->currentText());
+    d.selectFile(QString::fromStdString(dir.Path("picture")));
+    QMetaObject::invokeMethod(&d, "accept", Qt::DirectConnection);
+  }, std::nullopt);
+  const auto first = runner.Run(nullptr, DialogKind::Export, filter, QString());
+  delete poll;
+  EXPECT_EQ(title, QStringLiteral("Export picture"));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(*first, QString::fromStdString(dir.Path("picture.svg")));
+
+  // Replacing a file is asked about in Qt's dialog (its own question box);
+  // "Save File" and "Save Memo Text" keep their dialogs as they were: no question.
+  for (const auto& [kind, asks] : {std::pair{DialogKind::Export, true}, std::pair{DialogKind::Save, false}}) {
+    bool confirms = !asks;
+    QTimer* p = whenUp([&](QFileDialog& d) {
+      confirms = !d.testOption(QFileDialog::DontConfirmOverwrite);
+      d.reject();
+    }, std::nullopt);
+    EXPECT_FALSE(runner.Run(nullptr, kind, filter, QString()));
+    delete p;
+    EXPECT_EQ(confirms, asks);
+  }
 }
 
 class HiDpi : public DrawingLoadTest {};
