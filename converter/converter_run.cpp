@@ -4,10 +4,13 @@
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
 #include "converter/terminal_text.h"
+#include "kicad/kicad_items.h"
+#include "kicad/kicad_schematic.h"
 #include "session/drawing_session.h"
 #include "converter/named_save.h"
 #include "session/file_save.h"
@@ -18,9 +21,13 @@ namespace dwg {
 namespace {
 
 void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* picture) {
+  ScanListeners display;
+  if (picture) display.Add(picture->Listener());
+  std::optional<KicadItemBuilder> kicad;
+  if (!job.kicadFile.empty()) display.Add(kicad.emplace());
   // The record log goes straight into its file as the scan makes it; kept
   // whole it would be the largest thing in memory.
-  const auto scan = [&](ByteSink& log) { session.Scan(job.drawing, picture ? &picture->Listener() : nullptr, &log); };
+  const auto scan = [&](ByteSink& log) { session.Scan(job.drawing, &display, &log); };
   if (job.logFile.empty()) {
     DiscardSink noLog;
     scan(noLog);
@@ -29,6 +36,11 @@ void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* p
   }
   if (!job.padsFile.empty()) SaveNamed(job.padsFile, [&] { session.SavePadsFile(job.padsFile); });
   if (picture) picture->Save();
+  if (kicad) {
+    SaveNamed(job.kicadFile, [&] {
+      SaveFile(job.kicadFile, [&](ByteSink& sink) { WriteKicadSchematic(kicad->Items(), sink); }, &session.Ledger());
+    });
+  }
   if (!job.reportFile.empty()) SaveNamed(job.reportFile, [&] { session.SaveReport(job.reportFile); });
 }
 

@@ -29,6 +29,7 @@ unsigned ParseOutputs(const std::string& list) {
     else if (word == "report") outputs |= kReportOutput;
     else if (word == "svg") outputs |= kSvgOutput;
     else if (word == "pdf") outputs |= kPdfOutput;
+    else if (word == "kicad") outputs |= kKicadOutput;
     else return 0;
     start = comma + 1;
   }
@@ -41,7 +42,7 @@ std::string CheckModes(const ConverterOptions& o, bool sawWrite) {
     if (o.drawings.size() != 1) return "name exactly one drawing, or use -d OUTDIR for several";
     if (sawWrite) return "--write goes with -d OUTDIR";
   } else if (!o.padsFile.empty() || !o.logFile.empty() || !o.pngFile.empty() || !o.reportFile.empty() ||
-             !o.svgFile.empty() || !o.pdfFile.empty()) {
+             !o.svgFile.empty() || !o.pdfFile.empty() || !o.kicadFile.empty()) {
     // The message predates --report; it is kept word for word, the usage that
     // follows it names --report too.
     return "-o, --log and --png name the files of one drawing; with -d use --write";
@@ -62,8 +63,8 @@ bool IsWrittenInPlace(const std::string& name) {
 std::string ConverterUsage() {
   return "usage: dwg2pads [--build quillon|tarnwick] [-o PADSFILE] [--log LOGFILE] [--png PNGFILE]\n"
          "                [--svg SVGFILE] [--pdf PDFFILE] [--paper] [--view X0,Y0,X1,Y1]\n"
-         "                [--scale N] [--report REPORTFILE] [--strict] DRAWING\n"
-         "       dwg2pads [--build quillon|tarnwick] -d OUTDIR [--write pads,log,png,svg,pdf,report]\n"
+         "                [--scale N] [--kicad SCHFILE] [--report REPORTFILE] [--strict] DRAWING\n"
+         "       dwg2pads [--build quillon|tarnwick] -d OUTDIR [--write pads,log,png,svg,pdf,kicad,report]\n"
          "                [--paper] [--view X0,Y0,X1,Y1] [--scale N] [--strict] [-j N] DRAWING...\n"
          "  --build NAME   the reader build (quillon: printable texts of at most 255 characters)\n"
          "                 or the converter build (tarnwick, the default: text bytes kept)\n"
@@ -77,14 +78,16 @@ std::string ConverterUsage() {
          "                 downwards, as the record log writes them), as the window would\n"
          "  --scale N      PNG pictures at N times the pixels (1 to 8), as a screen of pixel\n"
          "                 ratio N shows the window's picture (default 1)\n"
+         "  --kicad FILE   also write a KiCad schematic (.kicad_sch) of the lines, outlines and texts\n"
          "  --report FILE  also write the conversion report as JSON (- for standard output)\n"
          "  --strict       exit with status 3 when a drawing lost something in the PADS file:\n"
          "                 other records, components' extra blocks, changed texts, a record cut\n"
          "                 short (points off the sheet are no loss); 1 and 2 win over 3\n"
          "  -d OUTDIR      convert several drawings into OUTDIR as <name>.txt, <name>.log, <name>.png,\n"
-         "                 <name>.svg, <name>.pdf, <name>.json\n"
+         "                 <name>.svg, <name>.pdf, <name>.kicad_sch, <name>.json\n"
          "  -j N           with -d: convert N drawings at once (0: one per core; default 1)\n"
-         "  --write LIST   with -d: which of pads, log, png, svg, pdf, report to write (default: pads)\n"
+         "  --write LIST   with -d: which of pads, log, png, svg, pdf, kicad, report to write\n"
+         "                 (default: pads)\n"
          "  --help         show this text\n"
          "  --version      show the version\n";
 }
@@ -107,6 +110,7 @@ struct OptionNames {
   QCommandLineOption jobs{QStringLiteral("j"), {}, QStringLiteral("N")};
   QCommandLineOption view{QStringLiteral("view"), {}, QStringLiteral("X0,Y0,X1,Y1")};
   QCommandLineOption scale{QStringLiteral("scale"), {}, QStringLiteral("N")};
+  QCommandLineOption kicad{QStringLiteral("kicad"), {}, QStringLiteral("FILE")};
   QCommandLineOption help{QStringList{QStringLiteral("help"), QStringLiteral("h")}, {}};
   QCommandLineOption version{QStringLiteral("version"), {}};
 };
@@ -139,7 +143,7 @@ ParsedOptions ParseConverterOptions(const std::vector<std::string>& args) {
   const OptionNames names;
   QCommandLineParser parser;
   parser.addOptions({names.build, names.pads, names.log, names.png, names.outDir, names.write, names.report,
-                     names.strict, names.view, names.scale, names.svg, names.pdf, names.paper, names.jobs, names.help,
+                     names.strict, names.view, names.scale, names.kicad, names.svg, names.pdf, names.paper, names.jobs, names.help,
                      names.version});
   parsed.error = ParseArguments(parser, args);
   if (!parsed.error.empty()) return parsed;
@@ -153,7 +157,7 @@ ParsedOptions ParseConverterOptions(const std::vector<std::string>& args) {
   }
   for (const QCommandLineOption* option :
        {&names.build, &names.pads, &names.log, &names.png, &names.outDir, &names.write, &names.report,
-        &names.view, &names.scale, &names.svg, &names.pdf, &names.jobs}) {
+        &names.view, &names.scale, &names.kicad, &names.svg, &names.pdf, &names.jobs}) {
     if (parser.isSet(*option) && parser.value(*option).isEmpty()) {  // never a file name, never a default
       parsed.error = "option '" + Spelling(*option) + "' needs a value";
       return parsed;
@@ -181,6 +185,7 @@ ParsedOptions ParseConverterOptions(const std::vector<std::string>& args) {
   o.reportFile = ArgumentBytes(parser.value(names.report));
   o.svgFile = ArgumentBytes(parser.value(names.svg));
   o.pdfFile = ArgumentBytes(parser.value(names.pdf));
+  o.kicadFile = ArgumentBytes(parser.value(names.kicad));
   o.paper = parser.isSet(names.paper);
   if (parser.isSet(names.jobs)) {
     const std::string value = ArgumentBytes(parser.value(names.jobs));
@@ -239,7 +244,7 @@ std::vector<ConversionJob> PlanConversions(const ConverterOptions& o) {
   std::vector<ConversionJob> jobs;
   for (const std::string& drawing : o.drawings) {
     ConversionJob job{.drawing = drawing, .padsFile = {}, .logFile = {}, .pngFile = {}, .svgFile = {}, .pdfFile = {},
-                      .reportFile = {}};
+                      .reportFile = {}, .kicadFile = {}};
     if (o.outDir.empty()) {
       job.padsFile = o.padsFile.empty() ? fs::path(drawing).replace_extension(".txt").string() : o.padsFile;
       job.logFile = o.logFile;
@@ -247,6 +252,7 @@ std::vector<ConversionJob> PlanConversions(const ConverterOptions& o) {
       job.svgFile = o.svgFile;
       job.pdfFile = o.pdfFile;
       job.reportFile = o.reportFile == "-" ? "/dev/stdout" : o.reportFile;
+      job.kicadFile = o.kicadFile;
     } else {
       const fs::path base = fs::path(o.outDir) / fs::path(drawing).stem();
       const auto named = [&](unsigned kind, const char* extension) {
@@ -258,6 +264,7 @@ std::vector<ConversionJob> PlanConversions(const ConverterOptions& o) {
       job.reportFile = named(kReportOutput, ".json");
       job.svgFile = named(kSvgOutput, ".svg");
       job.pdfFile = named(kPdfOutput, ".pdf");
+      job.kicadFile = named(kKicadOutput, ".kicad_sch");
     }
     jobs.push_back(std::move(job));
   }
@@ -279,7 +286,7 @@ std::vector<ConversionJob> PlanConversions(const ConverterOptions& o) {
   for (const auto& job : jobs) seen.emplace(PlaceKey(job.drawing), "drawing " + job.drawing);
   for (const auto& job : jobs) {
     for (const std::string* output : {&job.padsFile, &job.logFile, &job.pngFile, &job.svgFile, &job.pdfFile,
-                                      &job.reportFile}) {
+                                      &job.reportFile, &job.kicadFile}) {
       if (!IsWrittenInPlace(*output)) claim(*output, *output + " (from " + job.drawing + ")");
     }
   }

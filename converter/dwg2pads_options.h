@@ -16,6 +16,7 @@ enum OutputKind : unsigned {
   kReportOutput = 8,
   kSvgOutput = 16,
   kPdfOutput = 32,
+  kKicadOutput = 64,
 };
 
 // A picture's view: drawing units, y downwards, left < right, top < bottom.
@@ -32,6 +33,7 @@ struct ConverterOptions {
   std::string pdfFile;     ///< --pdf
   bool paper = false;      ///< --paper: pictures black on white
   std::string reportFile;  ///< --report; "-" is standard output
+  std::string kicadFile;   ///< --kicad
   bool strict = false;     ///< --strict: exit 3 when a drawing lost something
   unsigned workers = 1;    ///< -j: drawings converted at once; 0 is one per core
   std::optional<PictureView> view;  ///< --view: the part of the drawing pictures show
@@ -64,6 +66,7 @@ struct ConversionJob {
   std::string svgFile;
   std::string pdfFile;
   std::string reportFile;
+  std::string kicadFile;
 };
 
 // Every job of a run. Throws CommandError when two outputs would share a name

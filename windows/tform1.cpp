@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "session/file_save.h"
+#include "windows/kicad_export.h"
 #include "windows/picture_export.h"
 #include "scanner/command_error.h"
 #include "view/fonts.h"
@@ -31,7 +32,8 @@ constexpr char kSaveFilter[] = "PADS ASCII Files|*.txt|All Files|*.*";
 // about half a kilobyte per line.
 constexpr std::size_t kEditableLogLines = 250000;
 
-constexpr char kExportFilter[] = "PNG Pictures|*.png|SVG Pictures|*.svg|PDF Documents|*.pdf";
+constexpr char kExportFilter[] =
+    "PNG Pictures|*.png|SVG Pictures|*.svg|PDF Documents|*.pdf|KiCad Schematics|*.kicad_sch";
 
 template <typename W>
 W* Control(QWidget* parent, const char* name, int left, int top, int width, int height) {
@@ -377,6 +379,10 @@ void TForm1::ExportPictureCommand() {
   if (!drawingWindow_) return;
   const auto name = AskSaveName(exportDialog_);
   if (!name) return;
+  if (IsKicadSchematicName(*name)) {  // the drawing itself, not the view
+    ExportKicadSchematic(drawingWindow_->Model(), *name, session_->Ledger());
+    return;
+  }
   // At the screen's pixel ratio: what the user sees, as sharp.
   ExportPicture(drawingWindow_->Model(), drawingWindow_->View(), build_, *name, session_->Ledger(),
                 std::max(1, qRound(drawingWindow_->devicePixelRatioF())));

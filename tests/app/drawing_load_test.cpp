@@ -330,6 +330,21 @@ TEST(ExportDialog, AddsTheTypesExtensionAndAsksBeforeReplacing) {
   }
 }
 
+// "Export picture..." to a .kicad_sch name writes the drawing as dwg2pads --kicad does.
+TEST_F(DrawingLoadTest, TheWindowExportsTheKicadSchematicDwg2padsWrites) {
+  const std::string drawing = dir.Path("s.dwg");
+  test::WriteFileBytes(drawing, test::SampleSchematic());
+  Select(drawing);
+  dialogs.answers.push_back(QString::fromStdString(dir.Path("window.kicad_sch")));
+  form1->ExportAction()->trigger();
+  EXPECT_TRUE(errors.shown.empty());
+  const auto run = test::RunProgram(DWG2PADS_PATH, {"-o", "/dev/null", "--kicad", dir.Path("run.kicad_sch"), drawing});
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::string written = test::ReadFileBytes(dir.Path("run.kicad_sch"));
+  EXPECT_NE(written.find("(text \"74HC00\""), std::string::npos);
+  EXPECT_EQ(test::ReadFileBytes(dir.Path("window.kicad_sch")), written);
+}
+
 class HiDpi : public DrawingLoadTest {};
 
 TEST_F(HiDpi, PicturesAreDrawnAtTheScreensPixels) {

@@ -1,0 +1,144 @@
+#include "kicad/kicad_schematic.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace dwg {
+namespace {
+
+constexpr std::int64_t kMinPageHundredths = 2540;    // 25.4 mm
+constexpr std::int64_t kMaxPageHundredths = 304800;  // 3048 mm
+
+// Hundredths of a millimetre as "12.7": exact, no trailing zeros.
+std::string Hundredths(std::int64_t value) {
+  std::string text = value < 0 ? "-" : "";
+  const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  text += std::to_string(magnitude / 100);
+  const unsigned fraction = static_cast<unsigned>(magnitude % 100);
+  if (fraction != 0) {
+    text += '.';
+    text += static_cast<char>('0' + fraction / 10);
+    if (fraction % 10 != 0) text += static_cast<char>('0' + fraction % 10);
+  }
+  return text;
+}
+
+void AppendUtf8(std::string& out, unsigned code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+std::uint64_t Mix(std::uint64_t state, std::uint64_t value) {
+  std::uint64_t z = state + 0x9E3779B97F4A7C15ull * (value + 1);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+class SchematicWriter {
+ public:
+  SchematicWriter(const KicadItems& items, ByteSink& sink) : items_(items), sink_(sink) {}
+
+  void Write() {
+    out_ += "(kicad_sch (version 20211123) (generator dwg2pads)\n\n";
+    out_ += "  (uuid " + Uuid(0xFFFFFFFFull, 0) + ")\n\n";
+    const SheetSize& sheet = items_.Sheet();
+    out_ += "  (paper \"User\" " + Hundredths(PageSide(sheet.x)) + " " + Hundredths(PageSide(sheet.y)) + ")\n\n";
+    out_ += "  (lib_symbols)\n\n";
+    for (const KicadItem& item : items_.Items()) {
+      switch (item.kind) {
+        case KicadItem::Kind::Line:
+          Line(item, 0, item.x, item.y, item.x + std::int64_t{item.a}, item.y + std::int64_t{item.b});
+          break;
+        case KicadItem::Kind::Outline: {
+          const std::int64_t l = item.x, t = item.y, r = l + item.a, b = t + item.b;
+          Line(item, 0, l, t, r, t);
+          Line(item, 1, r, t, r, b);
+          Line(item, 2, r, b, l, b);
+          Line(item, 3, l, b, l, t);
+          break;
+        }
+        case KicadItem::Kind::Text: Text(item); break;
+      }
+      if (out_.size() > (1u << 16)) Flush();
+    }
+    out_ += "  (sheet_instances\n    (path \"/\" (page \"1\"))\n  )\n)\n";
+    Flush();
+  }
+
+ private:
+  static std::int64_t PageSide(std::int32_t units) {
+    return std::clamp<std::int64_t>(std::int64_t{units} * 127, kMinPageHundredths, kMaxPageHundredths);
+  }
+
+  // Version 8 (made by this program's own rule) in the RFC 9562 layout.
+  std::string Uuid(std::uint64_t record, std::uint64_t part) const {
+    const std::uint64_t key = (record << 3) | part;
+    std::uint64_t high = Mix(items_.DigestHigh(), key);
+    std::uint64_t low = Mix(items_.DigestLow() ^ high, key * 0x100000001B3ull);
+    high = (high & ~0xF000ull) | 0x8000ull;
+    low = (low & 0x3FFFFFFFFFFFFFFFull) | 0x8000000000000000ull;
+    char text[40];
+    std::snprintf(text, sizeof text, "%08x-%04x-%04x-%04x-%012llx", static_cast<unsigned>(high >> 32),
+                  static_cast<unsigned>((high >> 16) & 0xFFFF), static_cast<unsigned>(high & 0xFFFF),
+                  static_cast<unsigned>(low >> 48), static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFull));
+    return text;
+  }
+
+  void Line(const KicadItem& item, unsigned side, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+    out_ += "  (polyline (pts (xy " + KicadMillimetres(x0) + " " + KicadMillimetres(y0) + ") (xy " +
+            KicadMillimetres(x1) + " " + KicadMillimetres(y1) + "))\n";
+    out_ += "    (stroke (width 0) (type solid) (color 0 0 0 0))\n";
+    out_ += "    (uuid " + Uuid(static_cast<std::uint32_t>(item.recordIndex), side) + ")\n  )\n";
+  }
+
+  void Text(const KicadItem& item) {
+    const std::string size = KicadMillimetres(std::max<std::int32_t>(item.a, 1));
+    out_ += "  (text " + KicadString(items_.Text(item)) + " (at " + KicadMillimetres(item.x) + " " +
+            KicadMillimetres(item.y) + " " + std::to_string(item.b) + ")\n";
+    out_ += "    (effects (font (size " + size + " " + size + ")) (justify left top))\n";
+    out_ += "    (uuid " + Uuid(static_cast<std::uint32_t>(item.recordIndex), 4) + ")\n  )\n";
+  }
+
+  void Flush() {
+    sink_.Write(out_);
+    out_.clear();
+  }
+
+  const KicadItems& items_;
+  ByteSink& sink_;
+  std::string out_;
+};
+
+}  // namespace
+
+std::string KicadMillimetres(std::int64_t units) { return Hundredths(units * 127); }
+
+std::string KicadString(std::string_view bytes) {
+  std::string out = "\"";
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (byte) {
+      case '|': out += "\\n"; break;  // a new line, as in the picture
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      case '\r': case '\n': case '\f': break;  // drawn as nothing
+      default:
+        if ((byte < 0x20 && byte != '\t') || (byte >= 0x7F && byte <= 0x9F)) AppendUtf8(out, 0xFFFD);
+        else AppendUtf8(out, byte);
+    }
+  }
+  return out + "\"";
+}
+
+void WriteKicadSchematic(const KicadItems& items, ByteSink& sink) { SchematicWriter(items, sink).Write(); }
+
+}  // namespace dwg

@@ -1,0 +1,33 @@
+#pragma once
+
+// A drawing as a KiCad schematic, in the S-expression format of KiCad 6
+// ("(kicad_sch (version 20211123) ..."), which KiCad 6 to 9 open:
+//
+// - one drawing unit is 50 mils (1.27 mm), the PADS file's scale; y grows
+//   downwards in both, so points keep their place;
+// - the page is a user page of the sheet's size, each side kept within what
+//   KiCad takes (25.4 mm to 3048 mm): a larger sheet's items lie past the
+//   page's edge at their own places, a side of 0 gets the smallest page;
+// - lines and component outlines are graphic lines (an outline as its four
+//   sides), solid: the drawing's line style has no documented look, and the
+//   picture draws every line solid;
+// - a text is a text item with its top left at its point (as the window
+//   draws it), its height in drawing units as its size, its rotation in
+//   degrees; '|' starts a new line; bytes are Latin-1 in UTF-8, a control
+//   byte is U+FFFD but CR, LF and form feed, which are left out;
+// - items keep file order, each with a UUID from the drawing's values and its
+//   record, the same on every run.
+
+#include "kicad/kicad_items.h"
+#include "scanner/byte_sink.h"
+
+namespace dwg {
+
+void WriteKicadSchematic(const KicadItems& items, ByteSink& sink);
+
+// Millimetres of a length in drawing units: "12.7", "-1.27", "0".
+std::string KicadMillimetres(std::int64_t units);
+// A text's string as the file holds it, quotes included.
+std::string KicadString(std::string_view bytes);
+
+}  // namespace dwg

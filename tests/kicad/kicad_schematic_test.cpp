@@ -1,0 +1,244 @@
+// The KiCad schematic of a drawing, read back with a small S-expression
+// reader of our own (KiCad itself is checked by hand; see the README): its
+// structure, page, coordinates, texts and UUIDs, through dwg2pads.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "kicad/kicad_schematic.h"
+#include "support/drawing_bytes.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace dwg {
+namespace {
+
+using test::DrawingBytes;
+
+// A list or an atom; a quoted string's atom holds its bytes unescaped.
+struct Node {
+  std::string atom;
+  bool quoted = false;
+  std::vector<Node> items;
+  bool IsList() const { return atom.empty() && !quoted; }
+  const Node* Find(const std::string& head) const {
+    for (const Node& item : items) {
+      if (item.IsList() && !item.items.empty() && item.items[0].atom == head) return &item;
+    }
+    return nullptr;
+  }
+  std::vector<const Node*> All(const std::string& head) const {
+    std::vector<const Node*> found;
+    for (const Node& item : items) {
+      if (item.IsList() && !item.items.empty() && item.items[0].atom == head) found.push_back(&item);
+    }
+    return found;
+  }
+};
+
+class Reader {
+ public:
+  explicit Reader(const std::string& text) : text_(text) {}
+  Node Document() {
+    Node node = Next();
+    Skip();
+    if (at_ != text_.size()) throw std::runtime_error("bytes after the document");
+    return node;
+  }
+
+ private:
+  void Skip() {
+    while (at_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[at_]))) ++at_;
+  }
+  Node Next() {
+    Skip();
+    if (at_ >= text_.size()) throw std::runtime_error("unexpected end");
+    Node node;
+    if (text_[at_] == '(') {
+      ++at_;
+      for (;;) {
+        Skip();
+        if (at_ >= text_.size()) throw std::runtime_error("unclosed list");
+        if (text_[at_] == ')') {
+          ++at_;
+          return node;
+        }
+        node.items.push_back(Next());
+      }
+    }
+    if (text_[at_] == ')') throw std::runtime_error("unopened list");
+    if (text_[at_] == '"') {
+      node.quoted = true;
+      for (++at_;; ++at_) {
+        if (at_ >= text_.size()) throw std::runtime_error("unclosed string");
+        const char c = text_[at_];
+        if (c == '"') break;
+        if (c == '\\') {
+          const char e = text_.at(++at_);
+          node.atom += e == 'n' ? '\n' : e;
+          continue;
+        }
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t') throw std::runtime_error("control byte in a string");
+        node.atom += c;
+      }
+      ++at_;
+      return node;
+    }
+    while (at_ < text_.size() && !std::isspace(static_cast<unsigned char>(text_[at_])) && text_[at_] != '(' &&
+           text_[at_] != ')') {
+      node.atom += text_[at_++];
+    }
+    return node;
+  }
+  const std::string& text_;
+  std::size_t at_ = 0;
+};
+
+bool IsUtf8(const std::string& s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const int more = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : -1;
+    if (more < 0 || i + more >= s.size() + (more == 0 ? 1 : 0)) return false;
+    for (int k = 1; k <= more; ++k) {
+      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
+    }
+    i += 1 + more;
+  }
+  return true;
+}
+
+class KicadSchematic : public ::testing::Test {
+ protected:
+  Node Convert(const DrawingBytes& drawing, std::vector<std::string> extra = {}) {
+    const std::string source = drawing.WriteTo(dir.Path("d.dwg"));
+    std::vector<std::string> args{"-o", "/dev/null", "--kicad", dir.Path("d.kicad_sch")};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.push_back(source);
+    const auto run = test::RunProgram(DWG2PADS_PATH, args);
+    EXPECT_EQ(run.status, 0) << run.output;
+    text = test::ReadFileBytes(dir.Path("d.kicad_sch"));
+    EXPECT_TRUE(IsUtf8(text));
+    Node root = Reader(text).Document();
+    EXPECT_EQ(root.items.at(0).atom, "kicad_sch");
+    EXPECT_EQ(root.Find("version")->items.at(1).atom, "20211123");
+    // Every UUID well formed and used once.
+    std::set<std::string> uuids;
+    std::size_t count = 0;
+    const std::regex uuid("[0-9a-f]{8}-[0-9a-f]{4}-8[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+    const auto collect = [&](const Node& node, auto&& self) -> void {
+      if (const Node* id = node.Find("uuid")) {
+        EXPECT_TRUE(std::regex_match(id->items.at(1).atom, uuid)) << id->items.at(1).atom;
+        uuids.insert(id->items.at(1).atom);
+        ++count;
+      }
+      for (const Node& item : node.items) self(item, self);
+    };
+    collect(root, collect);
+    EXPECT_EQ(uuids.size(), count);
+    return root;
+  }
+  static std::vector<std::string> Points(const Node& polyline) {
+    std::vector<std::string> points;
+    for (const Node* xy : polyline.Find("pts")->All("xy")) points.push_back(xy->items[1].atom + "," + xy->items[2].atom);
+    return points;
+  }
+
+  test::TempDir dir;
+  std::string text;
+};
+
+TEST_F(KicadSchematic, LinesOutlinesAndTextsKeepTheirPlacesAndFileOrder) {
+  const Node root = Convert(DrawingBytes().Header(1000, 600).Line(10, 20, 30, -5).Other(7, 0, 0, 0, 0)
+                                .Component(100, 200, 40, 20, 1, 1).Text(50, 60, 0x62, "R1|10K"));
+  const Node* paper = root.Find("paper");
+  ASSERT_TRUE(paper);
+  EXPECT_EQ(paper->items.at(1).atom, "User");
+  EXPECT_EQ(paper->items.at(2).atom, "1270");  // 1000 units of 50 mils
+  EXPECT_EQ(paper->items.at(3).atom, "762");
+  std::vector<std::string> order;
+  for (const Node& item : root.items) {
+    if (item.IsList() && (item.items[0].atom == "polyline" || item.items[0].atom == "text")) order.push_back(item.items[0].atom);
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"polyline", "polyline", "polyline", "polyline", "polyline", "text"}));
+  const auto lines = root.All("polyline");
+  EXPECT_EQ(Points(*lines[0]), (std::vector<std::string>{"12.7,25.4", "50.8,19.05"}));
+  // The outline closed, side by side.
+  EXPECT_EQ(Points(*lines[1]), (std::vector<std::string>{"127,254", "177.8,254"}));
+  EXPECT_EQ(Points(*lines[4]), (std::vector<std::string>{"127,279.4", "127,254"}));
+  const Node* label = root.Find("text");
+  EXPECT_EQ(label->items.at(1).atom, "R1\n10K");
+  const Node* at = label->Find("at");
+  EXPECT_EQ(at->items.at(1).atom + " " + at->items.at(2).atom + " " + at->items.at(3).atom, "63.5 76.2 90");
+  EXPECT_EQ(label->Find("effects")->Find("font")->Find("size")->items.at(1).atom, "5.08");  // TextHeight 4
+}
+
+TEST_F(KicadSchematic, TextBytesAreLatin1InUtf8AndControlBytesAsInTheSvg) {
+  const Node root = Convert(DrawingBytes().Header(100, 100).Text(1, 1, 0x20, std::string("caf\xE9 \"q\" a\\b\x01z\r\n!")));
+  EXPECT_EQ(root.Find("text")->items.at(1).atom, "caf\xC3\xA9 \"q\" a\\b\xEF\xBF\xBDz!");
+  // The reader build's texts are its own: printable bytes only.
+  const Node reader = Convert(DrawingBytes().Header(100, 100).Text(1, 1, 0x20, std::string("a\x01" "b", 3)), {"--build", "quillon"});
+  EXPECT_EQ(reader.Find("text")->items.at(1).atom, "a?b");
+}
+
+TEST_F(KicadSchematic, PagesStayWithinWhatKicadTakes) {
+  struct Row {
+    int x, y;
+    const char* width;
+    const char* height;
+  };
+  for (const Row& row : {Row{65535, 10, "3048", "25.4"}, Row{0, 0, "25.4", "25.4"}, Row{2000, 50, "2540", "63.5"}}) {
+    const Node root = Convert(DrawingBytes().Header(row.x, row.y).Line(-30000, -30000, 32767, 32767));
+    const Node* paper = root.Find("paper");
+    EXPECT_EQ(paper->items.at(2).atom, row.width) << row.x;
+    EXPECT_EQ(paper->items.at(3).atom, row.height) << row.y;
+    EXPECT_EQ(Points(*root.Find("polyline")), (std::vector<std::string>{"-38100,-38100", "3514.09,3514.09"}));
+  }
+}
+
+TEST_F(KicadSchematic, TheSameDrawingGivesTheSameFileAndAnotherOtherUuids) {
+  const DrawingBytes drawing = DrawingBytes().Header(100, 100).Line(1, 1, 5, 5).Text(2, 2, 0x20, "A");
+  Convert(drawing);
+  const std::string first = text;
+  Convert(drawing);
+  EXPECT_EQ(text, first);
+  Convert(DrawingBytes().Header(100, 100).Line(1, 1, 5, 6).Text(2, 2, 0x20, "A"));
+  const std::regex uuid("uuid ([0-9a-f-]{36})");
+  std::set<std::string> before;
+  for (std::sregex_iterator it(first.begin(), first.end(), uuid), end; it != end; ++it) before.insert((*it)[1]);
+  for (std::sregex_iterator it(text.begin(), text.end(), uuid), end; it != end; ++it) {
+    EXPECT_EQ(before.count((*it)[1]), 0u) << (*it)[1];
+  }
+}
+
+TEST_F(KicadSchematic, ABatchWritesOneSchematicPerDrawing) {
+  DrawingBytes().Header(10, 10).Line(1, 1, 1, 1).WriteTo(dir.Path("a.dwg"));
+  DrawingBytes().Header(10, 10).Text(1, 1, 0x20, "T").WriteTo(dir.Path("b.dwg"));
+  const auto run = test::RunProgram(DWG2PADS_PATH, {"-d", dir.Path("out"), "--write", "pads,kicad", "-j", "2",
+                                                   dir.Path("a.dwg"), dir.Path("b.dwg")});
+  ASSERT_EQ(run.status, 0) << run.output;
+  for (const char* name : {"a", "b"}) {
+    const std::string schematic = test::ReadFileBytes(dir.Path("out/") + name + ".kicad_sch");
+    EXPECT_EQ(Reader(schematic).Document().items.at(0).atom, "kicad_sch");
+    EXPECT_TRUE(std::filesystem::exists(dir.Path("out/") + name + ".txt"));
+  }
+  // Two outputs named alike stop the run before anything is written.
+  const auto clash = test::RunProgram(DWG2PADS_PATH, {"-o", dir.Path("x"), "--kicad", dir.Path("x"), dir.Path("a.dwg")});
+  EXPECT_EQ(clash.status, 2) << clash.output;
+}
+
+TEST(KicadText, MillimetresAreExact) {
+  EXPECT_EQ(KicadMillimetres(0), "0");
+  EXPECT_EQ(KicadMillimetres(1), "1.27");
+  EXPECT_EQ(KicadMillimetres(-3), "-3.81");
+  EXPECT_EQ(KicadMillimetres(10), "12.7");
+  EXPECT_EQ(KicadMillimetres(65535), "83229.45");
+}
+
+}  // namespace
+}  // namespace dwg

@@ -1,0 +1,34 @@
+#include "windows/kicad_export.h"
+
+#include <algorithm>
+
+#include "kicad/kicad_items.h"
+#include "kicad/kicad_schematic.h"
+#include "session/file_save.h"
+
+namespace dwg {
+
+bool IsKicadSchematicName(const std::string& fileName) {
+  constexpr std::string_view kExtension = ".kicad_sch";
+  if (fileName.size() < kExtension.size()) return false;
+  std::string tail = fileName.substr(fileName.size() - kExtension.size());
+  std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return tail == kExtension;
+}
+
+void ExportKicadSchematic(const DrawingModel& model, const std::string& fileName, FileLedger& ledger) {
+  // The kept elements are the scan's records in file order: handed over as
+  // the scan hands them to the converter's builder.
+  KicadItems items;
+  items.SetSheet(model.Sheet());
+  for (const DrawnElement& e : model.Elements()) {
+    switch (e.kind) {
+      case ElementKind::Line: items.AddLine(e.recordIndex, e.x, e.y, e.a, e.b); break;
+      case ElementKind::Component: items.AddOutline(e.recordIndex, e.x, e.y, e.a, e.b); break;
+      case ElementKind::Text: items.AddText(e.recordIndex, e.x, e.y, e.a, e.b, model.Text(e)); break;
+    }
+  }
+  SaveFile(fileName, [&](ByteSink& sink) { WriteKicadSchematic(items, sink); }, &ledger);
+}
+
+}  // namespace dwg
