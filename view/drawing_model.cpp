@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <new>
 
 namespace dwg {
 namespace {
@@ -63,8 +64,15 @@ void DrawingModel::Reserve(std::uint64_t fileBytes) {
   constexpr std::uint64_t kSmallestRecord = 16;  // one block
   constexpr std::uint64_t kMostBytes = std::uint64_t{1} << 32;  // the file's text bytes, say
   const std::uint64_t bytes = std::min(fileBytes, kMostBytes);
-  elements_.reserve(static_cast<std::size_t>(bytes / kSmallestRecord + 1));
-  texts_.reserve(static_cast<std::size_t>(bytes));
+  try {
+    elements_.reserve(static_cast<std::size_t>(bytes / kSmallestRecord + 1));
+    texts_.reserve(static_cast<std::size_t>(bytes));
+  } catch (const std::bad_alloc&) {
+    // Address space is short (a limit, strict overcommit): the elements
+    // come in as they would without room made, and nothing draws behind.
+    elements_ = {};
+    texts_ = {};
+  }
 }
 
 void DrawingModel::ScanStarted(const std::string&) {

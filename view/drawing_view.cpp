@@ -38,9 +38,14 @@ std::unique_ptr<ScannedDrawing> DrawingView::Adopt(std::unique_ptr<ScannedDrawin
   drawnHighlight_.reset();
   whole_ = drawing_->Plotter().Surface().Image();
   scanned_ = whole_;
-  scannedBox_ = paintBox_;
+  scannedBox_ = drawing_->PaintBox();
   base_ = whole_;
   viewStale_ = highlightStale_ = false;
+  if (scannedBox_ != paintBox_) {  // the window was resized while the scan ran
+    drawing_->Resize(paintBox_);
+    whole_ = QImage();
+    viewStale_ = true;
+  }
   return drawing;
 }
 

@@ -1,19 +1,23 @@
 #include "view/scanned_drawing.h"
 
+#include <system_error>
+
 namespace dwg {
 
 ScannedDrawing::ScannedDrawing(const PaintBoxPlace& paintBox, double pixelRatio)
-    : pixelRatio_(pixelRatio), plotter_(std::make_unique<SheetPlotter>(paintBox, pixelRatio)) {}
+    : paintBox_(paintBox), pixelRatio_(pixelRatio), plotter_(std::make_unique<SheetPlotter>(paintBox, pixelRatio)) {}
 
 ScannedDrawing::~ScannedDrawing() { StopDrawingBehind(); }
 
 void ScannedDrawing::Resize(const PaintBoxPlace& paintBox) {
+  paintBox_ = paintBox;
   plotter_ = std::make_unique<SheetPlotter>(paintBox, pixelRatio_);
 }
 
 void ScannedDrawing::ScanStarted(const std::string& fileName) {
   StopDrawingBehind();
   abandoned_ = false;
+  drewBehind_ = false;
   model_.ScanStarted(fileName);
   if (expectedBytes_) model_.Reserve(expectedBytes_);
   plotter_->SetView(std::nullopt);  // every scan draws the whole sheet
@@ -34,7 +38,12 @@ void ScannedDrawing::SheetDecoded(const SheetSize& sheet) {
     plotter_->Surface().Release();  // the drawing thread takes up its own painter
     published_ = 0;
     scanDone_ = false;
-    drawer_ = std::thread([this] { DrawBehind(); });
+    try {
+      drawer_ = std::thread([this] { DrawBehind(); });
+      drewBehind_ = true;
+    } catch (const std::system_error&) {
+      // No thread to be had: drawn here, record by record.
+    }
   }
 }
 

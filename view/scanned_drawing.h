@@ -57,6 +57,10 @@ class ScannedDrawing final : public ScanListener {
   const SheetPlotter& Plotter() const { return *plotter_; }
   // A plotter for a paint box of another size, with nothing drawn yet.
   void Resize(const PaintBoxPlace& paintBox);
+  // The paint box the picture is drawn for.
+  const PaintBoxPlace& PaintBox() const { return paintBox_; }
+  // The last scan's picture was drawn on a thread behind it.
+  bool DrewBehind() const { return drewBehind_; }
 
  private:
   // Before an element is kept: whether the drawing thread may go on reading
@@ -68,6 +72,7 @@ class ScannedDrawing final : public ScanListener {
   void DrawElement(const DrawnElement& e, const char* texts);
 
   DrawingModel model_;
+  PaintBoxPlace paintBox_;
   double pixelRatio_;
   std::unique_ptr<SheetPlotter> plotter_;
   bool hasSheet_ = false;
@@ -80,6 +85,7 @@ class ScannedDrawing final : public ScanListener {
   std::size_t published_ = 0;  ///< guarded by mutex_
   bool scanDone_ = false;      ///< guarded by mutex_
   std::atomic<bool> abandoned_{false};
+  bool drewBehind_ = false;
 };
 
 }  // namespace dwg

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QSettings>
+#include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -69,7 +70,11 @@ int RunDesktopProgram(int argc, char** argv, const BuildSettings& build) {
   QObject::connect(&form2, &TForm2::fillWindowChanged, &form2,
                    [&settings](bool fill) { settings.setValue(QStringLiteral("view/fillWindow"), fill); });
   form1.show();
-  if (arguments.drawing) form1.OpenDrawing(*arguments.drawing);
+  // Opened once the windows run, so that closing one while it loads ends
+  // the program as it would at any other time.
+  if (arguments.drawing) {
+    QTimer::singleShot(0, &form1, [&form1, drawing = *arguments.drawing] { form1.OpenDrawing(drawing); });
+  }
   const int status = application.exec();
   DrawingLoad::WaitForAll(std::chrono::seconds(5));  // a cancelled scan ends within a record
   return status;

@@ -23,6 +23,7 @@ struct DrawingLoad::Shared {
   std::atomic<std::uint64_t> bytesScanned{0};
   std::atomic<bool> cancel{false};
   std::atomic<bool> started{false};
+  std::atomic<std::uint64_t> fileBytes{0};  ///< 0 until known
   std::unique_ptr<DrawingSession> session;
   std::unique_ptr<ScannedDrawing> drawing;
   std::exception_ptr error;
@@ -56,10 +57,9 @@ DrawingLoad::DrawingLoad(const BuildSettings& build, const std::string& fileName
     : fileName_(fileName), shared_(std::make_shared<Shared>(build, fileName)) {
   shared_->drawing = std::move(drawing);
   shared_->owner = this;
-  struct stat file {};
-  if (::stat(fileName.c_str(), &file) == 0 && S_ISREG(file.st_mode)) fileBytes_ = static_cast<std::uint64_t>(file.st_size);
-  if (shared_->drawing) shared_->drawing->ExpectFileBytes(fileBytes_);
 }
+
+std::uint64_t DrawingLoad::FileBytes() const { return shared_->fileBytes.load(std::memory_order_relaxed); }
 
 DrawingLoad::~DrawingLoad() {
   shared_->cancel = true;
@@ -69,26 +69,50 @@ DrawingLoad::~DrawingLoad() {
 
 namespace {
 
-// Scans still running, those cancelled included: the program waits for them
-// before it takes Qt down under their feet.
-std::mutex runningMutex;
-std::condition_variable runningChanged;
+// Work still running beside the windows (scans, those cancelled included,
+// and freeing what a scan replaced): the program waits for it before it
+// takes Qt down under its feet.
+std::mutex& RunningMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::condition_variable& RunningChanged() {
+  static std::condition_variable changed;
+  return changed;
+}
 int running = 0;
 
 }  // namespace
 
+BackgroundWork::BackgroundWork() {
+  const std::lock_guard<std::mutex> lock(RunningMutex());
+  ++running;
+}
+
+BackgroundWork::~BackgroundWork() {
+  const std::lock_guard<std::mutex> lock(RunningMutex());
+  --running;
+  RunningChanged().notify_all();
+}
+
 bool DrawingLoad::WaitForAll(std::chrono::milliseconds patience) {
-  std::unique_lock<std::mutex> lock(runningMutex);
-  return runningChanged.wait_for(lock, patience, [] { return running == 0; });
+  std::unique_lock<std::mutex> lock(RunningMutex());
+  return RunningChanged().wait_for(lock, patience, [] { return running == 0; });
 }
 
 void DrawingLoad::Start() {
-  {
-    const std::lock_guard<std::mutex> lock(runningMutex);
-    ++running;
-  }
-  std::thread([shared = shared_] {
+  // Counted before the thread exists, uncounted with it: a thread that
+  // cannot start throws from here with nothing left behind.
+  auto work = std::make_shared<BackgroundWork>();
+  std::thread([shared = shared_, work]() mutable {
     try {
+      // The size, for the progress bar and the room kept for elements: asked
+      // here, as on a dead share even that can hang.
+      struct stat file {};
+      if (::stat(shared->fileName.c_str(), &file) == 0 && S_ISREG(file.st_mode)) {
+        shared->fileBytes = static_cast<std::uint64_t>(file.st_size);
+        if (shared->drawing) shared->drawing->ExpectFileBytes(static_cast<std::uint64_t>(file.st_size));
+      }
       shared->session = std::make_unique<DrawingSession>(shared->build);
       ProgressListener progress(shared->bytesScanned, shared->cancel, shared->started);
       ScanListeners display{shared->drawing.get(), &progress};
@@ -99,18 +123,23 @@ void DrawingLoad::Start() {
       shared->error = std::current_exception();
     }
     // The picture's painter belongs to this thread: put it down here.
-    if (shared->drawing) {
-      if (shared->cancel) shared->drawing->Abandon();
-      else shared->drawing->ScanOver();
+    try {
+      if (shared->drawing) {
+        if (shared->cancel) shared->drawing->Abandon();
+        else shared->drawing->ScanOver();
+      }
+    } catch (...) {
+      if (!shared->error) shared->error = std::current_exception();
     }
-    const std::lock_guard<std::mutex> lock(shared->mutex);
-    // Queued with the owner as context: dropped should it go before delivery.
-    if (DrawingLoad* owner = shared->owner) {
-      QMetaObject::invokeMethod(owner, [owner] { owner->Done(); }, Qt::QueuedConnection);
+    {
+      const std::lock_guard<std::mutex> lock(shared->mutex);
+      // Queued with the owner as context: dropped should it go before delivery.
+      if (DrawingLoad* owner = shared->owner) {
+        QMetaObject::invokeMethod(owner, [owner] { owner->Done(); }, Qt::QueuedConnection);
+      }
     }
-    const std::lock_guard<std::mutex> running_lock(runningMutex);
-    --running;
-    runningChanged.notify_all();
+    shared.reset();  // a load abandoned by its window is freed here, while still counted
+    work.reset();
   }).detach();
 }
 

@@ -19,6 +19,15 @@
 
 namespace dwg {
 
+// Counts work running beside the windows while it lives (see WaitForAll).
+class BackgroundWork {
+ public:
+  BackgroundWork();
+  ~BackgroundWork();
+  BackgroundWork(const BackgroundWork&) = delete;
+  BackgroundWork& operator=(const BackgroundWork&) = delete;
+};
+
 class DrawingLoad : public QObject {
   Q_OBJECT
  public:
@@ -36,7 +45,7 @@ class DrawingLoad : public QObject {
 
   // How far the scan is, for a progress bar; the size is 0 when unknown.
   std::uint64_t BytesScanned() const;
-  std::uint64_t FileBytes() const { return fileBytes_; }
+  std::uint64_t FileBytes() const;
   const std::string& FileName() const { return fileName_; }
 
   // Once finished: whether the file was opened and its scan begun, and the
@@ -56,7 +65,6 @@ class DrawingLoad : public QObject {
   void Done();
 
   std::string fileName_;
-  std::uint64_t fileBytes_ = 0;
   std::shared_ptr<Shared> shared_;
   bool finished_ = false;
 };

@@ -53,11 +53,8 @@ class RecordLogView::Lines : public QAbstractScrollArea {
                                                                               kMaxScrollValue)));
     verticalScrollBar()->setPageStep(static_cast<int>(rows));
     verticalScrollBar()->setSingleStep(1);
-    std::size_t longest = 0;
-    if (owner_.lines_) {
-      for (std::size_t i = 0; i < owner_.lines_->size(); ++i) longest = std::max(longest, (*owner_.lines_)[i].size());
-    }
-    const int width = fontMetrics().horizontalAdvance(QLatin1Char('M')) * static_cast<int>(std::min<std::size_t>(longest, 100000));
+    const int width = fontMetrics().horizontalAdvance(QLatin1Char('M')) *
+                      static_cast<int>(std::min<std::size_t>(owner_.longest_, 100000));
     horizontalScrollBar()->setRange(0, std::max(0, width + 8 - viewport()->width()));
     horizontalScrollBar()->setPageStep(viewport()->width());
     viewport()->update();
@@ -136,6 +133,10 @@ RecordLogView::RecordLogView(QWidget* parent)
 
 void RecordLogView::SetLog(const ByteLines* lines) {
   lines_ = lines;
+  longest_ = 0;  // measured once: a resize must not walk millions of lines
+  if (lines) {
+    for (std::size_t i = 0; i < lines->size(); ++i) longest_ = std::max(longest_, (*lines)[i].size());
+  }
   current_.reset();
   selectionCount_ = 0;
   const std::uint64_t count = lines ? lines->size() : 0;

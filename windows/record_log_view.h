@@ -51,6 +51,7 @@ class RecordLogView : public QWidget {
   QPushButton* edit_;
   Lines* area_;
   const ByteLines* lines_ = nullptr;
+  std::size_t longest_ = 0;  ///< bytes of the longest line
   std::optional<std::uint64_t> current_;
   std::uint64_t selectionCount_ = 0;
 };

@@ -59,8 +59,10 @@ ScanProgress::ScanProgress(QWidget* parent, QWidget* area)
   hide();
 }
 
-void ScanProgress::Wait(DrawingLoad& load, const QString& name, const std::function<void(const QString&)>& note) {
+void ScanProgress::Wait(DrawingLoad& load, const QString& name, QWidget* drawingWindow,
+                        const std::function<void(const QString&)>& note) {
   QEventLoop loop;
+  drawingWindow_ = drawingWindow;
   load_ = &load;
   stop_ = [&] {
     load.Cancel();
@@ -90,24 +92,41 @@ void ScanProgress::Wait(DrawingLoad& load, const QString& name, const std::funct
     emit waiting();
   });
   connect(&load, &DrawingLoad::finished, &loop, &QEventLoop::quit);
+  // Undone on every way out, a failed start included: the windows take
+  // input again and nothing points at this call's locals.
+  struct Restore {
+    ScanProgress& panel;
+    ~Restore() {
+      qApp->removeEventFilter(&panel);
+      panel.hide();
+      panel.load_ = nullptr;
+      panel.stop_ = nullptr;
+      panel.drawingWindow_ = nullptr;
+      panel.bar_->setRange(0, 1000);
+      panel.bar_->reset();
+    }
+  } restore{*this};
+  load.Start();  // throws, touching nothing, when no thread can be had
   qApp->installEventFilter(this);
-  load.Start();
   loop.exec();
-  qApp->removeEventFilter(this);
-  hide();
-  load_ = nullptr;
-  stop_ = nullptr;
-  bar_->setRange(0, 1000);
-  bar_->reset();
 }
 
 bool ScanProgress::eventFilter(QObject* watched, QEvent* event) {
   // Widgets hear their input after their window: judge it there, where the
   // widget it is for (Cancel, say) is known.
-  if (!load_ || !watched->isWidgetType()) return false;
+  if (!load_) return false;
   const QEvent::Type type = event->type();
-  if (type == QEvent::Close && static_cast<QWidget*>(watched)->isWindow()) {
-    if (stop_) stop_();  // closing a window ends the load; the close goes on
+  // A key that would trigger an action (Ctrl+F, F3, Home, W...) comes as a
+  // shortcut to the action, which is no widget: claimed for the focused
+  // widget, whose key press is then dropped below, and never delivered.
+  if (type == QEvent::Shortcut) return true;
+  if (type == QEvent::ShortcutOverride) {
+    event->accept();
+    return true;
+  }
+  if (!watched->isWidgetType()) return false;
+  if (type == QEvent::Close && (watched == window() || watched == drawingWindow_)) {
+    if (stop_) stop_();  // closing either window ends the load; the close goes on
     return false;
   }
   if (!IsUserInput(type)) return false;

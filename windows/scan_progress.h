@@ -22,7 +22,8 @@ class ScanProgress : public QFrame {
 
   // Runs the windows until `load` is over or cancelled. `note` shows the
   // same progress elsewhere (the drawing window's status line).
-  void Wait(DrawingLoad& load, const QString& name, const std::function<void(const QString&)>& note);
+  void Wait(DrawingLoad& load, const QString& name, QWidget* drawingWindow,
+            const std::function<void(const QString&)>& note);
 
   QPushButton* CancelButton() const { return cancel_; }
 
@@ -39,6 +40,7 @@ class ScanProgress : public QFrame {
   QProgressBar* bar_;
   QPushButton* cancel_;
   DrawingLoad* load_ = nullptr;
+  QWidget* drawingWindow_ = nullptr;
   std::function<void()> stop_;
 };
 

@@ -75,9 +75,11 @@ std::optional<std::string> DroppedFile(const QMimeData* data) {
 // hold no widget, and nothing else refers to them any more.
 void LetGoInBackground(std::unique_ptr<DrawingSession> session, std::unique_ptr<ScannedDrawing> drawing) {
   try {
-    std::thread([session = std::move(session), drawing = std::move(drawing)]() mutable {
+    auto work = std::make_shared<BackgroundWork>();
+    std::thread([session = std::move(session), drawing = std::move(drawing), work]() mutable {
       drawing.reset();
       session.reset();
+      work.reset();
     }).detach();
   } catch (const std::system_error&) {
     // No thread to be had: freed here, as the lambda goes.
@@ -343,7 +345,7 @@ void TForm1::ScanDrawingFile(const std::string& fileName) {
   const auto note = [this](const QString& text) {
     if (drawingWindow_ && drawingWindow_->isVisible()) drawingWindow_->ShowNote(text);
   };
-  progress_->Wait(load, FileNameText(fileName), note);
+  progress_->Wait(load, FileNameText(fileName), drawingWindow_, note);
   if (!load.Finished() || load.Cancelled()) {
     // The drawing on show stays as it was.
     if (drawingWindow_) drawingWindow_->ShowNote(QStringLiteral("Cancelled: %1").arg(FileNameText(fileName)));

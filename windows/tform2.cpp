@@ -129,6 +129,7 @@ std::unique_ptr<ScannedDrawing> TForm2::Adopt(std::unique_ptr<ScannedDrawing> dr
   redrawPending_ = false;
   if (hasSheet && !isVisible()) show();
   paintBox1_->update();
+  Changed(true);  // drawn again should the window have changed size meanwhile
   return before;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QAction>
+#include <QShortcutEvent>
 #include <QKeyEvent>
 #include <QComboBox>
 #include <QFileDialog>
@@ -87,6 +88,8 @@ TEST_F(DrawingLoadTest, ACancelledScanLeavesTheDrawingOnShowAndInputMeanwhileIsD
     Click(form2->PaintBox1(), PixelOf(50, 50));  // on the line on show: would pick it
     Key(form2.get(), Qt::Key_Plus);              // would zoom
     Click(form1->Button3, QPointF(5, 5));        // would ask where to save
+    QShortcutEvent find(form1->FindAction()->shortcut(), 0);  // Ctrl+F, as the key map hands it to its action
+    QApplication::sendEvent(form1->FindAction(), &find);
     Key(form1.get(), Qt::Key_Escape);            // cancels
   });
   Select(large);

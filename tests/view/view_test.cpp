@@ -485,6 +485,7 @@ TEST(ScannedDrawingTest, APictureDrawnBehindTheScanHasTheSamePixels) {
     EXPECT_TRUE(ScanDrawingFile(dir.Path("r.dwg"), TextAssembly::RawBytes, log, drawing));
     drawing.ScanOver();
     EXPECT_GT(drawing.Model().Elements().size(), 10000u);
+    EXPECT_EQ(drawing.DrewBehind(), expected != 0);
     return drawing.Plotter().Surface().Image().copy();
   };
   const QImage alongside = picture(0);
