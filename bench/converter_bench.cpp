@@ -81,6 +81,8 @@ int main(int argc, char** argv) {
          xxd);
   report("dwg2pads -o --pdf", converter + " -o " + dir.Path("e.txt") + " --pdf " + dir.Path("e.pdf") + " " + drawing,
          xxd);
+  report("dwg2pads -o --kicad", converter + " -o " + dir.Path("f.txt") + " --kicad " + dir.Path("f.kicad_sch") + " " +
+                                    drawing, xxd);
 
   // A batch: 200 drawings of 3,000 records, against xxd over the same files.
   const std::size_t drawings = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 200;

@@ -40,6 +40,8 @@ void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* p
     SaveNamed(job.kicadFile, [&] {
       SaveFile(job.kicadFile, [&](ByteSink& sink) { WriteKicadSchematic(kicad->Items(), sink); }, &session.Ledger());
     });
+    const KicadFileLosses lost = KicadLossesOf(kicad->Items());
+    session.SetKicadLosses({.textsChanged = lost.textsChanged, .pageLimited = lost.pageLimited});
   }
   if (!job.reportFile.empty()) SaveNamed(job.reportFile, [&] { session.SaveReport(job.reportFile); });
 }

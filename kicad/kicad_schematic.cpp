@@ -141,4 +141,22 @@ std::string KicadString(std::string_view bytes) {
 
 void WriteKicadSchematic(const KicadItems& items, ByteSink& sink) { SchematicWriter(items, sink).Write(); }
 
+KicadFileLosses KicadLossesOf(const KicadItems& items) {
+  KicadFileLosses losses;
+  for (const KicadItem& item : items.Items()) {
+    if (item.kind != KicadItem::Kind::Text) continue;
+    const std::string_view text = items.Text(item);
+    losses.textsChanged += std::any_of(text.begin(), text.end(), [](char c) {
+      const auto byte = static_cast<unsigned char>(c);
+      return (byte < 0x20 && byte != '\t') || (byte >= 0x7F && byte <= 0x9F);
+    });
+  }
+  const auto limited = [](std::int32_t side) {
+    const std::int64_t hundredths = std::int64_t{side} * 127;
+    return hundredths < kMinPageHundredths || hundredths > kMaxPageHundredths;
+  };
+  losses.pageLimited = limited(items.Sheet().x) || limited(items.Sheet().y);
+  return losses;
+}
+
 }  // namespace dwg

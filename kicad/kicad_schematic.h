@@ -25,6 +25,14 @@ namespace dwg {
 
 void WriteKicadSchematic(const KicadItems& items, ByteSink& sink);
 
+// How many texts the file shows otherwise than their bytes, and whether the
+// page is not the sheet's size.
+struct KicadFileLosses {
+  std::uint64_t textsChanged = 0;
+  bool pageLimited = false;
+};
+KicadFileLosses KicadLossesOf(const KicadItems& items);
+
 // Millimetres of a length in drawing units: "12.7", "-1.27", "0".
 std::string KicadMillimetres(std::int64_t units);
 // A text's string as the file holds it, quotes included.

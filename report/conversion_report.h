@@ -41,6 +41,15 @@ struct RecordCounts {
 // At most this many findings are kept; the rest are only counted.
 inline constexpr std::size_t kMaxFindings = 1000;
 
+// What a KiCad schematic written of the drawing could not carry beyond the
+// PADS file's losses: texts whose bytes it shows otherwise (control bytes as
+// U+FFFD, CR, LF and form feed left out), and a sheet larger (or smaller)
+// than a KiCad page may be.
+struct KicadLosses {
+  std::uint64_t textsChanged = 0;
+  bool pageLimited = false;
+};
+
 struct ConversionReport {
   std::string drawing;  ///< the name as given (bytes)
   std::string build;    ///< "quillon" or "tarnwick"
@@ -56,6 +65,7 @@ struct ConversionReport {
   std::uint64_t outsideSheet = 0;
   std::vector<ReportFinding> findings;
   std::uint64_t findingsOmitted = 0;
+  std::optional<KicadLosses> kicad;  ///< set when a KiCad schematic was written
 
   // Something of the drawing is not in the PADS file as it was: other
   // records, extra blocks, changed texts, a record cut short. Points off the

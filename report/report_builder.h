@@ -25,6 +25,8 @@ class ReportBuilder final : public ScanListener {
   void ScanFinished(std::uint64_t fileBytes) override;
 
   const ConversionReport& Report() const { return report_; }
+  // A KiCad schematic of the scan was written, and lost this.
+  void SetKicadLosses(const KicadLosses& losses) { report_.kicad = losses; }
 
  private:
   void CountIfOutside(std::initializer_list<std::pair<std::int32_t, std::int32_t>> points);

@@ -54,7 +54,7 @@ std::string ReportJson(const ConversionReport& r) {
   Json findings = Json::array();
   for (const ReportFinding& finding : r.findings) findings.push_back(FindingJson(finding));
 
-  const Json report{
+  Json report{
       {"drawing", IsUtf8(r.drawing) ? r.drawing : Latin1ToUtf8(r.drawing)},
       {"build", r.build},
       {"bytes", r.bytes},
@@ -72,6 +72,9 @@ std::string ReportJson(const ConversionReport& r) {
       {"findings", findings},
       {"findings_omitted", r.findingsOmitted},
   };
+  if (r.kicad) {  // only for runs that wrote one: every other report stays as it was
+    report["kicad"] = Json{{"texts_changed", r.kicad->textsChanged}, {"page_limited", r.kicad->pageLimited}};
+  }
   return report.dump(2) + "\n";
 }
 

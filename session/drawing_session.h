@@ -53,6 +53,7 @@ class DrawingSession {
   const PadsItems& Items() const { return padsBuilder_.Items(); }
   // What the last scan became and what the PADS file does not carry.
   const ConversionReport& Report() const { return reportBuilder_.Report(); }
+  void SetKicadLosses(const KicadLosses& losses) { reportBuilder_.SetKicadLosses(losses); }
   const BuildSettings& Build() const { return build_; }
 
   // The session's text outputs, each through SaveFile with the session's ledger.

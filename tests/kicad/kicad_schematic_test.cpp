@@ -3,6 +3,7 @@
 // structure, page, coordinates, texts and UUIDs, through dwg2pads.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <regex>
@@ -179,8 +180,14 @@ TEST_F(KicadSchematic, LinesOutlinesAndTextsKeepTheirPlacesAndFileOrder) {
 }
 
 TEST_F(KicadSchematic, TextBytesAreLatin1InUtf8AndControlBytesAsInTheSvg) {
-  const Node root = Convert(DrawingBytes().Header(100, 100).Text(1, 1, 0x20, std::string("caf\xE9 \"q\" a\\b\x01z\r\n!")));
+  const Node root = Convert(DrawingBytes().Header(100, 100).Text(1, 1, 0x20, std::string("caf\xE9 \"q\" a\\b\x01z\r\n!"))
+                                .Text(1, 9, 0x20, "plain"), {"--report", dir.Path("r.json")});
   EXPECT_EQ(root.Find("text")->items.at(1).atom, "caf\xC3\xA9 \"q\" a\\b\xEF\xBF\xBDz!");
+  // The report says what the KiCad file shows otherwise, beyond the PADS file's losses.
+  const auto report = nlohmann::json::parse(test::ReadFileBytes(dir.Path("r.json")));
+  EXPECT_EQ(report["kicad"], (nlohmann::json{{"texts_changed", 1}, {"page_limited", false}}));
+  const auto without = test::RunProgram(DWG2PADS_PATH, {"-o", "/dev/null", "--report", "-", dir.Path("d.dwg")});
+  EXPECT_FALSE(nlohmann::json::parse(without.output).contains("kicad"));
   // The reader build's texts are its own: printable bytes only.
   const Node reader = Convert(DrawingBytes().Header(100, 100).Text(1, 1, 0x20, std::string("a\x01" "b", 3)), {"--build", "quillon"});
   EXPECT_EQ(reader.Find("text")->items.at(1).atom, "a?b");
@@ -198,6 +205,9 @@ TEST_F(KicadSchematic, PagesStayWithinWhatKicadTakes) {
     EXPECT_EQ(paper->items.at(2).atom, row.width) << row.x;
     EXPECT_EQ(paper->items.at(3).atom, row.height) << row.y;
     EXPECT_EQ(Points(*root.Find("polyline")), (std::vector<std::string>{"-38100,-38100", "3514.09,3514.09"}));
+    const auto report = test::RunProgram(DWG2PADS_PATH, {"-o", "/dev/null", "--kicad", "/dev/null", "--report", "-",
+                                                         dir.Path("d.dwg")});
+    EXPECT_EQ(nlohmann::json::parse(report.output)["kicad"]["page_limited"], row.x != 2000) << row.x;
   }
 }
 
