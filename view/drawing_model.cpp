@@ -263,6 +263,14 @@ void DrawingModel::BuildIndex() {
   // A drawing of no width or height is all in its first column or row.
   cellsPerUnitX_ = finest / std::max(extent.right - extent.left, 1e-9);
   cellsPerUnitY_ = finest / std::max(extent.bottom - extent.top, 1e-9);
+  // Entries are counted in 32 bits, at most kMaxCellsPerElement an element:
+  // a drawing that could need more (over half a billion elements, a file of
+  // gigabytes) is not indexed, and is searched element by element instead.
+  if (elements_.size() > std::numeric_limits<std::uint32_t>::max() / kMaxCellsPerElement) {
+    levels_ = 0;
+    indexed_ = 0;
+    return;
+  }
   const std::size_t cells = ((std::size_t{1} << 2 * levels_) - 1) / 3;
   // Two passes: count per cell, then fill (compressed rows, no per-cell vectors).
   std::vector<std::uint32_t> counts(cells + 1, 0);
