@@ -8,6 +8,16 @@ namespace {
 
 constexpr std::int64_t kMinPageHundredths = 2540;    // 25.4 mm
 constexpr std::int64_t kMaxPageHundredths = 304800;  // 3048 mm
+constexpr std::uint64_t kRootPart = 7;  // items use 0-3 (lines, an outline's sides) and 4 (texts)
+
+// KiCad 6 draws these as overbar, superscript, subscript or a text variable,
+// and has no escape for them: such a text shows otherwise than its bytes.
+bool HasKicadMarkup(std::string_view text) {
+  for (const std::string_view mark : {"~{", "^{", "_{", "${"}) {
+    if (text.find(mark) != std::string_view::npos) return true;
+  }
+  return false;
+}
 
 // Hundredths of a millimetre as "12.7": exact, no trailing zeros.
 std::string Hundredths(std::int64_t value) {
@@ -49,7 +59,7 @@ class SchematicWriter {
 
   void Write() {
     out_ += "(kicad_sch (version 20211123) (generator dwg2pads)\n\n";
-    out_ += "  (uuid " + Uuid(0xFFFFFFFFull, 0) + ")\n\n";
+    out_ += "  (uuid " + Uuid(0, kRootPart) + ")\n\n";  // a part no item has
     const SheetSize& sheet = items_.Sheet();
     out_ += "  (paper \"User\" " + Hundredths(PageSide(sheet.x)) + " " + Hundredths(PageSide(sheet.y)) + ")\n\n";
     out_ += "  (lib_symbols)\n\n";
@@ -146,7 +156,7 @@ KicadFileLosses KicadLossesOf(const KicadItems& items) {
   for (const KicadItem& item : items.Items()) {
     if (item.kind != KicadItem::Kind::Text) continue;
     const std::string_view text = items.Text(item);
-    losses.textsChanged += std::any_of(text.begin(), text.end(), [](char c) {
+    losses.textsChanged += HasKicadMarkup(text) || std::any_of(text.begin(), text.end(), [](char c) {
       const auto byte = static_cast<unsigned char>(c);
       return (byte < 0x20 && byte != '\t') || (byte >= 0x7F && byte <= 0x9F);
     });

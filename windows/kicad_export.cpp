@@ -12,7 +12,8 @@ bool IsKicadSchematicName(const std::string& fileName) {
   constexpr std::string_view kExtension = ".kicad_sch";
   if (fileName.size() < kExtension.size()) return false;
   std::string tail = fileName.substr(fileName.size() - kExtension.size());
-  std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  // ASCII letters only: a locale's own case rules must not change the answer.
+  std::transform(tail.begin(), tail.end(), tail.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
   return tail == kExtension;
 }
 

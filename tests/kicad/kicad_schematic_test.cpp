@@ -181,11 +181,13 @@ TEST_F(KicadSchematic, LinesOutlinesAndTextsKeepTheirPlacesAndFileOrder) {
 
 TEST_F(KicadSchematic, TextBytesAreLatin1InUtf8AndControlBytesAsInTheSvg) {
   const Node root = Convert(DrawingBytes().Header(100, 100).Text(1, 1, 0x20, std::string("caf\xE9 \"q\" a\\b\x01z\r\n!"))
-                                .Text(1, 9, 0x20, "plain"), {"--report", dir.Path("r.json")});
+                                .Text(1, 9, 0x20, "plain").Text(1, 19, 0x20, "R_{1} ${#}"),
+                            {"--report", dir.Path("r.json")});
   EXPECT_EQ(root.Find("text")->items.at(1).atom, "caf\xC3\xA9 \"q\" a\\b\xEF\xBF\xBDz!");
   // The report says what the KiCad file shows otherwise, beyond the PADS file's losses.
   const auto report = nlohmann::json::parse(test::ReadFileBytes(dir.Path("r.json")));
-  EXPECT_EQ(report["kicad"], (nlohmann::json{{"texts_changed", 1}, {"page_limited", false}}));
+  // The control byte, and KiCad's own markup (subscript, a text variable), which it has no escape for.
+  EXPECT_EQ(report["kicad"], (nlohmann::json{{"texts_changed", 2}, {"page_limited", false}}));
   const auto without = test::RunProgram(DWG2PADS_PATH, {"-o", "/dev/null", "--report", "-", dir.Path("d.dwg")});
   EXPECT_FALSE(nlohmann::json::parse(without.output).contains("kicad"));
   // The reader build's texts are its own: printable bytes only.
