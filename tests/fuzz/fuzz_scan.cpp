@@ -1,6 +1,9 @@
 // Scans arbitrary bytes as a drawing in both builds, with every hand-over but
 // the picture plugged in: the record log, the PADS items and file, and the
-// report. No Qt: thousands of inputs a second. The picture has fuzz_picture.
+// report's counts on every input; the report's JSON on one input in 16 (its
+// text is the slowest part, and it only formats what the counts already
+// checked). No Qt: thousands of inputs a second. The picture has
+// fuzz_picture, texts in the PADS file fuzz_pads_text.
 
 #include <cstdint>
 #include <cstdio>
@@ -45,14 +48,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // name line per line item; its JSON is always valid UTF-8.
     const dwg::ConversionReport& r = report.Report();
     Check(r.textItems * 2 == pads.Items().textItems.size());
+    // Name lines counted in the file as written (a text line never starts a
+    // line with "NAME" under *LINES*, which follows every text).
+    const std::size_t linesAt = padsFile.text.find("*LINES*\r\n");
+    Check(linesAt != std::string::npos);
     std::size_t pieces = 0;
-    for (std::size_t i = 0; i < pads.Items().lineItems.size(); ++i) {
-      pieces += pads.Items().lineItems[i].rfind("NAME", 0) == 0;
-    }
+    for (std::size_t at = linesAt; (at = padsFile.text.find("\nNAME", at)) != std::string::npos; ++at) ++pieces;
     Check(r.lineItems == pieces);
+    Check(r.lineItems == pads.Items().lineItems.Pieces().size());
     Check(r.bytes == size);
     Check(r.findings.size() <= dwg::kMaxFindings);
-    Check(!dwg::ReportJson(r).empty());
+    if (size % 16 == 0) Check(!dwg::ReportJson(r).empty());
   }
   return 0;
 }
