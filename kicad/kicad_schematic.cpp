@@ -1,5 +1,7 @@
 #include "kicad/kicad_schematic.h"
 
+#include "scanner/utf8.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -31,19 +33,6 @@ std::string Hundredths(std::int64_t value) {
     if (fraction % 10 != 0) text += static_cast<char>('0' + fraction % 10);
   }
   return text;
-}
-
-void AppendUtf8(std::string& out, unsigned code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
 }
 
 std::uint64_t Mix(std::uint64_t state, std::uint64_t value) {
