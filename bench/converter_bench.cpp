@@ -1,7 +1,11 @@
-// Times dwg2pads over a large drawing beside xxd over the same file, so the
-// figure reads the same whatever the machine.
+// Times dwg2pads over large drawings beside xxd over the same file, so the
+// figures read the same whatever the machine.
 //
-//   converter_bench [RECORDS]   (1,000,000 by default)
+//   converter_bench [RECORDS[,RECORDS...] [DRAWINGS]]
+//
+// Each size (1,000,000 and 4,000,000 records by default) is a drawing of long
+// texts (LongTextDrawing); DRAWINGS (200) drawings of 3,000 records make the
+// batch. DWG2PADS in the environment times another build of the converter.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -12,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/sample_drawings.h"
 #include "support/temp_dir.h"
@@ -56,15 +61,18 @@ double MiB(const std::string& path) { return std::filesystem::file_size(path) / 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::size_t records = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000;
+  std::vector<std::size_t> sizes;
+  for (const char* at = argc > 1 ? argv[1] : "1000000,4000000"; *at != '\0';) {
+    char* end = nullptr;
+    const std::size_t records = std::strtoul(at, &end, 10);
+    if (end == at) break;
+    sizes.push_back(records);
+    at = *end == ',' ? end + 1 : end;
+  }
+  const char* other = std::getenv("DWG2PADS");
+  const std::string converter = other != nullptr && *other != '\0' ? other : DWG2PADS_PATH;
+  std::printf("converter: %s\n", converter.c_str());
   dwg::test::TempDir dir;
-  const std::string drawing = dir.Path("large.dwg");
-  dwg::test::WriteFileBytes(drawing, dwg::test::LargeDrawing(records));
-  std::printf("drawing: %zu records, %.1f MiB\n", records, MiB(drawing));
-
-  const std::string converter = DWG2PADS_PATH;
-  const Timing xxd = TimeCommand("xxd " + drawing + " > " + dir.Path("large.hex"));
-  std::printf("%-44s wall %6.3f s  cpu %6.3f s  peak %6.1f MiB\n", "xxd", xxd.wall, xxd.cpu, xxd.peakMiB);
 
   const auto report = [&](const char* what, const std::string& command, const Timing& base) {
     const Timing t = TimeCommand(command + " 2>/dev/null");
@@ -72,17 +80,30 @@ int main(int argc, char** argv) {
                 t.peakMiB, t.wall / base.wall, t.cpu / base.cpu);
     return t;
   };
-  report("dwg2pads -o --log", converter + " -o " + dir.Path("a.txt") + " --log " + dir.Path("a.log") + " " + drawing,
-         xxd);
-  report("dwg2pads -o (PADS file only)", converter + " -o " + dir.Path("b.txt") + " " + drawing, xxd);
-  report("dwg2pads -o --png", converter + " -o " + dir.Path("c.txt") + " --png " + dir.Path("c.png") + " " + drawing,
-         xxd);
-  report("dwg2pads -o --svg", converter + " -o " + dir.Path("d.txt") + " --svg " + dir.Path("d.svg") + " " + drawing,
-         xxd);
-  report("dwg2pads -o --pdf", converter + " -o " + dir.Path("e.txt") + " --pdf " + dir.Path("e.pdf") + " " + drawing,
-         xxd);
-  report("dwg2pads -o --kicad", converter + " -o " + dir.Path("f.txt") + " --kicad " + dir.Path("f.kicad_sch") + " " +
-                                    drawing, xxd);
+
+  for (const std::size_t records : sizes) {
+    const std::string drawing = dir.Path("large.dwg");
+    dwg::test::WriteFileBytes(drawing, dwg::test::LongTextDrawing(records));
+    std::printf("drawing: %zu records with long texts, %.1f MiB\n", records, MiB(drawing));
+    const Timing xxd = TimeCommand("xxd " + drawing + " > " + dir.Path("large.hex"));
+    std::printf("%-44s wall %6.3f s  cpu %6.3f s  peak %6.1f MiB\n", "xxd", xxd.wall, xxd.cpu, xxd.peakMiB);
+    report("dwg2pads -o --log", converter + " -o " + dir.Path("a.txt") + " --log " + dir.Path("a.log") + " " + drawing,
+           xxd);
+    report("dwg2pads -o (PADS file only)", converter + " -o " + dir.Path("b.txt") + " " + drawing, xxd);
+    report("dwg2pads -o --png", converter + " -o " + dir.Path("c.txt") + " --png " + dir.Path("c.png") + " " + drawing,
+           xxd);
+    report("dwg2pads -o --svg", converter + " -o " + dir.Path("d.txt") + " --svg " + dir.Path("d.svg") + " " + drawing,
+           xxd);
+    report("dwg2pads -o --pdf", converter + " -o " + dir.Path("e.txt") + " --pdf " + dir.Path("e.pdf") + " " + drawing,
+           xxd);
+    report("dwg2pads -o --kicad", converter + " -o " + dir.Path("f.txt") + " --kicad " + dir.Path("f.kicad_sch") + " " +
+                                      drawing, xxd);
+    std::printf("PADS file %.1f MiB, record log %.1f MiB\n", MiB(dir.Path("a.txt")), MiB(dir.Path("a.log")));
+    for (const char* name : {"large.hex", "a.txt", "a.log", "b.txt", "c.txt", "c.png", "d.txt", "d.svg", "e.txt", "e.pdf",
+                             "f.txt", "f.kicad_sch"}) {
+      std::filesystem::remove(dir.Path(name));
+    }
+  }
 
   // A batch: 200 drawings of 3,000 records, against xxd over the same files.
   const std::size_t drawings = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 200;

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "converter/streamed_pads_save.h"
 #include "converter/terminal_text.h"
 #include "kicad/kicad_items.h"
 #include "kicad/kicad_schematic.h"
@@ -25,16 +26,24 @@ void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* p
   if (picture) display.Add(picture->Listener());
   std::optional<KicadItemBuilder> kicad;
   if (!job.kicadFile.empty()) display.Add(kicad.emplace());
-  // The record log goes straight into its file as the scan makes it; kept
-  // whole it would be the largest thing in memory.
-  const auto scan = [&](ByteSink& log) { session.Scan(job.drawing, &display, &log); };
+  // The PADS file and the record log go into their files as the scan makes
+  // them; kept whole they would be the largest things in memory. A log
+  // nobody asked for is not made at all: only its lines are counted, for
+  // the report's references into it.
+  std::optional<StreamedPadsSave> pads;
+  if (!job.padsFile.empty()) display.Add(pads.emplace(job.padsFile, &session.Ledger()));
+  ScanRoute route{.logCountOnly = job.logFile.empty(), .keepPadsItems = false};
   if (job.logFile.empty()) {
-    DiscardSink noLog;
-    scan(noLog);
+    session.Scan(job.drawing, &display, route);
   } else {
-    SaveNamed(job.logFile, [&] { SaveFile(job.logFile, scan, &session.Ledger()); });
+    SaveNamed(job.logFile, [&] {
+      SaveFile(job.logFile, [&](ByteSink& log) {
+        route.logDrain = &log;
+        session.Scan(job.drawing, &display, route);
+      }, &session.Ledger());
+    });
   }
-  if (!job.padsFile.empty()) SaveNamed(job.padsFile, [&] { session.SavePadsFile(job.padsFile); });
+  if (pads) SaveNamed(job.padsFile, [&] { pads->Finish(); });
   if (picture) picture->Save();
   if (kicad) {
     SaveNamed(job.kicadFile, [&] {

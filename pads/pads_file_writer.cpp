@@ -13,13 +13,21 @@ void WriteKeywordLine(Keyword keyword, ByteSink& sink) {
 }  // namespace
 
 void WritePadsFile(const PadsItems& items, ByteSink& sink) {
+  WritePadsFileStart(sink);
+  WriteLines(items.textItems, sink);
+  WritePadsLinesHeading(sink);
+  WriteLines(items.lineItems, sink);
+  WritePadsFileEnd(sink);
+}
+
+void WritePadsFileStart(ByteSink& sink) {
   WriteKeywordLine(kFirstLine, sink);
   WriteKeywordLine(kSch, sink);
   WriteKeywordLine(kText, sink);
-  WriteLines(items.textItems, sink);
-  WriteKeywordLine(kLines, sink);
-  WriteLines(items.lineItems, sink);
-  sink.Write(PadsKeywords[kEnd]);
 }
+
+void WritePadsLinesHeading(ByteSink& sink) { WriteKeywordLine(kLines, sink); }
+
+void WritePadsFileEnd(ByteSink& sink) { sink.Write(PadsKeywords[kEnd]); }
 
 }  // namespace dwg

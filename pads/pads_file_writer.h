@@ -21,4 +21,10 @@ inline constexpr std::array<std::string_view, 14> PadsKeywords = {
 // items, every line but the last ("*END*") followed by CR LF.
 void WritePadsFile(const PadsItems& items, ByteSink& sink);
 
+// The frame's three parts, for a file written as its items come: the lines
+// before the text items, the heading of the line items, and the last line.
+void WritePadsFileStart(ByteSink& sink);
+void WritePadsLinesHeading(ByteSink& sink);
+void WritePadsFileEnd(ByteSink& sink);
+
 }  // namespace dwg

@@ -3,25 +3,35 @@
 #include <algorithm>
 
 namespace dwg {
-void AddLinePiece(const LineRecord& r, std::int32_t recordIndex, std::int32_t sheetSizeY, PadsItems& items) {
+LinePiece LinePieceOf(const LineRecord& r, std::int32_t recordIndex, std::int32_t sheetSizeY) {
   const std::int32_t ox = r.X * PadsScale;
   const std::int32_t oy = (sheetSizeY - r.Y) * PadsScale;
-  items.lineItems.Add({.recordIndex = recordIndex, .ox = ox, .oy = oy,
-                       .a = (r.X + r.DeltaX) * PadsScale - ox,
-                       .b = (sheetSizeY - (r.Y + r.DeltaY)) * PadsScale - oy, .closed = false});
+  return {.recordIndex = recordIndex, .ox = ox, .oy = oy, .a = (r.X + r.DeltaX) * PadsScale - ox,
+          .b = (sheetSizeY - (r.Y + r.DeltaY)) * PadsScale - oy, .closed = false};
+}
+
+LinePiece OutlinePieceOf(const ComponentRecord& r, std::int32_t recordIndex, std::int32_t sheetSizeY) {
+  return {.recordIndex = recordIndex, .ox = r.X * PadsScale, .oy = (sheetSizeY - r.Y) * PadsScale,
+          .a = r.Width * PadsScale, .b = r.Height * PadsScale, .closed = true};
+}
+
+TextItem TextItemOf(const TextRecord& r, std::int32_t sheetSizeY) {
+  const std::int32_t h = r.TextHeight;
+  return {.x = r.X * PadsScale, .y = (sheetSizeY - r.Y - h) * PadsScale, .rotation = r.TextRotation,
+          .height = h * PadsScale};
+}
+
+void AddLinePiece(const LineRecord& r, std::int32_t recordIndex, std::int32_t sheetSizeY, PadsItems& items) {
+  items.lineItems.Add(LinePieceOf(r, recordIndex, sheetSizeY));
 }
 
 void AddOutlinePiece(const ComponentRecord& r, std::int32_t recordIndex, std::int32_t sheetSizeY,
                      PadsItems& items) {
-  items.lineItems.Add({.recordIndex = recordIndex, .ox = r.X * PadsScale, .oy = (sheetSizeY - r.Y) * PadsScale,
-                       .a = r.Width * PadsScale, .b = r.Height * PadsScale, .closed = true});
+  items.lineItems.Add(OutlinePieceOf(r, recordIndex, sheetSizeY));
 }
 
 void AddTextItem(const TextRecord& r, std::int32_t sheetSizeY, PadsItems& items) {
-  const std::int32_t h = r.TextHeight;
-  items.textItems.Add({.x = r.X * PadsScale, .y = (sheetSizeY - r.Y - h) * PadsScale, .rotation = r.TextRotation,
-                       .height = h * PadsScale},
-                      PadsText(r.Text));
+  items.textItems.Add(TextItemOf(r, sheetSizeY), PadsText(r.Text));
 }
 
 std::string PadsText(std::string text) {

@@ -21,6 +21,13 @@ struct PadsItems {
   PadsLineItems lineItems;  ///< PadsLineItems, under *LINES*
 };
 
+// A line record as an open two-point piece NAME<recordIndex>.
+LinePiece LinePieceOf(const LineRecord& record, std::int32_t recordIndex, std::int32_t sheetSizeY);
+// A component outline as a closed five-point piece NAME<recordIndex>.
+LinePiece OutlinePieceOf(const ComponentRecord& record, std::int32_t recordIndex, std::int32_t sheetSizeY);
+// A text record's position line; its text line is PadsText(Text).
+TextItem TextItemOf(const TextRecord& record, std::int32_t sheetSizeY);
+
 // Appends a line record as an open two-point piece NAME<recordIndex>.
 void AddLinePiece(const LineRecord& record, std::int32_t recordIndex, std::int32_t sheetSizeY,
                   PadsItems& items);

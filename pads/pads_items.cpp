@@ -73,10 +73,12 @@ void PadsTextItems::Add(const TextItem& item, std::string_view text) {
   items_.push_back(stored);
 }
 
-void PadsTextItems::AppendItemLines(const TextItem& t, ByteLines& out) const {
+void AppendTextItemLines(const TextItem& t, std::string_view text, ByteLines& out) {
   ByteLines::Builder(out) << t.x << ' ' << t.y << ' ' << t.rotation << " 0 " << t.height << " 10";
-  out.Add(Text(t));
+  out.Add(text);
 }
+
+void PadsTextItems::AppendItemLines(const TextItem& t, ByteLines& out) const { AppendTextItemLines(t, Text(t), out); }
 
 std::string PadsTextItems::operator[](std::size_t line) const {
   ByteLines lines;

@@ -31,6 +31,9 @@ struct TextItem {
 
 // Appends the piece's lines (4 or 7) to `out`: the one place they are formatted.
 void AppendPieceLines(const LinePiece& piece, ByteLines& out);
+// Appends a text item's two lines, its position and `text` as the PADS file
+// holds it: the one place they are formatted.
+void AppendTextItemLines(const TextItem& item, std::string_view text, ByteLines& out);
 
 class PadsLineItems {
  public:

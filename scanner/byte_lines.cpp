@@ -24,7 +24,7 @@ void ByteLines::Clear() {
 }
 
 void ByteLines::Reserve(std::size_t bytes, std::size_t lines) {
-  if (drain_) return;  // never holds more than a piece
+  if (drain_ || countOnly_) return;  // never holds more than a piece, or nothing
   bytes_.reserve(bytes + lines * kLineEnd.size());
   ends_.reserve(lines);
 }

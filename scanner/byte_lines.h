@@ -38,8 +38,16 @@ class ByteLines {
   // is left of the list has nowhere to go.
   void StopDraining() noexcept { drain_ = nullptr; }
 
+  // A list that only counts: its lines are numbered but never formatted or
+  // kept, for a scan whose log nobody reads but whose line numbers still
+  // matter (the report's findings point into the log). A Clear() keeps the
+  // mode. The formats ask CountsOnly() and call CountLines() instead.
+  void CountOnly(bool countOnly) { countOnly_ = countOnly; }
+  bool CountsOnly() const { return countOnly_; }
+  void CountLines(std::size_t lines) { drainedLines_ += lines; }
+
   std::size_t size() const { return ends_.size(); }
-  // Lines added since the last Clear(), those already drained included.
+  // Lines added since the last Clear(), those drained or only counted included.
   std::size_t TotalLines() const { return drainedLines_ + ends_.size(); }
   bool empty() const { return ends_.empty(); }
   // The line without its line end.
@@ -58,6 +66,7 @@ class ByteLines {
   std::vector<std::size_t> ends_;  ///< where each line's text ends in bytes_
   ByteSink* drain_ = nullptr;
   std::size_t drainedLines_ = 0;
+  bool countOnly_ = false;
 };
 
 // Appends one line piece by piece; the line ends when the builder goes out of

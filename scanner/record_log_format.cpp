@@ -3,6 +3,7 @@
 namespace dwg {
 
 void AppendHeaderDump(const HeaderBytes& header, RecordLog& log) {
+  if (log.CountsOnly()) return log.CountLines(header.size());
   for (std::size_t i = 0; i < header.size(); ++i) {
     const std::int32_t value = header[i];
     ByteLines::Builder line(log);
@@ -13,6 +14,7 @@ void AppendHeaderDump(const HeaderBytes& header, RecordLog& log) {
 }
 
 void AppendLineRecordLog(const LineRecord& r, RecordLog& log) {
+  if (log.CountsOnly()) return log.CountLines(2);
   ByteLines::Builder(log) << "Line style " << r.LineStyle + 1 << " from " << r.X << ','
                           << r.Y << " to " << r.X + r.DeltaX << ',' << r.Y + r.DeltaY;
   ByteLines::Builder(log) << "ID2: " << r.Id2 << " ID12: " << r.Id12 << " ID13: " << r.Id13
@@ -20,6 +22,7 @@ void AppendLineRecordLog(const LineRecord& r, RecordLog& log) {
 }
 
 void AppendComponentRecordLog(const ComponentRecord& r, RecordLog& log) {
+  if (log.CountsOnly()) return log.CountLines(2);
   ByteLines::Builder(log) << "Component number " << r.ComponentNumber << " at " << r.X << ", "
                           << r.Y << " size " << r.Width << " by " << r.Height << " with "
                           << r.BlockCount << " lines";
@@ -27,12 +30,14 @@ void AppendComponentRecordLog(const ComponentRecord& r, RecordLog& log) {
 }
 
 void AppendTextRecordLog(const TextRecord& r, RecordLog& log) {
+  if (log.CountsOnly()) return log.CountLines(1);
   ByteLines::Builder(log) << "Text mode " << r.TextMode << " height " << r.TextHeight
                           << " rotation " << r.TextRotation << " at " << r.X << ',' << r.Y
                           << " = " << r.Text;
 }
 
 void AppendOtherRecordLog(const OtherRecord& r, RecordLog& log) {
+  if (log.CountsOnly()) return log.CountLines(2);
   ByteLines::Builder(log) << "ID: " << r.RecordKind << " from " << r.X << ',' << r.Y << " to "
                           << r.X + r.DeltaX << ',' << r.Y + r.DeltaY;
   ByteLines::Builder(log) << "ID2: " << r.Id2 << " ID11: " << r.Id11 << " ID12: " << r.Id12

@@ -1,7 +1,8 @@
 #pragma once
 
 // The record log's line formats, all in one place. Each function appends the
-// lines of one header or record to the log.
+// lines of one header or record to the log; to a log that only counts
+// (CountsOnly), just their number.
 
 #include <span>
 

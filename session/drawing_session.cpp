@@ -6,10 +6,13 @@
 
 namespace dwg {
 
-void DrawingSession::Scan(const std::string& fileName, ScanListener* display, ByteSink* logDrain) {
-  ScanListeners listeners{&padsBuilder_, &reportBuilder_};
+void DrawingSession::Scan(const std::string& fileName, ScanListener* display, const ScanRoute& route) {
+  ScanListeners listeners{&reportBuilder_};
+  if (route.keepPadsItems) listeners = {&padsBuilder_, &reportBuilder_};
+  else padsBuilder_.ScanStarted(fileName);  // no stale items
   if (display) listeners.Add(*display);
-  log_.DrainInto(logDrain);
+  log_.CountOnly(route.logCountOnly);
+  log_.DrainInto(route.logDrain);
   std::optional<FileStamp> opened;
   bool found = false;
   try {

@@ -20,6 +20,13 @@ class NoSuchDrawing : public CommandError {
   explicit NoSuchDrawing(const std::string& name) : CommandError("No such drawing file " + name) {}
 };
 
+// What a scan does with its outputs besides the report.
+struct ScanRoute {
+  ByteSink* logDrain = nullptr;  ///< the record log goes there as it is made and is not kept
+  bool logCountOnly = false;     ///< nobody reads the log: its lines are only counted
+  bool keepPadsItems = true;     ///< false: the caller writes the PADS file as the scan goes
+};
+
 // The results of the last scan and the wiring that produces them: the one code
 // path that the windows and the headless converter both run.
 class DrawingSession {
@@ -30,15 +37,15 @@ class DrawingSession {
       : build_(build), reportBuilder_(build.buildName), ledger_(sharedLedger ? sharedLedger : &ownLedger_) {}
 
   // Scans `fileName`. Each record goes to the PADS item builder first, then to
-  // the report, then to `display` (the window's edit boxes, the plot). With
-  // `logDrain`, the record log goes there as it is made and is not kept: a
-  // converter writing it to a file needs no copy of it.
+  // the report, then to `display` (the window's edit boxes, the plot). A
+  // converter keeps neither the log nor the PADS items (`route`): it writes
+  // them as they come, or only counts the log's lines.
   //
   // Every failure is an exception: NoSuchDrawing, touching nothing, when the
   // name names no file; otherwise the errors of ScanDrawingFile, with the
   // results of the scan so far kept. The drawing is recorded as the session's
   // (and protected from saves) only once it is open.
-  void Scan(const std::string& fileName, ScanListener* display = nullptr, ByteSink* logDrain = nullptr);
+  void Scan(const std::string& fileName, ScanListener* display = nullptr, const ScanRoute& route = {});
 
   // The drawing last opened, as named; empty before the first.
   const std::string& DrawingName() const { return drawingName_; }
@@ -49,7 +56,7 @@ class DrawingSession {
   FileLedger& Ledger() const { return *ledger_; }
 
   const RecordLog& Log() const { return log_; }
-  // Empty lists until the first scan.
+  // Empty lists until the first scan, and after a scan that kept none.
   const PadsItems& Items() const { return padsBuilder_.Items(); }
   // What the last scan became and what the PADS file does not carry.
   const ConversionReport& Report() const { return reportBuilder_.Report(); }

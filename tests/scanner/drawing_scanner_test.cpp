@@ -5,6 +5,7 @@
 
 #include "scanner/command_error.h"
 #include "support/drawing_bytes.h"
+#include "support/sample_drawings.h"
 #include "support/temp_dir.h"
 
 namespace dwg {
@@ -187,6 +188,36 @@ TEST_F(ScanTest, ComponentExtraBlocksReachTheListener) {
   ScanRecords(DrawingBytes().Header(1, 1).Component(0, 0, 0, 0, 0, 2, std::vector<std::uint8_t>(16, 7)).Bytes());
   ASSERT_EQ(listener.components.size(), 1u);
   EXPECT_EQ(listener.components[0].ExtraBlocks, std::vector<std::uint8_t>(16, 7));
+}
+
+}  // namespace
+}  // namespace dwg
+
+namespace dwg {
+namespace {
+
+// Where each record's lines start, as the scan reports them.
+class LogLineListener : public ScanListener {
+ public:
+  void RecordEnded(const RecordExtent& extent, std::int32_t) override { firstLines.push_back(extent.firstLogLine); }
+  std::vector<std::uint64_t> firstLines;
+};
+
+TEST(CountOnlyLog, NumbersTheLinesAsTheFormattedLogDoes) {
+  for (const std::string& drawing : {test::RandomDrawing(3, 5000), test::SampleSchematic(), std::string("\x01", 1)}) {
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(drawing.data()), drawing.size());
+    RecordLog formatted;
+    LogLineListener kept;
+    ScanDrawingBytes(bytes, "d.dwg", TextAssembly::RawBytes, formatted, kept);
+    RecordLog counted;
+    counted.CountOnly(true);
+    LogLineListener numbered;
+    ScanDrawingBytes(bytes, "d.dwg", TextAssembly::RawBytes, counted, numbered);
+    EXPECT_EQ(counted.TotalLines(), formatted.TotalLines());
+    EXPECT_EQ(numbered.firstLines, kept.firstLines);
+    EXPECT_EQ(counted.size(), 0u);  // nothing kept
+    EXPECT_GE(formatted.TotalLines(), 80u);
+  }
 }
 
 }  // namespace

@@ -1,19 +1,24 @@
 // Writes the sample drawing that samples/ keeps: make_sample FILE
 // With a number of records, the large drawing the benchmarks time instead
 // (for trying the windows on it): make_sample FILE RECORDS
+// With "long" after the number, the converter benchmark's drawing of long texts.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "support/sample_drawings.h"
 #include "support/temp_dir.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 3) {
-    std::fputs("usage: make_sample FILE [RECORDS]\n", stderr);
+  const bool longTexts = argc == 4 && std::string(argv[3]) == "long";
+  if (argc < 2 || argc > 4 || (argc == 4 && !longTexts)) {
+    std::fputs("usage: make_sample FILE [RECORDS [long]]\n", stderr);
     return 2;
   }
-  if (argc == 3) {
-    dwg::test::WriteFileBytes(argv[1], dwg::test::LargeDrawing(std::strtoul(argv[2], nullptr, 10)));
+  if (argc >= 3) {
+    const std::size_t records = std::strtoul(argv[2], nullptr, 10);
+    dwg::test::WriteFileBytes(argv[1], longTexts ? dwg::test::LongTextDrawing(records)
+                                                 : dwg::test::LargeDrawing(records));
     return 0;
   }
   dwg::test::WriteFileBytes(argv[1], dwg::test::SampleSchematic());

@@ -27,6 +27,38 @@ std::string LargeDrawing(std::size_t records) {
   return d.Bytes();
 }
 
+std::string LongTextDrawing(std::size_t records) {
+  static const std::string kWords = "CLOCK DATA RESET ENABLE |VCC GND BUS ADDR 74HC00 SHIFT REGISTER |OUT IN ";
+  DrawingBytes d;
+  d.Header(4000, 3000);
+  const std::vector<std::uint8_t> extra(16, 0x5A);
+  for (std::size_t i = 0; i < records; ++i) {
+    const auto x = static_cast<std::int16_t>((i * 13) % 3900);
+    const auto y = static_cast<std::int16_t>((i / 5) % 2900);
+    const std::size_t k = i / 4;
+    switch (i % 4) {
+      case 0: d.Line(x, y, static_cast<std::int16_t>(i % 2 ? 40 : 0), static_cast<std::int16_t>(i % 2 ? 0 : -30), 1);
+        break;
+      case 1:
+        if (k % 2) d.Component(x, y, 60, 30, static_cast<std::int16_t>(k % 30000), 2, extra);
+        else d.Other(static_cast<std::uint8_t>(4 + k % 200), x, y, 5, 5);
+        break;
+      case 2: {
+        const std::size_t length = k % 5 == 0 ? 100 + (k * 37) % 201 : 4 + (k * 13) % 27;
+        std::string text = "N" + std::to_string(k) + "_";
+        for (std::size_t at = (k * 7) % kWords.size(); text.size() < length; at = (at + 1) % kWords.size()) {
+          text += kWords[at];
+        }
+        text.resize(length);
+        d.Text(x, y, static_cast<std::uint8_t>(k % 3 == 0 ? 0x62 : 0x40), text);
+        break;
+      }
+      default: d.Line(x, y, 25, 25, 0); break;
+    }
+  }
+  return d.Bytes();
+}
+
 std::string DiagonalLinesDrawing(std::size_t lines) {
   DrawingBytes d;
   d.Header(4000, 3000);

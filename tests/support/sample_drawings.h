@@ -11,6 +11,12 @@ namespace dwg::test {
 // about 32 bytes a record: the load of the benchmarks.
 std::string LargeDrawing(std::size_t records);
 
+// A drawing of `records` records of which a quarter are texts, most of them
+// names of a few characters and one in five 100 to 300 characters long, some
+// split into lines at '|'; the rest lines, components and other records.
+// About 36 bytes a record: the load of the converter's benchmark.
+std::string LongTextDrawing(std::size_t records);
+
 // `lines` straight lines each crossing the whole sheet (4000 x 3000) corner
 // to corner, both ways, spread across it and past its sides: what a grid of
 // small cells holds worst.

@@ -1,0 +1,46 @@
+#include "converter/streamed_pads_save.h"
+
+namespace dwg {
+
+template <typename Step>
+void StreamedPadsSave::Guarded(Step&& step) {
+  if (failure_) return;
+  try {
+    step();
+  } catch (const CommandError&) {
+    failure_ = std::current_exception();
+    stream_.reset();
+    save_.reset();  // the temporary file goes at once; the target stays as it was
+  }
+}
+
+void StreamedPadsSave::Open() {
+  if (stream_ || failure_) return;
+  Guarded([&] { stream_.emplace(save_.emplace(fileName_, ledger_).Sink()); });
+}
+
+void StreamedPadsSave::SheetDecoded(const SheetSize& sheet) {
+  Open();
+  Guarded([&] { stream_->SheetDecoded(sheet); });
+}
+
+void StreamedPadsSave::LineDecoded(const LineRecord& record, std::int32_t recordIndex) {
+  Guarded([&] { stream_->LineDecoded(record, recordIndex); });
+}
+
+void StreamedPadsSave::ComponentDecoded(const ComponentRecord& record, std::int32_t recordIndex) {
+  Guarded([&] { stream_->ComponentDecoded(record, recordIndex); });
+}
+
+void StreamedPadsSave::TextDecoded(const TextRecord& record, std::int32_t recordIndex) {
+  Guarded([&] { stream_->TextDecoded(record, recordIndex); });
+}
+
+void StreamedPadsSave::Finish() {
+  Open();
+  if (failure_) std::rethrow_exception(failure_);
+  stream_->Finish();
+  save_->Commit();
+}
+
+}  // namespace dwg

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "pads/pads_file_stream.h"
+#include "scanner/scan_listener.h"
+#include "session/file_save.h"
+
+namespace dwg {
+
+// The PADS file of one conversion, written while the drawing is scanned and
+// saved by Finish(). Its failures (a name that cannot be created, a full
+// disk) wait for Finish(): the record log, written during the same scan, is
+// saved or fails on its own account first, as when the PADS file was written
+// after the scan. The save is opened once the drawing's header is read, so
+// that a drawing that is not there or cannot be opened touches no output.
+class StreamedPadsSave final : public ScanListener {
+ public:
+  StreamedPadsSave(std::string fileName, FileLedger* ledger) : fileName_(std::move(fileName)), ledger_(ledger) {}
+
+  void SheetDecoded(const SheetSize& sheet) override;
+  void LineDecoded(const LineRecord& record, std::int32_t recordIndex) override;
+  void ComponentDecoded(const ComponentRecord& record, std::int32_t recordIndex) override;
+  void TextDecoded(const TextRecord& record, std::int32_t recordIndex) override;
+
+  // Throws the first failure; otherwise writes the rest and replaces the file.
+  void Finish();
+
+ private:
+  // Runs one step of the save unless an earlier one failed; keeps its failure.
+  template <typename Step>
+  void Guarded(Step&& step);
+  void Open();
+
+  std::string fileName_;
+  FileLedger* ledger_;
+  std::optional<FileSave> save_;
+  std::optional<PadsFileStream> stream_;
+  std::exception_ptr failure_;
+};
+
+}  // namespace dwg

@@ -1,0 +1,54 @@
+#include "pads/pads_file_stream.h"
+
+#include "pads/pads_file_writer.h"
+#include "pads/pads_item_builder.h"
+
+namespace dwg {
+namespace {
+
+constexpr std::size_t kWritePiece = 1 << 16;
+
+}  // namespace
+
+PadsFileStream::PadsFileStream(ByteSink& sink) : sink_(sink) {
+  buffer_.Reserve(kWritePiece + 4096, kWritePiece / 8);
+  WritePadsFileStart(sink_);
+}
+
+void PadsFileStream::SheetDecoded(const SheetSize& sheet) { sheetSizeY_ = sheet.y; }
+
+void PadsFileStream::LineDecoded(const LineRecord& record, std::int32_t recordIndex) {
+  pieces_.Add(LinePieceOf(record, recordIndex, sheetSizeY_));
+}
+
+void PadsFileStream::ComponentDecoded(const ComponentRecord& record, std::int32_t recordIndex) {
+  pieces_.Add(OutlinePieceOf(record, recordIndex, sheetSizeY_));
+}
+
+void PadsFileStream::TextDecoded(const TextRecord& record, std::int32_t) {
+  AppendTextItemLines(TextItemOf(record, sheetSizeY_), PadsText(record.Text), buffer_);
+  WriteIfFull();
+}
+
+void PadsFileStream::WriteIfFull() {
+  if (buffer_.TextWithLineEnds().size() < kWritePiece) return;
+  sink_.Write(buffer_.TextWithLineEnds());
+  buffer_.Clear();
+}
+
+void PadsFileStream::Finish() {
+  sink_.Write(buffer_.TextWithLineEnds());
+  buffer_.Clear();
+  WritePadsLinesHeading(sink_);
+  pieces_.ReadBack([&](std::span<const LinePiece> batch) {
+    for (const LinePiece& piece : batch) {
+      AppendPieceLines(piece, buffer_);
+      WriteIfFull();
+    }
+  });
+  sink_.Write(buffer_.TextWithLineEnds());
+  buffer_.Clear();
+  WritePadsFileEnd(sink_);
+}
+
+}  // namespace dwg
