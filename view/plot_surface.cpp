@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <cmath>
 
+#include "view/plain_glyphs.h"
+
 namespace dwg {
 
 PlotSurface::PlotSurface(int width, int height, double pixelRatio)
@@ -58,6 +60,8 @@ void PlotSurface::RestorePixels(const QImage& pixels) {
   image_ = pixels;  // shared until the next drawing copies it
 }
 
+PlainGlyphs* PlotSurface::FontGlyphs() const { return ownPixels_ ? PlainGlyphs::Of(font_) : nullptr; }
+
 void PlotSurface::SetPenColor(const QColor& color) {
   if (pen_.color() == color) return;  // drawing a million records sets the same pen a million times
   pen_.setColor(color);
@@ -78,6 +82,7 @@ void PlotSurface::SetBrush(const QBrush& brush) {
 void PlotSurface::SetFont(const QFont& font) {
   font_ = font;
   fontAscent_ = QFontMetrics(font_, device_).ascent();
+  ownPixels_ = IsRaster() && device_->devicePixelRatio() == 1.0 && transform_.isIdentity();
   if (painter_) painter_->setFont(font_);
 }
 

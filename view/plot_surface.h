@@ -8,6 +8,8 @@
 
 namespace dwg {
 
+class PlainGlyphs;
+
 // A drawing surface: the pixels of the paint box, with the pen, brush and font
 // that drawing uses. The painter is taken up at first use and kept while a
 // plot is drawn; Release() puts it down (the pixels stay), and the next use
@@ -32,7 +34,10 @@ class PlotSurface {
   QPainter& Painter();
   // Maps the surface's pixels onto its device (a page: scaled to fit);
   // applies from the next time the painter is taken up.
-  void SetTransform(const QTransform& transform) { transform_ = transform; }
+  void SetTransform(const QTransform& transform) {
+    transform_ = transform;
+    SetFont(font_);  // whether plain glyphs may be used depends on it
+  }
   void Release();
   // The pixels, with every drawing so far on them.
   const QImage& Image();
@@ -50,6 +55,11 @@ class PlotSurface {
   // Ascent of the current font: from the top of a character cell to its baseline.
   int FontAscent() const { return fontAscent_; }
   QPaintDevice* Device() const { return device_; }
+  // The current font's plain glyphs, where texts may be drawn through them:
+  // on pixels at their own size (ratio 1, no transform). Null otherwise.
+  // They are the calling thread's: a surface may be drawn on by one thread
+  // and then another.
+  PlainGlyphs* FontGlyphs() const;
 
  private:
   void Setup();
@@ -65,6 +75,7 @@ class PlotSurface {
   QBrush brush_;
   QFont font_;
   int fontAscent_ = 0;
+  bool ownPixels_ = false;  ///< plain glyphs may be used
 };
 
 }  // namespace dwg

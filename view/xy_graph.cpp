@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "view/fonts.h"
+#include "view/plain_glyphs.h"
 
 namespace dwg {
 namespace {
@@ -189,8 +190,12 @@ void XyGraph::PlotText(const QColor& colour, const QString& text, float x, float
   const QStringList lines = text.split(QLatin1Char('|'));
   const bool raster = surface_->IsRaster();
   const int step = lineStep > 0 ? lineStep : h0_;
+  PlainGlyphs* glyphs = surface_->FontGlyphs();
+  const QRect clip = zoomed ? inside : QRect(0, 0, surfaceWidth_, surfaceHeight_);
   for (int j = 0; j < lines.size(); ++j) {
-    painter.drawText(anchor.x + 3, anchor.y + j * step + ascent, raster ? lines[j] : DocumentText(lines[j]));
+    const int x = anchor.x + 3, baseline = anchor.y + j * step + ascent;
+    if (glyphs && glyphs->Draw(painter, x, baseline, lines[j], clip)) continue;
+    painter.drawText(x, baseline, raster ? lines[j] : DocumentText(lines[j]));
   }
   if (zoomed) painter.setClipping(false);
 }

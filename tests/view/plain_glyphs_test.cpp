@@ -1,0 +1,99 @@
+// Texts drawn through their plain glyphs against the same texts through
+// QPainter::drawText: every pixel the same, for every size a plot uses.
+
+#include "view/plain_glyphs.h"
+
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "view/fonts.h"
+
+namespace dwg {
+namespace {
+
+// Printable Latin-1 and a few of every other kind of byte, the odd '|' too.
+QString RandomLine(std::mt19937& random, int length) {
+  QString line;
+  for (int i = 0; i < length; ++i) {
+    const unsigned code = random() % 10 == 0 ? random() % 256 : 0x20 + random() % 0x5F + (random() % 3 == 0 ? 0x80 : 0);
+    line += QChar(static_cast<char16_t>(code > 0xFF ? 0xFF : code));
+  }
+  return line;
+}
+
+struct Placed {
+  int x, baseline;
+  QString line;
+};
+
+// The texts drawn on a picture in one colour, cut at `clip` when it is given.
+QImage Drawn(const QFont& font, const std::vector<Placed>& texts, const QColor& colour, bool plain,
+             const std::optional<QRect>& clip, int* plainCount = nullptr) {
+  QImage image(300, 120, QImage::Format_RGB32);
+  image.fill(QColor(20, 40, 60));
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setRenderHint(QPainter::TextAntialiasing, false);
+  painter.setPen(QPen(colour, 2));
+  painter.setFont(font);
+  if (clip) painter.setClipRect(*clip);
+  PlainGlyphs* glyphs = PlainGlyphs::Of(font);
+  for (const Placed& text : texts) {
+    if (plain && glyphs && glyphs->Draw(painter, text.x, text.baseline, text.line, clip.value_or(image.rect()))) {
+      if (plainCount) ++*plainCount;
+      continue;
+    }
+    painter.drawText(text.x, text.baseline, text.line);
+  }
+  return image;
+}
+
+TEST(PlainGlyphs, DrawEveryPixelAsDrawTextDoes) {
+  std::mt19937 random(11);
+  int plainTexts = 0;
+  // Every cell height of a whole sheet, and zoomed sizes both sides of the
+  // largest whose pixels are copied.
+  std::vector<int> cells;
+  for (int cell = 1; cell <= 40; ++cell) cells.push_back(cell);
+  for (const int cell : {64, 90, 100, 110, 130, 200}) cells.push_back(cell);
+  for (const int cell : cells) {
+    SCOPED_TRACE(cell);
+    const QFont font = TextFont(cell);
+    std::vector<Placed> texts;
+    QString all;  // every character once
+    for (int code = 0x20; code <= 0xFF; ++code) all += QChar(static_cast<char16_t>(code));
+    texts.push_back({-5, 20, all.left(0x5F)});
+    texts.push_back({3, 60, all.mid(0x80)});
+    for (int i = 0; i < 60; ++i) {  // anywhere, past each edge too
+      texts.push_back({static_cast<int>(random() % 360) - 40, static_cast<int>(random() % 180) - 30,
+                       RandomLine(random, static_cast<int>(random() % 40))});
+    }
+    for (const std::optional<QRect>& clip : {std::optional<QRect>(), std::optional<QRect>(QRect(17, 9, 200, 77))}) {
+      for (const QColor& colour : {QColor(Qt::white), QColor(0, 200, 255)}) {
+        const QImage expected = Drawn(font, texts, colour, false, clip);
+        const QImage drawn = Drawn(font, texts, colour, true, clip, &plainTexts);
+        ASSERT_TRUE(drawn == expected) << "clip " << clip.has_value();
+      }
+    }
+  }
+  EXPECT_GT(plainTexts, 1000);  // most texts went the plain way
+}
+
+TEST(PlainGlyphs, LeaveLinesWithOtherCharactersToDrawText) {
+  QImage image(50, 20, QImage::Format_RGB32);
+  QPainter painter(&image);
+  PlainGlyphs* glyphs = PlainGlyphs::Of(TextFont(12));
+  ASSERT_NE(glyphs, nullptr);
+  for (const QString& line : {QStringLiteral("A\tB"), QString("x\x01y"), QString(QChar(0xAD)), QString(QChar(0x100)),
+                              QString(QChar(0x85))}) {
+    EXPECT_FALSE(glyphs->Draw(painter, 0, 10, line, image.rect())) << line.toStdString();
+  }
+  EXPECT_TRUE(glyphs->Draw(painter, 0, 10, QStringLiteral("AB \xE9"), image.rect()));
+  EXPECT_EQ(PlainGlyphs::Of(AxisFont()), nullptr);  // not monospaced
+}
+
+}  // namespace
+}  // namespace dwg

@@ -1,0 +1,67 @@
+#pragma once
+
+// Texts drawn without shaping each one anew. A plot draws up to millions of
+// texts in one monospaced font; Qt's general path (itemizing, shaping, font
+// copies, a glyph cache lookup per glyph) costs most of a picture's time,
+// while in such a font a printable Latin-1 character has one glyph and one
+// advance wherever it stands. A text of those characters is those glyphs an
+// advance apart: the same glyphs at the same positions as drawText gives them,
+// so the same pixels.
+//
+// On an image of its own pixels, in an opaque colour and a font of a plot's
+// usual sizes, the glyphs' pixels are copied straight in: each glyph is drawn
+// once by Qt at each of the 64 fractional positions a text can give it, and
+// the pixels it set are kept. Elsewhere the glyphs go to Qt as one glyph run.
+
+#include <QFont>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QRect>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QPainter;
+
+namespace dwg {
+
+class PlainGlyphs {
+ public:
+  // Null when `font` is not monospaced (or has no raw font): every text then
+  // goes through drawText. Per thread: the result is this thread's.
+  static PlainGlyphs* Of(const QFont& font);
+  ~PlainGlyphs();
+
+  // Draws `line` with its baseline's left end at (x, baseline), as
+  // painter.drawText(x, baseline, line) would. `clip` is the painter's clip
+  // rectangle, or any rectangle holding the device when it has none. False, having drawn
+  // nothing, when the line holds a character without a plain glyph (a
+  // control, a tab, a soft hyphen, one the font lacks): the caller draws it
+  // as usual.
+  bool Draw(QPainter& painter, int x, int baseline, const QString& line, const QRect& clip);
+
+ private:
+  struct Run {
+    std::int16_t dy, left, right;  ///< pixels [left, right) of the row dy below the baseline, from the glyph's pixel
+  };
+  using Fractions = std::array<std::vector<Run>, 64>;  ///< by position mod 1 pixel, in 64ths
+
+  explicit PlainGlyphs(const QFont& font);
+  bool CopyPixels(QPainter& painter, int x, int baseline, const QString& line, const QRect& clip);
+  const Fractions* PixelsOf(char16_t code);
+  bool DrawnAlone(char16_t code, Fractions& pixels) const;
+
+  QRawFont raw_;
+  int pixelSize_ = 0;
+  std::int32_t advance64_ = 0;  ///< the advance in 64ths of a pixel, as Qt's positions have it
+  std::array<quint32, 256> glyphs_{};  ///< by Latin-1 code; 0 where the character is not plain
+  std::array<std::unique_ptr<Fractions>, 256> pixels_;  ///< made at first use
+  std::array<bool, 256> noPixels_{};  ///< the glyph's pixels are not plain ones: drawn by Qt
+  QGlyphRun run_;
+  QList<quint32> indexes_;
+  QList<QPointF> positions_;
+};
+
+}  // namespace dwg
