@@ -11,7 +11,7 @@ constexpr std::size_t kWritePiece = 1 << 16;
 }  // namespace
 
 PadsFileStream::PadsFileStream(ByteSink& sink) : sink_(sink) {
-  buffer_.Reserve(kWritePiece + 4096, kWritePiece / 8);
+  buffer_.reserve(kWritePiece + 4096);
   WritePadsFileStart(sink_);
 }
 
@@ -26,28 +26,28 @@ void PadsFileStream::ComponentDecoded(const ComponentRecord& record, std::int32_
 }
 
 void PadsFileStream::TextDecoded(const TextRecord& record, std::int32_t) {
-  AppendTextItemLines(TextItemOf(record, sheetSizeY_), PadsText(record.Text), buffer_);
+  AppendTextItemText(TextItemOf(record, sheetSizeY_), PadsText(record.Text), buffer_);
   WriteIfFull();
 }
 
 void PadsFileStream::WriteIfFull() {
-  if (buffer_.TextWithLineEnds().size() < kWritePiece) return;
-  sink_.Write(buffer_.TextWithLineEnds());
-  buffer_.Clear();
+  if (buffer_.size() < kWritePiece) return;
+  sink_.Write(buffer_);
+  buffer_.clear();
 }
 
 void PadsFileStream::Finish() {
-  sink_.Write(buffer_.TextWithLineEnds());
-  buffer_.Clear();
+  sink_.Write(buffer_);
+  buffer_.clear();
   WritePadsLinesHeading(sink_);
   pieces_.ReadBack([&](std::span<const LinePiece> batch) {
     for (const LinePiece& piece : batch) {
-      AppendPieceLines(piece, buffer_);
+      AppendPieceText(piece, buffer_);
       WriteIfFull();
     }
   });
-  sink_.Write(buffer_.TextWithLineEnds());
-  buffer_.Clear();
+  sink_.Write(buffer_);
+  buffer_.clear();
   WritePadsFileEnd(sink_);
 }
 

@@ -8,7 +8,8 @@
 #include <cstdint>
 
 #include "pads/line_piece_spool.h"
-#include "scanner/byte_lines.h"
+#include <string>
+
 #include "scanner/byte_sink.h"
 #include "scanner/scan_listener.h"
 
@@ -32,7 +33,7 @@ class PadsFileStream final : public ScanListener {
   void WriteIfFull();
 
   ByteSink& sink_;
-  ByteLines buffer_;  ///< formatted lines on their way to the sink
+  std::string buffer_;  ///< formatted lines on their way to the sink
   LinePieceSpool pieces_;
   std::int32_t sheetSizeY_ = 0;
 };

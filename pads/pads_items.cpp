@@ -1,50 +1,76 @@
 #include "pads/pads_items.h"
 
+#include <charconv>
+#include <cstring>
+
 namespace dwg {
 namespace {
 
 constexpr std::size_t kWritePiece = 1 << 16;
 
-// "NAME<index> LINES <ox> <oy> 1 0": the piece's name line at its origin.
-void AddPieceName(std::int32_t recordIndex, std::int32_t ox, std::int32_t oy, ByteLines& lines) {
-  ByteLines::Builder(lines) << "NAME" << recordIndex << " LINES " << ox << ' ' << oy << " 1 0";
+// Formats into a small local buffer: a piece's or item's position lines are
+// short, and millions of them are written.
+class LineText {
+ public:
+  LineText& operator<<(std::string_view text) {
+    std::memcpy(end_, text.data(), text.size());
+    end_ += text.size();
+    return *this;
+  }
+  LineText& operator<<(std::int32_t value) {
+    end_ = std::to_chars(end_, end_ + 11, value).ptr;
+    return *this;
+  }
+  // "<x> <y>" and the line end.
+  LineText& Point(std::int32_t x, std::int32_t y) { return *this << x << " " << y << kLineEnd; }
+  void AppendTo(std::string& out) const { out.append(buffer_, static_cast<std::size_t>(end_ - buffer_)); }
+
+ private:
+  char buffer_[256];  // the longest: a closed piece, 7 lines of at most 36 bytes
+  char* end_ = buffer_;
+};
+
+// Line `index` of formatted text whose every line ends in CR LF.
+std::string LineOf(std::string_view text, std::size_t index) {
+  for (; index > 0; --index) text.remove_prefix(text.find(kLineEnd) + kLineEnd.size());
+  return std::string(text.substr(0, text.find(kLineEnd)));
 }
-
-void AddPoint(std::int32_t x, std::int32_t y, ByteLines& lines) { ByteLines::Builder(lines) << x << ' ' << y; }
-
-std::string LineOf(const ByteLines& lines, std::size_t index) { return std::string(lines[index]); }
 
 // Formats the items into a reused buffer and hands it on whenever it is full.
 template <typename Items, typename AppendOne>
 void Stream(const Items& items, ByteSink& sink, AppendOne&& appendOne) {
-  ByteLines buffer;
-  buffer.Reserve(kWritePiece + 4096, kWritePiece / 8);
+  std::string buffer;
+  buffer.reserve(kWritePiece + 4096);
   for (const auto& item : items) {
     appendOne(item, buffer);
-    if (buffer.TextWithLineEnds().size() >= kWritePiece) {
-      sink.Write(buffer.TextWithLineEnds());
-      buffer.Clear();
+    if (buffer.size() >= kWritePiece) {
+      sink.Write(buffer);
+      buffer.clear();
     }
   }
-  if (!buffer.empty()) sink.Write(buffer.TextWithLineEnds());
+  if (!buffer.empty()) sink.Write(buffer);
 }
 
 }  // namespace
 
-void AppendPieceLines(const LinePiece& p, ByteLines& out) {
-  AddPieceName(p.recordIndex, p.ox, p.oy, out);
+void AppendPieceText(const LinePiece& p, std::string& out) {
+  LineText text;
+  text << "NAME" << p.recordIndex << " LINES " << p.ox << " " << p.oy << " 1 0" << kLineEnd;
   if (!p.closed) {
-    out.Add("OPEN 2 10 255");
-    AddPoint(0, 0, out);
-    AddPoint(p.a, p.b, out);
+    text << "OPEN 2 10 255" << kLineEnd;
+    text.Point(0, 0).Point(p.a, p.b).AppendTo(out);
     return;
   }
-  out.Add("CLOSED 5 5 0");
-  AddPoint(0, 0, out);
-  AddPoint(p.a, 0, out);
-  AddPoint(p.a, -p.b, out);
-  AddPoint(0, -p.b, out);
-  AddPoint(0, 0, out);
+  text << "CLOSED 5 5 0" << kLineEnd;
+  text.Point(0, 0).Point(p.a, 0).Point(p.a, -p.b).Point(0, -p.b).Point(0, 0).AppendTo(out);
+}
+
+void AppendTextItemText(const TextItem& t, std::string_view text, std::string& out) {
+  LineText position;
+  position << t.x << " " << t.y << " " << t.rotation << " 0 " << t.height << " 10" << kLineEnd;
+  position.AppendTo(out);
+  out.append(text);
+  out.append(kLineEnd);
 }
 
 void PadsLineItems::Add(const LinePiece& piece) {
@@ -56,9 +82,9 @@ std::string PadsLineItems::operator[](std::size_t line) const {
   for (const LinePiece& piece : pieces_) {  // slow, but only tests and tools ask
     const std::size_t count = piece.closed ? 7 : 4;
     if (line < count) {
-      ByteLines lines;
-      AppendPieceLines(piece, lines);
-      return LineOf(lines, line);
+      std::string text;
+      AppendPieceText(piece, text);
+      return LineOf(text, line);
     }
     line -= count;
   }
@@ -73,25 +99,19 @@ void PadsTextItems::Add(const TextItem& item, std::string_view text) {
   items_.push_back(stored);
 }
 
-void AppendTextItemLines(const TextItem& t, std::string_view text, ByteLines& out) {
-  ByteLines::Builder(out) << t.x << ' ' << t.y << ' ' << t.rotation << " 0 " << t.height << " 10";
-  out.Add(text);
-}
-
-void PadsTextItems::AppendItemLines(const TextItem& t, ByteLines& out) const { AppendTextItemLines(t, Text(t), out); }
-
 std::string PadsTextItems::operator[](std::size_t line) const {
-  ByteLines lines;
-  AppendItemLines(items_.at(line / 2), lines);
-  return LineOf(lines, line % 2);
+  const TextItem& item = items_.at(line / 2);
+  std::string text;
+  AppendTextItemText(item, Text(item), text);
+  return LineOf(text, line % 2);
 }
 
 void WriteLines(const PadsTextItems& items, ByteSink& sink) {
-  Stream(items.Items(), sink, [&](const TextItem& item, ByteLines& out) { items.AppendItemLines(item, out); });
+  Stream(items.Items(), sink, [&](const TextItem& item, std::string& out) { AppendTextItemText(item, items.Text(item), out); });
 }
 
 void WriteLines(const PadsLineItems& items, ByteSink& sink) {
-  Stream(items.Pieces(), sink, [](const LinePiece& piece, ByteLines& out) { AppendPieceLines(piece, out); });
+  Stream(items.Pieces(), sink, [](const LinePiece& piece, std::string& out) { AppendPieceText(piece, out); });
 }
 
 }  // namespace dwg

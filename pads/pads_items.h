@@ -29,11 +29,12 @@ struct TextItem {
   std::uint32_t textBegin = 0, textLength = 0;          ///< in the list's text bytes
 };
 
-// Appends the piece's lines (4 or 7) to `out`: the one place they are formatted.
-void AppendPieceLines(const LinePiece& piece, ByteLines& out);
+// Appends the piece's lines (4 or 7), each followed by CR LF: the one place
+// they are formatted.
+void AppendPieceText(const LinePiece& piece, std::string& out);
 // Appends a text item's two lines, its position and `text` as the PADS file
-// holds it: the one place they are formatted.
-void AppendTextItemLines(const TextItem& item, std::string_view text, ByteLines& out);
+// holds it, each followed by CR LF: the one place they are formatted.
+void AppendTextItemText(const TextItem& item, std::string_view text, std::string& out);
 
 class PadsLineItems {
  public:
@@ -59,7 +60,6 @@ class PadsTextItems {
   std::string_view Text(const TextItem& item) const {
     return std::string_view(texts_).substr(item.textBegin, item.textLength);
   }
-  void AppendItemLines(const TextItem& item, ByteLines& out) const;
 
  private:
   std::vector<TextItem> items_;

@@ -1,5 +1,7 @@
 #include "report/report_builder.h"
 
+#include <algorithm>
+
 #include "pads/pads_item_builder.h"
 #include "scanner/drawing_layout.h"
 
@@ -43,7 +45,7 @@ void ReportBuilder::TextDecoded(const TextRecord& r, std::int32_t recordIndex) {
   CountIfOutside({{r.X, r.Y}});
   // The PADS file holds PadsText(Text); it differs from the bytes read where
   // the build's assembly changed them or a line break had to go.
-  const bool lineBreak = r.Text.find_first_of("\r\n") != std::string::npos;
+  const bool lineBreak = std::any_of(r.Text.begin(), r.Text.end(), [](char c) { return c == '\r' || c == '\n'; });
   if (!r.TextAltered && !lineBreak) return;
   ++report_.textsChanged;
   if (HasRoomForFinding()) {

@@ -60,17 +60,17 @@ PlainGlyphs::PlainGlyphs(const QFont& font) : pixelSize_(font.pixelSize()) {
   run_.setRawFont(raw_);
 }
 
-bool PlainGlyphs::Draw(QPainter& painter, int x, int baseline, const QString& line, const QRect& clip) {
-  for (const QChar c : line) {
-    if (c.unicode() >= 256 || glyphs_[c.unicode()] == 0) return false;
+bool PlainGlyphs::Draw(QPainter& painter, int x, int baseline, std::string_view line, const QRect& clip) {
+  for (const char c : line) {
+    if (glyphs_[static_cast<unsigned char>(c)] == 0) return false;
   }
-  if (line.isEmpty()) return true;  // drawText draws nothing either
+  if (line.empty()) return true;  // drawText draws nothing either
   if (CopyPixels(painter, x, baseline, line, clip)) return true;
-  const qsizetype count = line.size();
+  const auto count = static_cast<qsizetype>(line.size());
   indexes_.resize(count);
   positions_.resize(count);
   for (qsizetype i = 0; i < count; ++i) {
-    indexes_[i] = glyphs_[line[i].unicode()];
+    indexes_[i] = glyphs_[static_cast<unsigned char>(line[static_cast<std::size_t>(i)])];
     positions_[i] = QPointF(static_cast<qreal>(i * advance64_) / 64, 0);
   }
   run_.setGlyphIndexes(indexes_);
@@ -79,53 +79,68 @@ bool PlainGlyphs::Draw(QPainter& painter, int x, int baseline, const QString& li
   return true;
 }
 
-bool PlainGlyphs::CopyPixels(QPainter& painter, int x, int baseline, const QString& line, const QRect& clip) {
+bool PlainGlyphs::CopyPixels(QPainter& painter, int x, int baseline, std::string_view line, const QRect& clip) {
   QPaintDevice* device = painter.device();
   if (pixelSize_ > kMaxCopiedSize || device->devType() != QInternal::Image) return false;
   auto& image = static_cast<QImage&>(*device);
-  const QColor colour = painter.pen().color();
+  const QPen& pen = painter.pen();
+  const QColor colour = pen.color();
   if (image.format() != QImage::Format_RGB32 || colour.alpha() != 255 || image.devicePixelRatio() != 1.0 ||
       !painter.deviceTransform().isIdentity() || painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
-      painter.opacity() != 1.0 || painter.pen().style() == Qt::NoPen) {
+      painter.opacity() != 1.0 || pen.style() == Qt::NoPen) {
     return false;
   }
-  for (const QChar c : line) {
-    if (!PixelsOf(c.unicode())) return false;
+  for (const char c : line) {
+    if (!PixelsOf(static_cast<unsigned char>(c))) return false;
   }
+  // A glyph's pixels go in whole where its box lies inside the cut (nearly
+  // always), run by run cut to it otherwise.
   const QRect cut = clip & image.rect();
   if (cut.isEmpty()) return true;
+  const int cutLeft = cut.left(), cutTop = cut.top(), cutRight = cut.right() + 1, cutBottom = cut.bottom() + 1;
   const QRgb rgb = colour.rgb();
-  const int bytesPerLine = static_cast<int>(image.bytesPerLine());
+  const qsizetype bytesPerLine = image.bytesPerLine();
   uchar* bits = image.bits();
   const std::int64_t start = std::int64_t{x} * 64;
-  const int cutRight = cut.right() + 1, cutBottom = cut.bottom() + 1;
-  for (qsizetype i = 0; i < line.size(); ++i) {
-    const std::int64_t position = start + i * std::int64_t{advance64_};
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const std::int64_t position = start + static_cast<std::int64_t>(i) * advance64_;
     const std::int64_t pixel = position >> 6;  // floor, as Qt places a glyph
     if (pixel - (pixelSize_ + 4) >= cutRight) break;  // this and every later glyph lie past the cut
-    const auto& runs = (*pixels_[line[i].unicode()])[static_cast<std::size_t>(position & 63)];
-    for (const Run& run : runs) {
-      const int row = baseline + run.dy;
-      if (row < cut.top() || row >= cutBottom) continue;
-      const std::int64_t left = std::max<std::int64_t>(pixel + run.left, cut.left());
-      const std::int64_t right = std::min<std::int64_t>(pixel + run.right, cutRight);
+    const Shape& shape = (*pixels_[static_cast<unsigned char>(line[i])])[static_cast<std::size_t>(position & 63)];
+    const Run* runs = runs_.data() + shape.first;
+    const Run* end = runs + shape.count;
+    if (pixel + shape.left >= cutLeft && pixel + shape.right <= cutRight && baseline + shape.top >= cutTop &&
+        baseline + shape.bottom <= cutBottom) {
+      for (; runs != end; ++runs) {
+        auto* row = reinterpret_cast<QRgb*>(bits + (baseline + runs->dy) * bytesPerLine) + pixel;
+        std::fill(row + runs->left, row + runs->right, rgb);
+      }
+      continue;
+    }
+    for (; runs != end; ++runs) {
+      const int y = baseline + runs->dy;
+      if (y < cutTop || y >= cutBottom) continue;
+      const std::int64_t left = std::max<std::int64_t>(pixel + runs->left, cutLeft);
+      const std::int64_t right = std::min<std::int64_t>(pixel + runs->right, cutRight);
       if (left >= right) continue;
-      auto* out = reinterpret_cast<QRgb*>(bits + static_cast<std::ptrdiff_t>(row) * bytesPerLine);
-      std::fill(out + left, out + right, rgb);
+      auto* row = reinterpret_cast<QRgb*>(bits + y * bytesPerLine);
+      std::fill(row + left, row + right, rgb);
     }
   }
   return true;
 }
 
-const PlainGlyphs::Fractions* PlainGlyphs::PixelsOf(char16_t code) {
+const PlainGlyphs::Fractions* PlainGlyphs::PixelsOf(unsigned char code) {
   if (pixels_[code]) return pixels_[code].get();
   if (noPixels_[code]) return nullptr;
-  auto pixels = std::make_unique<Fractions>();
-  if (!DrawnAlone(code, *pixels)) {
+  auto shapes = std::make_unique<Fractions>();
+  const std::size_t before = runs_.size();
+  if (!DrawnAlone(code, *shapes)) {
+    runs_.resize(before);
     noPixels_[code] = true;
     return nullptr;
   }
-  pixels_[code] = std::move(pixels);
+  pixels_[code] = std::move(shapes);
   return pixels_[code].get();
 }
 
@@ -133,9 +148,9 @@ const PlainGlyphs::Fractions* PlainGlyphs::PixelsOf(char16_t code) {
 // white on black with the plot's painter settings, and keeps what each set.
 // False when a pixel is neither white nor black (a blend, which copying
 // could not repeat) or the glyph reaches the edge of its room.
-bool PlainGlyphs::DrawnAlone(char16_t code, Fractions& pixels) const {
+bool PlainGlyphs::DrawnAlone(unsigned char code, Fractions& shapes) {
   const int margin = pixelSize_ + 4;
-  const int cell = 2 * margin + static_cast<int>(advance64_ / 64) + 1;
+  const int cell = 2 * margin + advance64_ / 64 + 1;
   const int height = 4 * margin;
   const int baseline = 2 * margin;
   QImage scratch(cell * 64, height, QImage::Format_RGB32);
@@ -156,6 +171,8 @@ bool PlainGlyphs::DrawnAlone(char16_t code, Fractions& pixels) const {
   const QRgb white = QColor(Qt::white).rgb(), black = QColor(Qt::black).rgb();
   for (int k = 0; k < 64; ++k) {
     const int origin = k * cell + margin;
+    Shape& shape = shapes[static_cast<std::size_t>(k)];
+    shape.first = static_cast<std::uint32_t>(runs_.size());
     for (int y = 0; y < height; ++y) {
       const auto* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
       for (int column = k * cell; column < (k + 1) * cell;) {
@@ -167,9 +184,17 @@ bool PlainGlyphs::DrawnAlone(char16_t code, Fractions& pixels) const {
         const int left = column;
         while (column < (k + 1) * cell && row[column] == white) ++column;
         if (left == k * cell || column == (k + 1) * cell || y == 0 || y == height - 1) return false;
-        pixels[static_cast<std::size_t>(k)].push_back(
-            {static_cast<std::int16_t>(y - baseline), static_cast<std::int16_t>(left - origin),
-             static_cast<std::int16_t>(column - origin)});
+        const Run run{static_cast<std::int16_t>(y - baseline), static_cast<std::int16_t>(left - origin),
+                      static_cast<std::int16_t>(column - origin)};
+        if (shape.count == 0) {
+          shape.top = run.dy, shape.left = run.left, shape.right = run.right;
+        }
+        shape.top = std::min(shape.top, run.dy);
+        shape.bottom = static_cast<std::int16_t>(run.dy + 1);
+        shape.left = std::min(shape.left, run.left);
+        shape.right = std::max(shape.right, run.right);
+        runs_.push_back(run);
+        ++shape.count;
       }
     }
   }

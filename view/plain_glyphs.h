@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 class QPainter;
@@ -34,24 +35,30 @@ class PlainGlyphs {
   static PlainGlyphs* Of(const QFont& font);
   ~PlainGlyphs();
 
-  // Draws `line` with its baseline's left end at (x, baseline), as
-  // painter.drawText(x, baseline, line) would. `clip` is the painter's clip
-  // rectangle, or any rectangle holding the device when it has none. False, having drawn
+  // Draws `line` (Latin-1 bytes) with its baseline's left end at (x,
+  // baseline), as painter.drawText(x, baseline, QString::fromLatin1(line))
+  // would. `clip` is the painter's clip rectangle, or any rectangle holding
+  // the device when it has none. False, having drawn
   // nothing, when the line holds a character without a plain glyph (a
   // control, a tab, a soft hyphen, one the font lacks): the caller draws it
   // as usual.
-  bool Draw(QPainter& painter, int x, int baseline, const QString& line, const QRect& clip);
+  bool Draw(QPainter& painter, int x, int baseline, std::string_view line, const QRect& clip);
 
  private:
   struct Run {
     std::int16_t dy, left, right;  ///< pixels [left, right) of the row dy below the baseline, from the glyph's pixel
   };
-  using Fractions = std::array<std::vector<Run>, 64>;  ///< by position mod 1 pixel, in 64ths
+  // What one glyph sets at one fraction of a pixel: runs_[first, first + count).
+  struct Shape {
+    std::uint32_t first = 0, count = 0;
+    std::int16_t top = 0, bottom = 0, left = 0, right = 0;  ///< the runs' bounds, bottom and right past the last
+  };
+  using Fractions = std::array<Shape, 64>;  ///< by position mod 1 pixel, in 64ths
 
   explicit PlainGlyphs(const QFont& font);
-  bool CopyPixels(QPainter& painter, int x, int baseline, const QString& line, const QRect& clip);
-  const Fractions* PixelsOf(char16_t code);
-  bool DrawnAlone(char16_t code, Fractions& pixels) const;
+  bool CopyPixels(QPainter& painter, int x, int baseline, std::string_view line, const QRect& clip);
+  const Fractions* PixelsOf(unsigned char code);
+  bool DrawnAlone(unsigned char code, Fractions& shapes);
 
   QRawFont raw_;
   int pixelSize_ = 0;
@@ -59,6 +66,7 @@ class PlainGlyphs {
   std::array<quint32, 256> glyphs_{};  ///< by Latin-1 code; 0 where the character is not plain
   std::array<std::unique_ptr<Fractions>, 256> pixels_;  ///< made at first use
   std::array<bool, 256> noPixels_{};  ///< the glyph's pixels are not plain ones: drawn by Qt
+  std::vector<Run> runs_;  ///< of every shape made
   QGlyphRun run_;
   QList<quint32> indexes_;
   QList<QPointF> positions_;

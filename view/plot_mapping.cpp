@@ -20,10 +20,9 @@ int RoundPercent(int percent, int size) { return RoundHalfEven(percent / 100.0 *
 }  // namespace
 
 int RoundHalfEven(double value) {
-  const double below = std::floor(value);
-  const double fraction = value - below;
-  const bool up = fraction > 0.5 || (fraction == 0.5 && std::fmod(below, 2.0) != 0.0);
-  return static_cast<int>(up ? below + 1.0 : below);
+  // The current rounding mode, to nearest with ties to even: this program
+  // never changes it.
+  return static_cast<int>(std::nearbyint(value));
 }
 
 PlotFrame FrameFromArea(int surfaceWidth, int surfaceHeight, int x1, int x2, int y1, int y2,

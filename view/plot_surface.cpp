@@ -1,6 +1,7 @@
 #include "view/plot_surface.h"
 
 #include <QFontMetrics>
+#include <algorithm>
 #include <cmath>
 
 #include "view/plain_glyphs.h"
@@ -65,13 +66,41 @@ PlainGlyphs* PlotSurface::FontGlyphs() const { return ownPixels_ ? PlainGlyphs::
 void PlotSurface::SetPenColor(const QColor& color) {
   if (pen_.color() == color) return;  // drawing a million records sets the same pen a million times
   pen_.setColor(color);
-  if (painter_) painter_->setPen(pen_);
+  PenChanged();
 }
 
 void PlotSurface::SetPenWidth(int width) {
   if (pen_.width() == width) return;
   pen_.setWidth(width);
+  PenChanged();
+}
+
+void PlotSurface::PenChanged() {
   if (painter_) painter_->setPen(pen_);
+  fillSegments_ = ownPixels_ && pen_.style() == Qt::SolidLine && pen_.capStyle() == Qt::SquareCap &&
+                  pen_.color().alpha() == 255 && (pen_.width() == 1 || pen_.width() == 2) &&
+                  static_cast<const QImage*>(device_)->format() == QImage::Format_RGB32;
+}
+
+void PlotSurface::DrawLine(int x0, int y0, int x1, int y1) {
+  QPainter& painter = Painter();
+  if (!fillSegments_ || (x0 != x1 && y0 != y1) || painter.hasClipping()) {
+    painter.drawLine(x0, y0, x1, y1);
+    return;
+  }
+  // A square-capped segment covers its end pixels; two pixels wide, it also
+  // covers the row above a horizontal one and the column left of a vertical.
+  const int grow = pen_.width() - 1;
+  QRect covered = QRect(QPoint(std::min(x0, x1), std::min(y0, y1)), QPoint(std::max(x0, x1), std::max(y0, y1)));
+  covered.adjust(-grow, -grow, 0, 0);
+  auto& image = static_cast<QImage&>(*device_);  // a raster surface's device is an image
+  covered &= image.rect();
+  if (covered.isEmpty()) return;
+  const QRgb rgb = pen_.color().rgb();
+  for (int y = covered.top(); y <= covered.bottom(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    std::fill(row + covered.left(), row + covered.right() + 1, rgb);
+  }
 }
 
 void PlotSurface::SetBrush(const QBrush& brush) {
@@ -83,6 +112,7 @@ void PlotSurface::SetFont(const QFont& font) {
   font_ = font;
   fontAscent_ = QFontMetrics(font_, device_).ascent();
   ownPixels_ = IsRaster() && device_->devicePixelRatio() == 1.0 && transform_.isIdentity();
+  PenChanged();
   if (painter_) painter_->setFont(font_);
 }
 

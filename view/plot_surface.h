@@ -46,6 +46,11 @@ class PlotSurface {
   void RestorePixels(const QImage& pixels);
   double PixelRatio() const { return pixelRatio_; }
 
+  // painter.drawLine(x0, y0, x1, y1) in the pen, but an axis-parallel one
+  // on pixels of the surface's own is filled in straight: the same pixels,
+  // without a stroke each.
+  void DrawLine(int x0, int y0, int x1, int y1);
+
   void SetPenColor(const QColor& color);
   void SetPenWidth(int width);
   void SetBrush(const QBrush& brush);
@@ -63,6 +68,7 @@ class PlotSurface {
 
  private:
   void Setup();
+  void PenChanged();
 
   QImage image_;
   QPaintDevice* device_;  ///< &image_, or the device given
@@ -75,7 +81,8 @@ class PlotSurface {
   QBrush brush_;
   QFont font_;
   int fontAscent_ = 0;
-  bool ownPixels_ = false;  ///< plain glyphs may be used
+  bool ownPixels_ = false;  ///< plain glyphs and filled segments may be used
+  bool fillSegments_ = false;  ///< the pen is one whose straight segments are filled in
 };
 
 }  // namespace dwg

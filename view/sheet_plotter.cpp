@@ -120,14 +120,12 @@ int SheetPlotter::UseTextFont(std::int32_t textHeight) {
 
 void SheetPlotter::PlotText(std::int32_t x, std::int32_t y, std::int32_t textHeight, std::string_view text) {
   const int lineStep = UseTextFont(textHeight);
-  graph_.PlotText(colour_, QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())), WorldX(x), WorldY(y),
-                  lineStep);
+  graph_.PlotText(colour_, text, WorldX(x), WorldY(y), lineStep);
 }
 
 QRect SheetPlotter::TextBox(std::int32_t x, std::int32_t y, std::int32_t textHeight, std::string_view text) {
   const int lineStep = UseTextFont(textHeight);
-  return graph_.TextBox(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())), WorldX(x), WorldY(y),
-                        lineStep);
+  return graph_.TextBox(text, WorldX(x), WorldY(y), lineStep);
 }
 
 }  // namespace dwg

@@ -24,6 +24,21 @@ void ForEachTick(double min, double max, double step, F&& perTick) {
   for (double k = first; k <= last; ++k) perTick(k * step);
 }
 
+QString Latin1(std::string_view bytes) { return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())); }
+
+// Calls perLine(line, index) for each line of a text split at '|' (empty
+// lines too); returns how many there were.
+template <typename PerLine>
+int ForEachLine(std::string_view text, PerLine&& perLine) {
+  int index = 0;
+  for (;;) {
+    const std::size_t bar = text.find('|');
+    perLine(text.substr(0, bar), index++);
+    if (bar == std::string_view::npos) return index;
+    text.remove_prefix(bar + 1);
+  }
+}
+
 QString WholeNumber(double value) { return QString::number(static_cast<long long>(std::llround(value))); }
 
 // A text line as a document holds it. Control characters have no glyph in
@@ -156,20 +171,21 @@ void XyGraph::PlotLineTo(float x, float y) {
     from = visible->from;
     end = visible->to;
   }
-  Painter().drawLine(from.x, from.y, end.x, end.y);
+  surface_->DrawLine(from.x, from.y, end.x, end.y);
 }
 
-QRect XyGraph::TextBox(const QString& text, float x, float y, int lineStep) const {
+QRect XyGraph::TextBox(std::string_view text, float x, float y, int lineStep) const {
   const PixelPoint anchor = map_.Map(x, y);
   const QFontMetrics metrics(surface_->Font(), surface_->Device());
-  const QStringList lines = text.split(QLatin1Char('|'));
   int width = 0;
-  for (const QString& line : lines) width = std::max(width, metrics.horizontalAdvance(line));
+  const int lines = ForEachLine(text, [&](std::string_view line, int) {
+    width = std::max(width, metrics.horizontalAdvance(Latin1(line)));
+  });
   const int step = lineStep > 0 ? lineStep : h0_;
-  return QRect(anchor.x + 3, anchor.y, std::max(width, 1), static_cast<int>(lines.size() - 1) * step + metrics.height());
+  return QRect(anchor.x + 3, anchor.y, std::max(width, 1), (lines - 1) * step + metrics.height());
 }
 
-void XyGraph::PlotText(const QColor& colour, const QString& text, float x, float y, int lineStep) {
+void XyGraph::PlotText(const QColor& colour, std::string_view text, float x, float y, int lineStep) {
   if (!enabled_) return;
   const PixelPoint anchor = map_.Map(x, y);
   // Zoomed (lines a step apart), a text shows when any part of its box lies
@@ -187,16 +203,15 @@ void XyGraph::PlotText(const QColor& colour, const QString& text, float x, float
   QPainter& painter = Painter();
   if (zoomed) painter.setClipRect(inside);
   const int ascent = surface_->FontAscent();
-  const QStringList lines = text.split(QLatin1Char('|'));
   const bool raster = surface_->IsRaster();
   const int step = lineStep > 0 ? lineStep : h0_;
   PlainGlyphs* glyphs = surface_->FontGlyphs();
   const QRect clip = zoomed ? inside : QRect(0, 0, surfaceWidth_, surfaceHeight_);
-  for (int j = 0; j < lines.size(); ++j) {
-    const int x = anchor.x + 3, baseline = anchor.y + j * step + ascent;
-    if (glyphs && glyphs->Draw(painter, x, baseline, lines[j], clip)) continue;
-    painter.drawText(x, baseline, raster ? lines[j] : DocumentText(lines[j]));
-  }
+  ForEachLine(text, [&](std::string_view line, int j) {
+    const int left = anchor.x + 3, baseline = anchor.y + j * step + ascent;
+    if (glyphs && glyphs->Draw(painter, left, baseline, line, clip)) return;
+    painter.drawText(left, baseline, raster ? Latin1(line) : DocumentText(Latin1(line)));
+  });
   if (zoomed) painter.setClipping(false);
 }
 

@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QString>
+#include <string_view>
 
 #include "view/plot_mapping.h"
 #include "view/plot_surface.h"
@@ -50,10 +51,11 @@ class XyGraph {
   // the surface and in the frame.
   // Lines split at '|' stand `lineStep` pixels apart; 0 is the axis font's
   // height, as every whole-sheet picture has always had them.
-  void PlotText(const QColor& colour, const QString& text, float x, float y, int lineStep = 0);
+  // `text` is Latin-1 bytes.
+  void PlotText(const QColor& colour, std::string_view text, float x, float y, int lineStep = 0);
   // The pixels a text drawn so covers, in the surface's font: the geometry
   // that drawing and picking share.
-  QRect TextBox(const QString& text, float x, float y, int lineStep = 0) const;
+  QRect TextBox(std::string_view text, float x, float y, int lineStep = 0) const;
 
   const PlotFrame& Frame() const { return frame_; }
   bool PlottingEnabled() const { return enabled_; }

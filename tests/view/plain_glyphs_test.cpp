@@ -42,7 +42,8 @@ QImage Drawn(const QFont& font, const std::vector<Placed>& texts, const QColor& 
   if (clip) painter.setClipRect(*clip);
   PlainGlyphs* glyphs = PlainGlyphs::Of(font);
   for (const Placed& text : texts) {
-    if (plain && glyphs && glyphs->Draw(painter, text.x, text.baseline, text.line, clip.value_or(image.rect()))) {
+    if (plain && glyphs &&
+        glyphs->Draw(painter, text.x, text.baseline, text.line.toLatin1().toStdString(), clip.value_or(image.rect()))) {
       if (plainCount) ++*plainCount;
       continue;
     }
@@ -87,11 +88,10 @@ TEST(PlainGlyphs, LeaveLinesWithOtherCharactersToDrawText) {
   QPainter painter(&image);
   PlainGlyphs* glyphs = PlainGlyphs::Of(TextFont(12));
   ASSERT_NE(glyphs, nullptr);
-  for (const QString& line : {QStringLiteral("A\tB"), QString("x\x01y"), QString(QChar(0xAD)), QString(QChar(0x100)),
-                              QString(QChar(0x85))}) {
-    EXPECT_FALSE(glyphs->Draw(painter, 0, 10, line, image.rect())) << line.toStdString();
+  for (const std::string line : {"A\tB", "x\x01y", "\xAD", "\x85", "\x7F"}) {
+    EXPECT_FALSE(glyphs->Draw(painter, 0, 10, line, image.rect())) << line;
   }
-  EXPECT_TRUE(glyphs->Draw(painter, 0, 10, QStringLiteral("AB \xE9"), image.rect()));
+  EXPECT_TRUE(glyphs->Draw(painter, 0, 10, "AB \xE9", image.rect()));
   EXPECT_EQ(PlainGlyphs::Of(AxisFont()), nullptr);  // not monospaced
 }
 
