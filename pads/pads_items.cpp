@@ -1,5 +1,6 @@
 #include "pads/pads_items.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -40,7 +41,7 @@ std::string LineOf(std::string_view text, std::size_t index) {
 template <typename Items, typename AppendOne>
 void Stream(const Items& items, ByteSink& sink, AppendOne&& appendOne) {
   std::string buffer;
-  buffer.reserve(kWritePiece + 4096);
+  buffer.reserve(std::min(kWritePiece + 4096, items.size() * 64));  // a short list needs no large buffer
   for (const auto& item : items) {
     appendOne(item, buffer);
     if (buffer.size() >= kWritePiece) {

@@ -1,14 +1,18 @@
-// Scans arbitrary bytes as a drawing in both builds, with every hand-over but
-// the picture plugged in: the record log, the PADS items and file, and the
-// report's counts on every input; the report's JSON on one input in 16 (its
-// text is the slowest part, and it only formats what the counts already
-// checked). No Qt: thousands of inputs a second. The picture has
+// Scans arbitrary bytes as a drawing in either build, with every hand-over
+// but the picture plugged in: the record log, the PADS items and file, and
+// the report's counts on every input; the report's JSON on one input in 16,
+// chosen by a hash of its bytes (its text is the slowest part, and it only
+// formats what the counts already checked). No Qt: thousands of inputs a
+// second. The picture has
 // fuzz_picture, texts in the PADS file fuzz_pads_text.
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 #include "pads/pads_file_writer.h"
@@ -24,24 +28,43 @@ void Check(bool condition) {
   if (!condition) __builtin_trap();
 }
 
+// How often `byte` occurs in `text`: through memchr, which the fuzzer does
+// not trace compare by compare.
+std::size_t Occurrences(const std::string& text, char byte) {
+  std::size_t count = 0;
+  for (const char* at = text.data(), *end = at + text.size();
+       (at = static_cast<const char*>(std::memchr(at, byte, static_cast<std::size_t>(end - at)))) != nullptr; ++at) {
+    ++count;
+  }
+  return count;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  for (const auto assembly : {dwg::TextAssembly::PrintableLimited, dwg::TextAssembly::RawBytes}) {
-    dwg::RecordLog log;
+  // Kept from input to input with their room, as a window keeps its log.
+  static dwg::RecordLog log;
+  static dwg::StringSink padsFile;
+  // The first byte's lowest bit (a header byte the scan only logs) picks the
+  // build: each input runs once, and the fuzzer reaches both builds by
+  // changing one bit. The same input always takes the same paths, so a
+  // finding replays as it failed.
+  const bool reader = size > 0 && (data[0] & 1) != 0;
+  const bool json = std::hash<std::string_view>{}({reinterpret_cast<const char*>(data), size}) % 16 == 0;
+  {
+    const auto assembly = reader ? dwg::TextAssembly::PrintableLimited : dwg::TextAssembly::RawBytes;
     dwg::PadsItemBuilder pads;
     dwg::ReportBuilder report("fuzz");
     dwg::ScanListeners listeners{&pads, &report};
     dwg::ScanDrawingBytes({data, size}, "fuzz.dwg", assembly, log, listeners);
     Check(log.size() >= 80);
 
-    dwg::StringSink padsFile;
+    padsFile.text.clear();
     dwg::WritePadsFile(pads.Items(), padsFile);
     Check(padsFile.text.rfind("*PADS-POWERLOGIC-V4.0*\r\n*SCH*\r\n*TEXT*\r\n", 0) == 0);
     // Every line of the file is one item line or keyword: no text can split one.
-    std::size_t lineFeeds = 0, carriageReturns = 0;
-    for (const char c : padsFile.text) lineFeeds += c == '\n', carriageReturns += c == '\r';
-    Check(carriageReturns == lineFeeds);
+    const std::size_t lineFeeds = Occurrences(padsFile.text, '\n');
+    Check(Occurrences(padsFile.text, '\r') == lineFeeds);
     Check(lineFeeds == 4 + pads.Items().textItems.size() + pads.Items().lineItems.size());
 
     // The report counts what the PADS file holds: two lines per text item, one
@@ -58,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(r.lineItems == pads.Items().lineItems.Pieces().size());
     Check(r.bytes == size);
     Check(r.findings.size() <= dwg::kMaxFindings);
-    if (size % 16 == 0) Check(!dwg::ReportJson(r).empty());
+    if (json) Check(!dwg::ReportJson(r).empty());
   }
   return 0;
 }
