@@ -79,6 +79,14 @@ bool PlainGlyphs::Draw(QPainter& painter, int x, int baseline, std::string_view 
   return true;
 }
 
+int PlainGlyphs::Width(std::string_view line) const {
+  for (const char c : line) {
+    if (glyphs_[static_cast<unsigned char>(c)] == 0) return -1;
+  }
+  // The advances' sum in 64ths, rounded to whole pixels as Qt rounds it.
+  return static_cast<int>((static_cast<std::int64_t>(line.size()) * advance64_ + 32) >> 6);
+}
+
 bool PlainGlyphs::CopyPixels(QPainter& painter, int x, int baseline, std::string_view line, const QRect& clip) {
   QPaintDevice* device = painter.device();
   if (pixelSize_ > kMaxCopiedSize || device->devType() != QInternal::Image) return false;

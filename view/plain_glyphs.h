@@ -43,6 +43,9 @@ class PlainGlyphs {
   // control, a tab, a soft hyphen, one the font lacks): the caller draws it
   // as usual.
   bool Draw(QPainter& painter, int x, int baseline, std::string_view line, const QRect& clip);
+  // QFontMetrics::horizontalAdvance of the line, or -1 when it holds a
+  // character without a plain glyph: the width a text's box is measured by.
+  int Width(std::string_view line) const;
 
  private:
   struct Run {

@@ -36,7 +36,7 @@ void PlotSurface::Setup() {
 
 PlotSurface::~PlotSurface() { Release(); }
 
-QPainter& PlotSurface::Painter() {
+QPainter& PlotSurface::Begun() {
   if (!painter_) {
     painter_ = std::make_unique<QPainter>(device_);
     painter_->setTransform(transform_);
@@ -44,9 +44,18 @@ QPainter& PlotSurface::Painter() {
     painter_->setRenderHint(QPainter::TextAntialiasing, false);
     painter_->setPen(pen_);
     painter_->setBrush(brush_);
-    painter_->setFont(font_);
+    painterFontStale_ = true;
   }
   return *painter_;
+}
+
+QPainter& PlotSurface::Painter() {
+  QPainter& painter = Begun();
+  if (painterFontStale_) {
+    painter.setFont(font_);
+    painterFontStale_ = false;
+  }
+  return painter;
 }
 
 void PlotSurface::Release() { painter_.reset(); }
@@ -83,7 +92,7 @@ void PlotSurface::PenChanged() {
 }
 
 void PlotSurface::DrawLine(int x0, int y0, int x1, int y1) {
-  QPainter& painter = Painter();
+  QPainter& painter = Begun();
   if (!fillSegments_ || (x0 != x1 && y0 != y1) || painter.hasClipping()) {
     painter.drawLine(x0, y0, x1, y1);
     return;
@@ -110,10 +119,21 @@ void PlotSurface::SetBrush(const QBrush& brush) {
 
 void PlotSurface::SetFont(const QFont& font) {
   font_ = font;
-  fontAscent_ = QFontMetrics(font_, device_).ascent();
+  const auto known = std::find_if(knownFonts_.begin(), knownFonts_.end(),
+                                  [&](const KnownFont& k) { return k.font.isCopyOf(font_); });
+  if (known != knownFonts_.end()) {
+    fontAscent_ = known->ascent;
+    fontHeight_ = known->height;
+  } else {
+    const QFontMetrics metrics(font_, device_);
+    fontAscent_ = metrics.ascent();
+    fontHeight_ = metrics.height();
+    if (knownFonts_.size() == 8) knownFonts_.erase(knownFonts_.begin());
+    knownFonts_.push_back({font_, fontAscent_, fontHeight_});
+  }
+  painterFontStale_ = true;
   ownPixels_ = IsRaster() && device_->devicePixelRatio() == 1.0 && transform_.isIdentity();
   PenChanged();
-  if (painter_) painter_->setFont(font_);
 }
 
 }  // namespace dwg

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPen>
 #include <memory>
+#include <vector>
 
 namespace dwg {
 
@@ -32,6 +33,10 @@ class PlotSurface {
   int Height() const { return height_; }
 
   QPainter& Painter();
+  // The painter without bringing its font up to date: for lines, and for
+  // plain glyphs, which carry their own font. Setting a font on the painter
+  // for every text costs more than drawing most texts.
+  QPainter& PainterForGlyphs() { return Begun(); }
   // Maps the surface's pixels onto its device (a page: scaled to fit);
   // applies from the next time the painter is taken up.
   void SetTransform(const QTransform& transform) {
@@ -59,6 +64,8 @@ class PlotSurface {
   const QFont& Font() const { return font_; }
   // Ascent of the current font: from the top of a character cell to its baseline.
   int FontAscent() const { return fontAscent_; }
+  // Height of the current font's character cell (QFontMetrics::height).
+  int FontHeight() const { return fontHeight_; }
   QPaintDevice* Device() const { return device_; }
   // The current font's plain glyphs, where texts may be drawn through them:
   // on pixels at their own size (ratio 1, no transform). Null otherwise.
@@ -69,6 +76,7 @@ class PlotSurface {
  private:
   void Setup();
   void PenChanged();
+  QPainter& Begun();
 
   QImage image_;
   QPaintDevice* device_;  ///< &image_, or the device given
@@ -81,6 +89,13 @@ class PlotSurface {
   QBrush brush_;
   QFont font_;
   int fontAscent_ = 0;
+  int fontHeight_ = 0;
+  bool painterFontStale_ = false;  ///< font_ is not yet the painter's
+  struct KnownFont {
+    QFont font;
+    int ascent, height;
+  };
+  std::vector<KnownFont> knownFonts_;  ///< the last few fonts' metrics: plots switch between a handful
   bool ownPixels_ = false;  ///< plain glyphs and filled segments may be used
   bool fillSegments_ = false;  ///< the pen is one whose straight segments are filled in
 };

@@ -4,6 +4,7 @@
 #include <QRect>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "view/fonts.h"
 #include "view/plain_glyphs.h"
@@ -176,13 +177,19 @@ void XyGraph::PlotLineTo(float x, float y) {
 
 QRect XyGraph::TextBox(std::string_view text, float x, float y, int lineStep) const {
   const PixelPoint anchor = map_.Map(x, y);
-  const QFontMetrics metrics(surface_->Font(), surface_->Device());
+  const PlainGlyphs* glyphs = surface_->FontGlyphs();
+  std::optional<QFontMetrics> metrics;  // only for lines that plain glyphs cannot measure
   int width = 0;
   const int lines = ForEachLine(text, [&](std::string_view line, int) {
-    width = std::max(width, metrics.horizontalAdvance(Latin1(line)));
+    int lineWidth = glyphs ? glyphs->Width(line) : -1;
+    if (lineWidth < 0) {
+      if (!metrics) metrics.emplace(surface_->Font(), surface_->Device());
+      lineWidth = metrics->horizontalAdvance(Latin1(line));
+    }
+    width = std::max(width, lineWidth);
   });
   const int step = lineStep > 0 ? lineStep : h0_;
-  return QRect(anchor.x + 3, anchor.y, std::max(width, 1), (lines - 1) * step + metrics.height());
+  return QRect(anchor.x + 3, anchor.y, std::max(width, 1), (lines - 1) * step + surface_->FontHeight());
 }
 
 void XyGraph::PlotText(const QColor& colour, std::string_view text, float x, float y, int lineStep) {
@@ -200,17 +207,17 @@ void XyGraph::PlotText(const QColor& colour, std::string_view text, float x, flo
     if (!onSurface || (clipped_ && !frame_.Contains(anchor))) return;
   }
   surface_->SetPenColor(colour);
-  QPainter& painter = Painter();
+  PlainGlyphs* glyphs = surface_->FontGlyphs();
+  QPainter& painter = glyphs ? surface_->PainterForGlyphs() : Painter();
   if (zoomed) painter.setClipRect(inside);
   const int ascent = surface_->FontAscent();
   const bool raster = surface_->IsRaster();
   const int step = lineStep > 0 ? lineStep : h0_;
-  PlainGlyphs* glyphs = surface_->FontGlyphs();
   const QRect clip = zoomed ? inside : QRect(0, 0, surfaceWidth_, surfaceHeight_);
   ForEachLine(text, [&](std::string_view line, int j) {
     const int left = anchor.x + 3, baseline = anchor.y + j * step + ascent;
     if (glyphs && glyphs->Draw(painter, left, baseline, line, clip)) return;
-    painter.drawText(left, baseline, raster ? Latin1(line) : DocumentText(Latin1(line)));
+    Painter().drawText(left, baseline, raster ? Latin1(line) : DocumentText(Latin1(line)));  // with its font
   });
   if (zoomed) painter.setClipping(false);
 }

@@ -83,6 +83,27 @@ TEST(PlainGlyphs, DrawEveryPixelAsDrawTextDoes) {
   EXPECT_GT(plainTexts, 1000);  // most texts went the plain way
 }
 
+TEST(PlainGlyphs, MeasureLinesAsTheFontMetricsDo) {
+  std::mt19937 random(12);
+  QImage image(10, 10, QImage::Format_RGB32);
+  int measured = 0;
+  for (int cell = 1; cell <= 300; cell += cell < 40 ? 1 : 37) {
+    const QFont font = TextFont(cell);
+    const QFontMetrics metrics(font, &image);
+    const PlainGlyphs* glyphs = PlainGlyphs::Of(font);
+    ASSERT_NE(glyphs, nullptr);
+    for (int i = 0; i < 40; ++i) {
+      const std::string line = RandomLine(random, static_cast<int>(random() % 400)).toLatin1().toStdString();
+      const int width = glyphs->Width(line);
+      if (width < 0) continue;
+      ++measured;
+      ASSERT_EQ(width, metrics.horizontalAdvance(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()))))
+          << "cell " << cell << ": " << line;
+    }
+  }
+  EXPECT_GT(measured, 100);
+}
+
 TEST(PlainGlyphs, LeaveLinesWithOtherCharactersToDrawText) {
   QImage image(50, 20, QImage::Format_RGB32);
   QPainter painter(&image);
