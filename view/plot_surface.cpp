@@ -93,8 +93,14 @@ void PlotSurface::PenChanged() {
 
 void PlotSurface::DrawLine(int x0, int y0, int x1, int y1) {
   QPainter& painter = Begun();
-  if (!fillSegments_ || (x0 != x1 && y0 != y1) || painter.hasClipping()) {
+  if (!fillSegments_ || painter.hasClipping()) {
     painter.drawLine(x0, y0, x1, y1);
+    return;
+  }
+  if (x0 != x1 && y0 != y1) {
+    if (!slants_.Fill(static_cast<QImage&>(*device_), pen_.color().rgb(), pen_.width(), x0, y0, x1, y1)) {
+      painter.drawLine(x0, y0, x1, y1);
+    }
     return;
   }
   // A square-capped segment covers its end pixels; two pixels wide, it also

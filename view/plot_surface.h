@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPen>
+
+#include "view/segment_shapes.h"
 #include <memory>
 #include <vector>
 
@@ -51,9 +53,9 @@ class PlotSurface {
   void RestorePixels(const QImage& pixels);
   double PixelRatio() const { return pixelRatio_; }
 
-  // painter.drawLine(x0, y0, x1, y1) in the pen, but an axis-parallel one
-  // on pixels of the surface's own is filled in straight: the same pixels,
-  // without a stroke each.
+  // painter.drawLine(x0, y0, x1, y1) in the pen; on pixels of the surface's
+  // own, an axis-parallel one is filled in straight and a slanted one copied
+  // from its slant's kept pixels: the same pixels, without a stroke each.
   void DrawLine(int x0, int y0, int x1, int y1);
 
   void SetPenColor(const QColor& color);
@@ -97,7 +99,8 @@ class PlotSurface {
   };
   std::vector<KnownFont> knownFonts_;  ///< the last few fonts' metrics: plots switch between a handful
   bool ownPixels_ = false;  ///< plain glyphs and filled segments may be used
-  bool fillSegments_ = false;  ///< the pen is one whose straight segments are filled in
+  bool fillSegments_ = false;  ///< the pen is one whose segments are filled in
+  SegmentShapes slants_;
 };
 
 }  // namespace dwg

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "view/plot_surface.h"
 
 namespace dwg {
@@ -14,8 +16,8 @@ struct Segment {
   int x0, y0, x1, y1;
 };
 
-QImage ThroughQt(const std::vector<Segment>& segments, int width, const QColor& colour) {
-  QImage image(40, 30, QImage::Format_RGB32);
+QImage ThroughQt(const std::vector<Segment>& segments, int width, const QColor& colour, QSize size = {40, 30}) {
+  QImage image(size, QImage::Format_RGB32);
   image.fill(Qt::black);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing, false);
@@ -26,8 +28,8 @@ QImage ThroughQt(const std::vector<Segment>& segments, int width, const QColor& 
   return image;
 }
 
-QImage OnSurface(const std::vector<Segment>& segments, int width, const QColor& colour) {
-  PlotSurface surface(40, 30);
+QImage OnSurface(const std::vector<Segment>& segments, int width, const QColor& colour, QSize size = {40, 30}) {
+  PlotSurface surface(size.width(), size.height());
   surface.SetPenColor(colour);
   surface.SetPenWidth(width);
   for (const Segment& s : segments) surface.DrawLine(s.x0, s.y0, s.x1, s.y1);
@@ -56,6 +58,33 @@ TEST(StraightSegments, FillThePixelsDrawLineDraws) {
       }
       EXPECT_TRUE(OnSurface(all, width, colour) == ThroughQt(all, width, colour));
     }
+  }
+}
+
+TEST(SlantedSegments, CopyThePixelsDrawLineDraws) {
+  // Random slants, short and long, each drawn many times anywhere, past the
+  // edges too, both ways: from its second segment a slant is copied.
+  std::mt19937 random(5);
+  const QSize kLarge(220, 160);
+  std::vector<Segment> segments;
+  for (int slant = 0; slant < 300; ++slant) {
+    const int span = slant < 200 ? 12 : 70;
+    const int dx = static_cast<int>(random() % (2 * span + 1)) - span;
+    const int dy = static_cast<int>(random() % (2 * span + 1)) - span;
+    for (int copy = 0; copy < 4; ++copy) {
+      const int x = static_cast<int>(random() % 240) - 20, y = static_cast<int>(random() % 180) - 20;
+      segments.push_back({x, y, x + dx, y + dy});
+    }
+  }
+  for (const int width : {1, 2}) {
+    for (std::size_t i = 0; i < segments.size(); i += 4) {  // each slant alone, its copies on one picture
+      const std::vector<Segment> four(segments.begin() + static_cast<std::ptrdiff_t>(i),
+                                      segments.begin() + static_cast<std::ptrdiff_t>(i) + 4);
+      ASSERT_TRUE(OnSurface(four, width, Qt::white, kLarge) == ThroughQt(four, width, Qt::white, kLarge))
+          << "width " << width << " slant " << four[0].x1 - four[0].x0 << "," << four[0].y1 - four[0].y0;
+    }
+    const QColor blue(0, 200, 255);
+    EXPECT_TRUE(OnSurface(segments, width, blue, kLarge) == ThroughQt(segments, width, blue, kLarge));
   }
 }
 
