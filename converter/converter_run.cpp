@@ -29,10 +29,13 @@ void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* p
   // The PADS file and the record log go into their files as the scan makes
   // them; kept whole they would be the largest things in memory. A log
   // nobody asked for is not made at all: only its lines are counted, for
-  // the report's references into it.
+  // the report's references into it. A PADS file written where it stands (a
+  // pipe, a device) is written after the scan, as a whole: its reader sees
+  // the log first and nothing of a run that fails.
+  const bool streamPads = !job.padsFile.empty() && SaveReplacesTarget(job.padsFile);
   std::optional<StreamedPadsSave> pads;
-  if (!job.padsFile.empty()) display.Add(pads.emplace(job.padsFile, &session.Ledger()));
-  ScanRoute route{.logCountOnly = job.logFile.empty(), .keepPadsItems = false};
+  if (streamPads) display.Add(pads.emplace(job.padsFile, &session.Ledger()));
+  ScanRoute route{.logCountOnly = job.logFile.empty(), .keepPadsItems = !streamPads};
   if (job.logFile.empty()) {
     session.Scan(job.drawing, &display, route);
   } else {
@@ -44,6 +47,7 @@ void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* p
     });
   }
   if (pads) SaveNamed(job.padsFile, [&] { pads->Finish(); });
+  else if (!job.padsFile.empty()) SaveNamed(job.padsFile, [&] { session.SavePadsFile(job.padsFile); });
   if (picture) picture->Save();
   if (kicad) {
     SaveNamed(job.kicadFile, [&] {

@@ -1,6 +1,7 @@
 #include "pads/line_piece_spool.h"
 
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,21 +17,16 @@ namespace {
 
 static_assert(std::is_trivially_copyable_v<LinePiece>, "pieces are written and read back as bytes");
 
+constexpr std::size_t kBlock = 4096;  // the space given back, in whole blocks of the file system
+
 std::string TemporaryFolder() {
   const char* folder = std::getenv("TMPDIR");
   return folder != nullptr && *folder == '/' ? folder : "/tmp";
 }
 
-// A new file nobody else can open: unnamed where the file system allows,
-// otherwise named for as long as it takes to remove the name again.
+// A new file nobody else can open and that has no name to leave behind.
 int OpenUnnamedFile() {
-  const std::string folder = TemporaryFolder();
-  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
-  std::string name = folder + "/.pieces-XXXXXX";
-  const int named = ::mkostemp(name.data(), O_CLOEXEC);
-  if (named >= 0) ::unlink(name.c_str());
-  return named;
+  return ::open(TemporaryFolder().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
 }
 
 bool WriteAll(int fd, const char* bytes, std::size_t size) {
@@ -65,10 +61,12 @@ void LinePieceSpool::WriteBatch() {
   pending_.clear();
 }
 
-void LinePieceSpool::ReadBack(const std::function<void(std::span<const LinePiece>)>& take) const {
-  std::vector<LinePiece> batch(kBatch);
+void LinePieceSpool::ReadBack(const std::function<void(std::span<const LinePiece>)>& take) {
+  constexpr std::size_t kReadBatch = 1024;  // about 28 KiB: the space given back follows closely
+  std::vector<LinePiece> batch(kReadBatch);
+  std::size_t freed = 0;  // bytes at the file's start whose space is given back
   for (std::size_t done = 0; done < piecesOnDisk_;) {
-    const std::size_t count = std::min(kBatch, piecesOnDisk_ - done);
+    const std::size_t count = std::min(kReadBatch, piecesOnDisk_ - done);
     char* into = reinterpret_cast<char*>(batch.data());
     std::size_t have = 0;
     while (have < count * sizeof(LinePiece)) {
@@ -80,8 +78,17 @@ void LinePieceSpool::ReadBack(const std::function<void(std::span<const LinePiece
     }
     take(std::span<const LinePiece>(batch.data(), count));
     done += count;
+    // Whole blocks only: a part of a block would be written as zeros. A file
+    // system that cannot give space back keeps it until the spool goes.
+    const std::size_t upTo = done * sizeof(LinePiece) / kBlock * kBlock;
+    if (upTo > freed && ::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(freed),
+                                    static_cast<off_t>(upTo - freed)) == 0) {
+      freed = upTo;
+    }
   }
+  piecesOnDisk_ = 0;
   if (!pending_.empty()) take(pending_);
+  pending_.clear();
 }
 
 }  // namespace dwg

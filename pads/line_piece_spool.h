@@ -14,9 +14,12 @@
 namespace dwg {
 
 // Pieces go to a temporary file with no name, in $TMPDIR or else /tmp, which
-// disappears with the spool (or the process). Where no such file can be made,
-// or a write to it fails (a full or read-only /tmp), the pieces from then on
-// stay in memory: never lost, only no longer spared from memory.
+// disappears with the spool (or the process), and whose space is given back
+// as the pieces are read back: on the disk the PADS file is written to, the
+// spool and the file together never take more than the file alone will.
+// Where no such file can be made (a file system without unnamed files), or a
+// write to it fails (a full or read-only /tmp), the pieces from then on stay
+// in memory: never lost, only no longer spared from memory.
 class LinePieceSpool {
  public:
   LinePieceSpool();
@@ -28,9 +31,10 @@ class LinePieceSpool {
     if (pending_.size() == kBatch && onDisk_) WriteBatch();
     pending_.push_back(piece);
   }
-  // Hands every piece, in the order added, to `take` in batches. Throws
-  // "Cannot read file <temporary file>" when the file cannot be read back.
-  void ReadBack(const std::function<void(std::span<const LinePiece>)>& take) const;
+  // Hands every piece, in the order added, to `take` in batches, once: the
+  // spool is empty afterwards. Throws "Cannot read file <temporary folder>/
+  // (unnamed temporary file)" when the file cannot be read back.
+  void ReadBack(const std::function<void(std::span<const LinePiece>)>& take);
 
   std::size_t PiecesOnDisk() const { return piecesOnDisk_; }
 

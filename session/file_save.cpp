@@ -275,6 +275,13 @@ FileSave::FileSave(const std::string& fileName, FileLedger* ledger) {
   target_ = std::make_unique<ReplacingTarget>(*target, fileName, exists ? &previous : nullptr, ledger);
 }
 
+bool SaveReplacesTarget(const std::string& fileName) {
+  if (fileName.empty() || OwnDescriptorNamed(fileName)) return fileName.empty();
+  const std::optional<std::string> target = FollowLinks(fileName);
+  struct stat status {};
+  return !target || ::stat(target->c_str(), &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode);
+}
+
 FileSave::~FileSave() = default;
 
 ByteSink& FileSave::Sink() { return target_->Sink(); }

@@ -59,6 +59,13 @@ class FileSave {
   std::unique_ptr<Target> target_;
 };
 
+// True when a save to `fileName` would write a temporary file that replaces
+// the target only at the commit; false when it would be written where it
+// stands (a device, a FIFO, a descriptor of this process such as
+// /dev/stdout), where every byte shows at once. A name that cannot be saved
+// to at all counts as replaced: the save itself says why it fails.
+bool SaveReplacesTarget(const std::string& fileName);
+
 // A whole save in one call: `writeContent` writes every byte into the sink.
 void SaveFile(const std::string& fileName, const std::function<void(ByteSink&)>& writeContent,
               FileLedger* ledger = nullptr);

@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <string>
+#include <thread>
 
 #include "session/drawing_session.h"
 #include "support/drawing_bytes.h"
@@ -193,6 +201,55 @@ TEST_F(Dwg2PadsTest, StandardOutputAndDevicesTakeSeveralOutputs) {
   const RunResult discarded = RunConverter({"-o", "/dev/null", "--log", "/dev/null", drawing});
   EXPECT_EQ(discarded.status, 0) << discarded.output;
   EXPECT_EQ(discarded.output, "");
+}
+
+// Outputs written where they stand (a pipe, FIFOs) get each file whole, the
+// log before the PADS file, and nothing of a run that fails: what a reader
+// of one pipe, or of two FIFOs in turn, relies on.
+TEST_F(Dwg2PadsTest, APipeOrFifoGetsTheLogThenThePadsFileAndNothingOfAFailedRun) {
+  test::DrawingBytes bytes = test::DrawingBytes().Header(4000, 3000);
+  for (std::int16_t i = 0; i < 6000; ++i) bytes.Line(i % 3000, i % 2000, 7, 3).Text(i % 3000, 5, 0x40, "NET");
+  const std::string drawing = bytes.WriteTo(dir.Path("a.dwg"));  // PADS file and log each well over 64 KiB
+  ASSERT_EQ(RunConverter({"-o", dir.Path("a.txt"), "--log", dir.Path("a.log"), drawing}).status, 0);
+  const std::string pads = test::ReadFileBytes(dir.Path("a.txt")), log = test::ReadFileBytes(dir.Path("a.log"));
+  ASSERT_GT(pads.size(), 200000u);
+
+  const RunResult both = RunConverter({"--log", "/dev/stdout", "-o", "/dev/stdout", drawing});
+  EXPECT_EQ(both.status, 0);
+  EXPECT_TRUE(both.output == log + pads) << both.output.substr(0, 40);
+
+  const RunResult failed = RunConverter({"--log", "/dev/full", "-o", "/dev/stdout", drawing});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.output, "dwg2pads: Stream write error in /dev/full\n");
+
+  // A reader that reads the log's FIFO to its end before it opens the PADS file's.
+  ASSERT_EQ(::mkfifo(dir.Path("log.fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(dir.Path("pads.fifo").c_str(), 0600), 0);
+  std::string read;
+  std::atomic<bool> readAll{false};
+  std::thread reader([&] {
+    for (const char* name : {"log.fifo", "pads.fifo"}) read += test::ReadFileBytes(dir.Path(name));
+    readAll = true;
+  });
+  test::StartedProgram converter(DWG2PADS_PATH, {"--log", dir.Path("log.fifo"), "-o", dir.Path("pads.fifo"), drawing});
+  std::atomic<bool> ended{false};
+  std::thread watchdog([&] {  // a run that waits on the wrong FIFO is stopped, and the reader let go
+    for (int i = 0; i < 300 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!ended) converter.Signal(SIGKILL);
+    while (!readAll) {
+      for (const char* name : {"log.fifo", "pads.fifo"}) {
+        const int fd = ::open(dir.Path(name).c_str(), O_WRONLY | O_NONBLOCK);  // an end of file for a waiting reader
+        if (fd >= 0) ::close(fd);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  const RunResult fifos = converter.Wait();
+  ended = true;
+  watchdog.join();
+  reader.join();
+  EXPECT_EQ(fifos.status, 0) << fifos.output;
+  EXPECT_TRUE(read == log + pads) << read.size() << " bytes read";
 }
 
 TEST_F(Dwg2PadsTest, ReportAndStrictSayWhatEachDrawingLost) {

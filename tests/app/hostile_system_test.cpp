@@ -247,6 +247,26 @@ TEST_F(HostileSystemTest, ANewFileGetsTheModeTheFoldersDefaultAclGives) {
   }
 }
 
+// The PADS file's line items wait on disk while its texts are written; on
+// the file system the file goes to, the two never take more than the file
+// alone: a disk with just room for the file still takes it.
+TEST_F(HostileSystemTest, APadsFileFitsWhereOnlyItHasRoomThoughItsLineItemsWaitOnTheSameDisk) {
+  const std::string drawing = dir.Path("in.dwg");
+  test::WriteFileBytes(drawing, Lines(60000));
+  ASSERT_EQ(Dwg2Pads({"-o", dir.Path("expected.txt"), drawing}).status, 0);
+  const std::uintmax_t size = fs::file_size(dir.Path("expected.txt"));
+  fs::create_directory(dir.Path("small"));
+  // A file system of the file's size and a little, in a mount namespace of
+  // its own (gone with the run), holding the temporary files too.
+  const std::string room = std::to_string((size + 4095) / 4096 * 4 + 16) + "k";
+  const test::ProgramRun run = test::RunProgram(
+      "/usr/bin/unshare", {"-m", "/bin/sh", "-c",
+                           "mount -t tmpfs -o size=$1 tmpfs \"$2\" && TMPDIR=\"$2\" \"$3\" -o \"$2/out.txt\" \"$4\" && "
+                           "cmp \"$2/out.txt\" \"$5\"",
+                           "sh", room, dir.Path("small"), DWG2PADS_PATH, drawing, dir.Path("expected.txt")});
+  EXPECT_EQ(run.status, 0) << run.output << " (room " << room << " for " << size << " bytes)";
+}
+
 TEST_F(HostileSystemTest, SavesWorkWithoutProc) {
   if (kSanitized) GTEST_SKIP() << "the sanitizer's runtime needs /proc";
   const std::string drawing = DrawingBytes().Header(10, 10).Line(1, 1, 1, 1).WriteTo(dir.Path("in.dwg"));

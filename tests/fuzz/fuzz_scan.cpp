@@ -1,20 +1,24 @@
 // Scans arbitrary bytes as a drawing in either build, with every hand-over
 // but the picture plugged in: the record log, the PADS items and file, and
-// the report's counts on every input; the report's JSON on one input in 16,
-// chosen by a hash of its bytes (its text is the slowest part, and it only
-// formats what the counts already checked). No Qt: thousands of inputs a
-// second. The picture has
-// fuzz_picture, texts in the PADS file fuzz_pads_text.
+// the report's counts on every input. By a hash of the input's bytes, so
+// that a finding replays as it failed: on one input in 4 also the PADS file
+// as dwg2pads writes it (during the scan, its line items spooled) and a log
+// that only counts its lines; on one in 16 the report's JSON (its text is
+// the slowest part, and it only formats what the counts already checked).
+// No Qt: thousands of inputs a second. The picture has fuzz_picture, texts
+// in the PADS file fuzz_pads_text.
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unistd.h>
 
+#include "pads/pads_file_stream.h"
 #include "pads/pads_file_writer.h"
 #include "pads/pads_item_builder.h"
 #include "report/report_builder.h"
@@ -45,22 +49,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Kept from input to input with their room, as a window keeps its log.
   static dwg::RecordLog log;
   static dwg::StringSink padsFile;
+  static dwg::RecordLog counted;
   // The first byte's lowest bit (a header byte the scan only logs) picks the
   // build: each input runs once, and the fuzzer reaches both builds by
   // changing one bit. The same input always takes the same paths, so a
   // finding replays as it failed.
   const bool reader = size > 0 && (data[0] & 1) != 0;
-  const bool json = std::hash<std::string_view>{}({reinterpret_cast<const char*>(data), size}) % 16 == 0;
+  const std::size_t hash = std::hash<std::string_view>{}({reinterpret_cast<const char*>(data), size});
+  const bool json = hash % 16 == 0;
+  const bool asConverted = (hash >> 4) % 4 == 0;  // also as dwg2pads writes it: streamed, the log counted
   {
     const auto assembly = reader ? dwg::TextAssembly::PrintableLimited : dwg::TextAssembly::RawBytes;
     dwg::PadsItemBuilder pads;
     dwg::ReportBuilder report("fuzz");
+    dwg::StringSink streamed;  // the PADS file as dwg2pads writes it, during the scan
+    std::optional<dwg::PadsFileStream> stream;
     dwg::ScanListeners listeners{&pads, &report};
+    if (asConverted) listeners.Add(stream.emplace(streamed));
     dwg::ScanDrawingBytes({data, size}, "fuzz.dwg", assembly, log, listeners);
+    if (stream) stream->Finish();
     Check(log.size() >= 80);
+    if (asConverted) {  // a log that only counts numbers its lines as the formatted one does
+      counted.CountOnly(true);
+      dwg::ScanListener nobody;
+      dwg::ScanDrawingBytes({data, size}, "fuzz.dwg", assembly, counted, nobody);
+      Check(counted.TotalLines() == log.TotalLines() && counted.size() == 0);
+    }
 
     padsFile.text.clear();
     dwg::WritePadsFile(pads.Items(), padsFile);
+    Check(!asConverted || streamed.text == padsFile.text);
     Check(padsFile.text.rfind("*PADS-POWERLOGIC-V4.0*\r\n*SCH*\r\n*TEXT*\r\n", 0) == 0);
     // Every line of the file is one item line or keyword: no text can split one.
     const std::size_t lineFeeds = Occurrences(padsFile.text, '\n');
