@@ -9,6 +9,7 @@
 
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -29,9 +30,12 @@ struct Timing {
   double peakMiB = 0; ///< largest resident set of the runs
 };
 
-// Best of five runs of a shell command. Wall time here swings with the
-// disk's write-back; CPU time is the steadier figure.
+// Best of five runs of a shell command, and the largest peak. Wall time
+// here swings with the disk's write-back; CPU time is the steadier figure.
 Timing TimeCommand(const std::string& command) {
+  // A child's peak counts the pages it shares with this process until it
+  // runs the command: give back the drawing's freed bytes first.
+  ::malloc_trim(0);
   Timing best;
   for (int run = 0; run < 5; ++run) {
     const auto start = std::chrono::steady_clock::now();
