@@ -15,6 +15,9 @@ namespace {
 // and most zoomed views. Larger glyphs are few on screen, and large to keep.
 constexpr int kMaxCopiedSize = 64;
 
+// A Shape's state.
+constexpr std::uint8_t kUnmade = 0, kMade = 1, kBlend = 2;
+
 }  // namespace
 
 PlainGlyphs* PlainGlyphs::Of(const QFont& font) {
@@ -98,22 +101,27 @@ bool PlainGlyphs::CopyPixels(QPainter& painter, int x, int baseline, std::string
       painter.opacity() != 1.0 || pen.style() == Qt::NoPen) {
     return false;
   }
-  for (const char c : line) {
-    if (!PixelsOf(static_cast<unsigned char>(c))) return false;
-  }
-  // A glyph's pixels go in whole where its box lies inside the cut (nearly
-  // always), run by run cut to it otherwise.
   const QRect cut = clip & image.rect();
   if (cut.isEmpty()) return true;
   const int cutLeft = cut.left(), cutTop = cut.top(), cutRight = cut.right() + 1, cutBottom = cut.bottom() + 1;
+  const std::int64_t start = std::int64_t{x} * 64;
+  // The glyphs that can reach the cut: every later one lies past it.
+  std::size_t shown = 0;
+  while (shown < line.size() && ((start + static_cast<std::int64_t>(shown) * advance64_) >> 6) - (pixelSize_ + 4) < cutRight) {
+    ++shown;
+  }
+  for (std::size_t i = 0; i < shown; ++i) {  // all copyable, or Qt draws the whole text
+    const std::int64_t position = start + static_cast<std::int64_t>(i) * advance64_;
+    if (!ShapeOf(static_cast<unsigned char>(line[i]), static_cast<std::size_t>(position & 63))) return false;
+  }
+  // A glyph's pixels go in whole where its box lies inside the cut (nearly
+  // always), run by run cut to it otherwise.
   const QRgb rgb = colour.rgb();
   const qsizetype bytesPerLine = image.bytesPerLine();
   uchar* bits = image.bits();
-  const std::int64_t start = std::int64_t{x} * 64;
-  for (std::size_t i = 0; i < line.size(); ++i) {
+  for (std::size_t i = 0; i < shown; ++i) {
     const std::int64_t position = start + static_cast<std::int64_t>(i) * advance64_;
     const std::int64_t pixel = position >> 6;  // floor, as Qt places a glyph
-    if (pixel - (pixelSize_ + 4) >= cutRight) break;  // this and every later glyph lie past the cut
     const Shape& shape = (*pixels_[static_cast<unsigned char>(line[i])])[static_cast<std::size_t>(position & 63)];
     const Run* runs = runs_.data() + shape.first;
     const Run* end = runs + shape.count;
@@ -138,72 +146,66 @@ bool PlainGlyphs::CopyPixels(QPainter& painter, int x, int baseline, std::string
   return true;
 }
 
-const PlainGlyphs::Fractions* PlainGlyphs::PixelsOf(unsigned char code) {
-  if (pixels_[code]) return pixels_[code].get();
-  if (noPixels_[code]) return nullptr;
-  auto shapes = std::make_unique<Fractions>();
-  const std::size_t before = runs_.size();
-  if (!DrawnAlone(code, *shapes)) {
-    runs_.resize(before);
-    noPixels_[code] = true;
-    return nullptr;
+const PlainGlyphs::Shape* PlainGlyphs::ShapeOf(unsigned char code, std::size_t fraction) {
+  if (!pixels_[code]) pixels_[code] = std::make_unique<Fractions>();
+  Shape& shape = (*pixels_[code])[fraction];
+  if (shape.state == kUnmade) {
+    const std::size_t before = runs_.size();
+    if (DrawnAlone(code, fraction, shape)) {
+      shape.state = kMade;
+    } else {
+      runs_.resize(before);
+      shape = Shape{};
+      shape.state = kBlend;
+    }
   }
-  pixels_[code] = std::move(shapes);
-  return pixels_[code].get();
+  return shape.state == kMade ? &shape : nullptr;
 }
 
-// Draws the glyph at each of the 64 fractions of a pixel, side by side, in
-// white on black with the plot's painter settings, and keeps what each set.
-// False when a pixel is neither white nor black (a blend, which copying
-// could not repeat) or the glyph reaches the edge of its room.
-bool PlainGlyphs::DrawnAlone(unsigned char code, Fractions& shapes) {
+// Draws the glyph alone at the fraction, in white on black with the plot's
+// painter settings, with room around it, and keeps what it set. False when a
+// pixel is neither white nor black (a blend, which copying could not repeat)
+// or the glyph reaches the edge of its room.
+bool PlainGlyphs::DrawnAlone(unsigned char code, std::size_t fraction, Shape& shape) {
   const int margin = pixelSize_ + 4;
-  const int cell = 2 * margin + advance64_ / 64 + 1;
+  const int width = 2 * margin + advance64_ / 64 + 1;
   const int height = 4 * margin;
-  const int baseline = 2 * margin;
-  QImage scratch(cell * 64, height, QImage::Format_RGB32);
-  scratch.fill(Qt::black);
+  const int origin = margin, baseline = 2 * margin;
+  if (scratch_.width() < width || scratch_.height() < height) scratch_ = QImage(width, height, QImage::Format_RGB32);
+  scratch_.fill(Qt::black);
   {
-    QPainter painter(&scratch);
+    QPainter painter(&scratch_);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, false);
     painter.setPen(QPen(Qt::white, 1));
     QGlyphRun run;
     run.setRawFont(raw_);
-    run.setGlyphIndexes(QList<quint32>(64, glyphs_[code]));
-    QList<QPointF> positions;
-    for (int k = 0; k < 64; ++k) positions.append(QPointF(k * cell + margin + k / 64.0, 0));
-    run.setPositions(positions);
+    run.setGlyphIndexes({glyphs_[code]});
+    run.setPositions({QPointF(origin + static_cast<double>(fraction) / 64, 0)});
     painter.drawGlyphRun(QPointF(0, baseline), run);
   }
   const QRgb white = QColor(Qt::white).rgb(), black = QColor(Qt::black).rgb();
-  for (int k = 0; k < 64; ++k) {
-    const int origin = k * cell + margin;
-    Shape& shape = shapes[static_cast<std::size_t>(k)];
-    shape.first = static_cast<std::uint32_t>(runs_.size());
-    for (int y = 0; y < height; ++y) {
-      const auto* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
-      for (int column = k * cell; column < (k + 1) * cell;) {
-        if (row[column] == black) {
-          ++column;
-          continue;
-        }
-        if (row[column] != white) return false;
-        const int left = column;
-        while (column < (k + 1) * cell && row[column] == white) ++column;
-        if (left == k * cell || column == (k + 1) * cell || y == 0 || y == height - 1) return false;
-        const Run run{static_cast<std::int16_t>(y - baseline), static_cast<std::int16_t>(left - origin),
-                      static_cast<std::int16_t>(column - origin)};
-        if (shape.count == 0) {
-          shape.top = run.dy, shape.left = run.left, shape.right = run.right;
-        }
-        shape.top = std::min(shape.top, run.dy);
-        shape.bottom = static_cast<std::int16_t>(run.dy + 1);
-        shape.left = std::min(shape.left, run.left);
-        shape.right = std::max(shape.right, run.right);
-        runs_.push_back(run);
-        ++shape.count;
+  shape.first = static_cast<std::uint32_t>(runs_.size());
+  for (int y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(scratch_.constScanLine(y));
+    for (int column = 0; column < width;) {
+      if (row[column] == black) {
+        ++column;
+        continue;
       }
+      if (row[column] != white) return false;
+      const int left = column;
+      while (column < width && row[column] == white) ++column;
+      if (left == 0 || column == width || y == 0 || y == height - 1) return false;
+      const Run run{static_cast<std::int16_t>(y - baseline), static_cast<std::int16_t>(left - origin),
+                    static_cast<std::int16_t>(column - origin)};
+      if (shape.count == 0) shape.top = run.dy, shape.left = run.left, shape.right = run.right;
+      shape.top = std::min(shape.top, run.dy);
+      shape.bottom = static_cast<std::int16_t>(run.dy + 1);
+      shape.left = std::min(shape.left, run.left);
+      shape.right = std::max(shape.right, run.right);
+      runs_.push_back(run);
+      ++shape.count;
     }
   }
   return true;

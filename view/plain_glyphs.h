@@ -9,12 +9,14 @@
 // so the same pixels.
 //
 // On an image of its own pixels, in an opaque colour and a font of a plot's
-// usual sizes, the glyphs' pixels are copied straight in: each glyph is drawn
-// once by Qt at each of the 64 fractional positions a text can give it, and
-// the pixels it set are kept. Elsewhere the glyphs go to Qt as one glyph run.
+// usual sizes, the glyphs' pixels are copied straight in: a glyph is drawn by
+// Qt alone at each fraction of a pixel a text gives it (of 64), the first
+// time, and the pixels it set are kept. Elsewhere the glyphs go to Qt as one
+// glyph run.
 
 #include <QFont>
 #include <QGlyphRun>
+#include <QImage>
 #include <QRawFont>
 #include <QRect>
 #include <QString>
@@ -53,6 +55,7 @@ class PlainGlyphs {
   };
   // What one glyph sets at one fraction of a pixel: runs_[first, first + count).
   struct Shape {
+    std::uint8_t state = 0;  ///< kUnmade, kMade, or kBlend: not copyable, the text goes to Qt
     std::uint32_t first = 0, count = 0;
     std::int16_t top = 0, bottom = 0, left = 0, right = 0;  ///< the runs' bounds, bottom and right past the last
   };
@@ -60,16 +63,18 @@ class PlainGlyphs {
 
   explicit PlainGlyphs(const QFont& font);
   bool CopyPixels(QPainter& painter, int x, int baseline, std::string_view line, const QRect& clip);
-  const Fractions* PixelsOf(unsigned char code);
-  bool DrawnAlone(unsigned char code, Fractions& shapes);
+  // The glyph's pixels at that fraction, drawn by Qt at first use; null when
+  // they cannot be copied.
+  const Shape* ShapeOf(unsigned char code, std::size_t fraction);
+  bool DrawnAlone(unsigned char code, std::size_t fraction, Shape& shape);
 
   QRawFont raw_;
   int pixelSize_ = 0;
   std::int32_t advance64_ = 0;  ///< the advance in 64ths of a pixel, as Qt's positions have it
   std::array<quint32, 256> glyphs_{};  ///< by Latin-1 code; 0 where the character is not plain
   std::array<std::unique_ptr<Fractions>, 256> pixels_;  ///< made at first use
-  std::array<bool, 256> noPixels_{};  ///< the glyph's pixels are not plain ones: drawn by Qt
   std::vector<Run> runs_;  ///< of every shape made
+  QImage scratch_;         ///< where a glyph is drawn alone
   QGlyphRun run_;
   QList<quint32> indexes_;
   QList<QPointF> positions_;
