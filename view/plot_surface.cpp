@@ -44,13 +44,23 @@ QPainter& PlotSurface::Begun() {
     painter_->setRenderHint(QPainter::TextAntialiasing, false);
     painter_->setPen(pen_);
     painter_->setBrush(brush_);
+    painterPenStale_ = false;
     painterFontStale_ = true;
   }
   return *painter_;
 }
 
-QPainter& PlotSurface::Painter() {
+QPainter& PlotSurface::PenPainter() {
   QPainter& painter = Begun();
+  if (painterPenStale_) {
+    painter.setPen(pen_);
+    painterPenStale_ = false;
+  }
+  return painter;
+}
+
+QPainter& PlotSurface::Painter() {
+  QPainter& painter = PenPainter();
   if (painterFontStale_) {
     painter.setFont(font_);
     painterFontStale_ = false;
@@ -85,22 +95,21 @@ void PlotSurface::SetPenWidth(int width) {
 }
 
 void PlotSurface::PenChanged() {
-  if (painter_) painter_->setPen(pen_);
+  painterPenStale_ = true;  // lines and glyphs filled in need no painter's pen: set when one is drawn by Qt
+  penRgb_ = pen_.color().rgb();
   fillSegments_ = ownPixels_ && pen_.style() == Qt::SolidLine && pen_.capStyle() == Qt::SquareCap &&
                   pen_.color().alpha() == 255 && (pen_.width() == 1 || pen_.width() == 2) &&
                   static_cast<const QImage*>(device_)->format() == QImage::Format_RGB32;
 }
 
 void PlotSurface::DrawLine(int x0, int y0, int x1, int y1) {
-  QPainter& painter = Begun();
-  if (!fillSegments_ || painter.hasClipping()) {
-    painter.drawLine(x0, y0, x1, y1);
+  if (!fillSegments_ || Begun().hasClipping()) {
+    PenPainter().drawLine(x0, y0, x1, y1);
     return;
   }
+  auto& image = static_cast<QImage&>(*device_);  // a raster surface's device is an image
   if (x0 != x1 && y0 != y1) {
-    if (!slants_.Fill(static_cast<QImage&>(*device_), pen_.color().rgb(), pen_.width(), x0, y0, x1, y1)) {
-      painter.drawLine(x0, y0, x1, y1);
-    }
+    if (!slants_.Fill(image, penRgb_, pen_.width(), x0, y0, x1, y1)) PenPainter().drawLine(x0, y0, x1, y1);
     return;
   }
   // A square-capped segment covers its end pixels; two pixels wide, it also
@@ -108,13 +117,13 @@ void PlotSurface::DrawLine(int x0, int y0, int x1, int y1) {
   const int grow = pen_.width() - 1;
   QRect covered = QRect(QPoint(std::min(x0, x1), std::min(y0, y1)), QPoint(std::max(x0, x1), std::max(y0, y1)));
   covered.adjust(-grow, -grow, 0, 0);
-  auto& image = static_cast<QImage&>(*device_);  // a raster surface's device is an image
   covered &= image.rect();
   if (covered.isEmpty()) return;
-  const QRgb rgb = pen_.color().rgb();
+  const qsizetype bytesPerLine = image.bytesPerLine();
+  uchar* bits = image.bits();
   for (int y = covered.top(); y <= covered.bottom(); ++y) {
-    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-    std::fill(row + covered.left(), row + covered.right() + 1, rgb);
+    auto* row = reinterpret_cast<QRgb*>(bits + y * bytesPerLine);
+    std::fill(row + covered.left(), row + covered.right() + 1, penRgb_);
   }
 }
 

@@ -35,10 +35,10 @@ class PlotSurface {
   int Height() const { return height_; }
 
   QPainter& Painter();
-  // The painter without bringing its font up to date: for lines, and for
+  // The painter with the pen but without bringing its font up to date: for
   // plain glyphs, which carry their own font. Setting a font on the painter
   // for every text costs more than drawing most texts.
-  QPainter& PainterForGlyphs() { return Begun(); }
+  QPainter& PainterForGlyphs() { return PenPainter(); }
   // Maps the surface's pixels onto its device (a page: scaled to fit);
   // applies from the next time the painter is taken up.
   void SetTransform(const QTransform& transform) {
@@ -78,7 +78,8 @@ class PlotSurface {
  private:
   void Setup();
   void PenChanged();
-  QPainter& Begun();
+  QPainter& Begun();       // the painter, its pen and font as they were last set on it
+  QPainter& PenPainter();  // with the surface's pen
 
   QImage image_;
   QPaintDevice* device_;  ///< &image_, or the device given
@@ -93,6 +94,8 @@ class PlotSurface {
   int fontAscent_ = 0;
   int fontHeight_ = 0;
   bool painterFontStale_ = false;  ///< font_ is not yet the painter's
+  bool painterPenStale_ = false;   ///< nor pen_
+  QRgb penRgb_ = 0;                ///< pen_'s colour, for pixels filled in
   struct KnownFont {
     QFont font;
     int ascent, height;

@@ -20,12 +20,16 @@ bool SegmentShapes::Fill(QImage& image, QRgb rgb, int width, int x0, int y0, int
   if (std::abs(dx) > kMaxSide || std::abs(dy) > kMaxSide || (width != 1 && width != 2)) return false;
   const std::uint64_t key = (static_cast<std::uint64_t>(width) << 40) |
                             (static_cast<std::uint64_t>(dx + kMaxSide) << 20) | static_cast<std::uint64_t>(dy + kMaxSide);
-  auto found = shapes_.find(key);
-  if (found == shapes_.end()) {
-    if (shapes_.size() < kMaxSlants) shapes_.emplace(key, Shape{});  // seen once: Qt draws it
-    return false;
+  auto& slot = recent_[static_cast<std::size_t>((dx * 7 + dy * 31 + width) & 63)];
+  if (slot.first != key) {
+    const auto found = shapes_.find(key);
+    if (found == shapes_.end()) {
+      if (shapes_.size() < kMaxSlants) shapes_.emplace(key, Shape{});  // seen once: Qt draws it
+      return false;
+    }
+    slot = {key, &found->second};  // elements of an unordered map stay where they are
   }
-  Shape& shape = found->second;
+  Shape& shape = *slot.second;
   if (!shape.kept) {
     if (shape.tried) return false;  // its pixels could not be kept
     shape.tried = true;

@@ -8,8 +8,10 @@
 
 #include <QImage>
 #include <QRect>
+#include <array>
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace dwg {
@@ -35,6 +37,9 @@ class SegmentShapes {
   bool Keep(int width, int dx, int dy, Shape& shape);
 
   std::unordered_map<std::uint64_t, Shape> shapes_;
+  // The slants last found, by a few bits of their key: a drawing repeats a
+  // handful, and a lookup in shapes_ costs more than copying a short one.
+  std::array<std::pair<std::uint64_t, Shape*>, 64> recent_{};
   std::vector<Run> runs_;
 };
 
