@@ -4,14 +4,9 @@
 #include "pads/pads_item_builder.h"
 
 namespace dwg {
-namespace {
-
-constexpr std::size_t kWritePiece = 1 << 16;
-
-}  // namespace
 
 PadsFileStream::PadsFileStream(ByteSink& sink) : sink_(sink) {
-  buffer_.reserve(kWritePiece + 4096);
+  buffer_.reserve(kPadsWritePiece + 4096);
   WritePadsFileStart(sink_);
 }
 
@@ -31,7 +26,7 @@ void PadsFileStream::TextDecoded(const TextRecord& record, std::int32_t) {
 }
 
 void PadsFileStream::WriteIfFull() {
-  if (buffer_.size() < kWritePiece) return;
+  if (buffer_.size() < kPadsWritePiece) return;
   sink_.Write(buffer_);
   buffer_.clear();
 }

@@ -7,8 +7,6 @@
 namespace dwg {
 namespace {
 
-constexpr std::size_t kWritePiece = 1 << 16;
-
 // Formats into a small local buffer: a piece's or item's position lines are
 // short, and millions of them are written.
 class LineText {
@@ -41,10 +39,10 @@ std::string LineOf(std::string_view text, std::size_t index) {
 template <typename Items, typename AppendOne>
 void Stream(const Items& items, ByteSink& sink, AppendOne&& appendOne) {
   std::string buffer;
-  buffer.reserve(std::min(kWritePiece + 4096, items.size() * 64));  // a short list needs no large buffer
+  buffer.reserve(std::min(kPadsWritePiece + 4096, items.size() * 64));  // a short list needs no large buffer
   for (const auto& item : items) {
     appendOne(item, buffer);
-    if (buffer.size() >= kWritePiece) {
+    if (buffer.size() >= kPadsWritePiece) {
       sink.Write(buffer);
       buffer.clear();
     }

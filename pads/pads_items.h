@@ -15,6 +15,9 @@
 
 namespace dwg {
 
+// Formatted lines go to a file's sink in pieces of about this many bytes.
+inline constexpr std::size_t kPadsWritePiece = 1 << 16;
+
 // A piece under *LINES*: an open two-point line or a closed five-point outline.
 struct LinePiece {
   std::int32_t recordIndex = 0;

@@ -7,9 +7,10 @@
 namespace dwg {
 
 void DrawingSession::Scan(const std::string& fileName, ScanListener* display, const ScanRoute& route) {
-  ScanListeners listeners{&reportBuilder_};
-  if (route.keepPadsItems) listeners = {&padsBuilder_, &reportBuilder_};
+  ScanListeners listeners;
+  if (route.keepPadsItems) listeners.Add(padsBuilder_);
   else padsBuilder_.ScanStarted(fileName);  // no stale items
+  listeners.Add(reportBuilder_);
   if (display) listeners.Add(*display);
   log_.CountOnly(route.logCountOnly);
   log_.DrainInto(route.logDrain);

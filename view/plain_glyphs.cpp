@@ -1,5 +1,7 @@
 #include "view/plain_glyphs.h"
 
+#include "view/drawn_runs.h"
+
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QImage>
@@ -184,31 +186,18 @@ bool PlainGlyphs::DrawnAlone(unsigned char code, std::size_t fraction, Shape& sh
     run.setPositions({QPointF(origin + static_cast<double>(fraction) / 64, 0)});
     painter.drawGlyphRun(QPointF(0, baseline), run);
   }
-  const QRgb white = QColor(Qt::white).rgb(), black = QColor(Qt::black).rgb();
   shape.first = static_cast<std::uint32_t>(runs_.size());
-  for (int y = 0; y < height; ++y) {
-    const auto* row = reinterpret_cast<const QRgb*>(scratch_.constScanLine(y));
-    for (int column = 0; column < width;) {
-      if (row[column] == black) {
-        ++column;
-        continue;
-      }
-      if (row[column] != white) return false;
-      const int left = column;
-      while (column < width && row[column] == white) ++column;
-      if (left == 0 || column == width || y == 0 || y == height - 1) return false;
-      const Run run{static_cast<std::int16_t>(y - baseline), static_cast<std::int16_t>(left - origin),
-                    static_cast<std::int16_t>(column - origin)};
-      if (shape.count == 0) shape.top = run.dy, shape.left = run.left, shape.right = run.right;
-      shape.top = std::min(shape.top, run.dy);
-      shape.bottom = static_cast<std::int16_t>(run.dy + 1);
-      shape.left = std::min(shape.left, run.left);
-      shape.right = std::max(shape.right, run.right);
-      runs_.push_back(run);
-      ++shape.count;
-    }
-  }
-  return true;
+  return ForEachDrawnRun(scratch_, width, height, [&](int y, int left, int right) {
+    const Run run{static_cast<std::int16_t>(y - baseline), static_cast<std::int16_t>(left - origin),
+                  static_cast<std::int16_t>(right - origin)};
+    if (shape.count == 0) shape.top = run.dy, shape.left = run.left, shape.right = run.right;
+    shape.top = std::min(shape.top, run.dy);
+    shape.bottom = static_cast<std::int16_t>(run.dy + 1);
+    shape.left = std::min(shape.left, run.left);
+    shape.right = std::max(shape.right, run.right);
+    runs_.push_back(run);
+    ++shape.count;
+  });
 }
 
 }  // namespace dwg

@@ -1,5 +1,7 @@
 #include "view/segment_shapes.h"
 
+#include "view/drawn_runs.h"
+
 #include <QPainter>
 #include <algorithm>
 #include <cstdlib>
@@ -64,24 +66,14 @@ bool SegmentShapes::Keep(int width, int dx, int dy, Shape& shape) {
     painter.setPen(pen);
     painter.drawLine(sx, sy, sx + dx, sy + dy);
   }
-  const QRgb white = QColor(Qt::white).rgb(), black = QColor(Qt::black).rgb();
   const std::size_t before = runs_.size();
-  for (int y = 0; y < scratch.height(); ++y) {
-    const auto* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
-    for (int x = 0; x < scratch.width();) {
-      if (row[x] == black) {
-        ++x;
-        continue;
-      }
-      const int left = x;
-      while (x < scratch.width() && row[x] == white) ++x;
-      if (x == left || left == 0 || x == scratch.width() || y == 0 || y == scratch.height() - 1) {
-        runs_.resize(before);  // a blend, or pixels at the edge of the room
-        return false;
-      }
-      runs_.push_back({y - sy, left - sx, x - sx});
-      shape.bounds |= QRect(left - sx, y - sy, x - left, 1);
-    }
+  const bool kept = ForEachDrawnRun(scratch, scratch.width(), scratch.height(), [&](int y, int left, int right) {
+    runs_.push_back({y - sy, left - sx, right - sx});
+    shape.bounds |= QRect(left - sx, y - sy, right - left, 1);
+  });
+  if (!kept) {
+    runs_.resize(before);  // a blend, or pixels at the edge of the room
+    return false;
   }
   shape.first = static_cast<std::uint32_t>(before);
   shape.count = static_cast<std::uint32_t>(runs_.size() - before);
