@@ -1,8 +1,11 @@
 #include "converter/converter_run.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <new>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -65,10 +68,25 @@ void MakeOutputFolder(const std::string& folder) {
   if (!std::filesystem::is_directory(folder, error)) throw CommandError("Cannot create folder " + folder);
 }
 
-// -j: 0 is one worker per core.
-std::size_t WorkerCount(unsigned asked) {
-  if (asked != 0) return asked;
+// The cores this process may run on: more workers than that buy nothing
+// and each costs memory (a session, its buffers, the pictures' caches).
+std::size_t UsableCores() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (::sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0) {
+    return static_cast<std::size_t>(CPU_COUNT(&cores));
+  }
   return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Every output name of a job, for forgetting what a failed attempt wrote.
+std::vector<std::string> OutputsOf(const ConversionJob& job) {
+  std::vector<std::string> names;
+  for (const std::string* name : {&job.padsFile, &job.logFile, &job.pngFile, &job.svgFile, &job.pdfFile,
+                                  &job.reportFile, &job.kicadFile}) {
+    if (!name->empty()) names.push_back(*name);
+  }
+  return names;
 }
 
 }  // namespace
@@ -99,56 +117,122 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
   LossTotals losses;
   std::mutex finishing;  // one drawing's lines and counts at a time
 
-  // Converts job i with `session` and says how it went, as it finishes.
-  const auto run = [&](std::size_t i, DrawingSession& session) {
+  // Job i failed for want of memory, where there is none to spare for words.
+  const auto sayOutOfMemory = [&](std::size_t i) {
+    if (batch) std::fprintf(messages, "[%zu/%zu] Out of memory\n", i + 1, jobs.size());
+    else std::fputs("dwg2pads: Out of memory\n", messages);
+  };
+
+  // Drawings that ran out of memory beside other workers: tried again alone,
+  // once every worker is done and their memory is free. Room for all of them
+  // is made now, so that noting one never needs memory.
+  std::vector<std::size_t> retry;
+  retry.reserve(jobs.size());
+
+  // Converts job i with `session` and says how it went, as it finishes. Never
+  // throws: a failure, memory included, is that drawing's and the batch goes on.
+  const auto run = [&](std::size_t i, DrawingSession& session, bool alone) {
     const ConversionJob& job = jobs[i];
-    const PictureRequest request{options.view, options.paper, options.scale, job.pngFile, job.svgFile, job.pdfFile};
     std::string error;
+    bool outOfMemory = false;
     try {
+      const PictureRequest request{options.view, options.paper, options.scale, job.pngFile, job.svgFile, job.pdfFile};
       std::unique_ptr<PictureOutput> picture = request.Any() ? pictures(*options.build, request, ledger) : nullptr;
       Convert(job, session, picture.get());
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
     } catch (const std::exception& e) {
-      error = e.what();
+      try {
+        error = e.what();
+      } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+      }
     }
     const std::lock_guard<std::mutex> lock(finishing);
-    const std::string progress = "[" + std::to_string(i + 1) + "/" + std::to_string(jobs.size()) + "] " + job.drawing;
-    if (!error.empty()) {
-      ++failed;
-      say(batch ? progress + ": " + error : "dwg2pads: " + error);
+    if (outOfMemory && !alone) {
+      retry.push_back(i);
       return;
     }
-    losses.Add(session.Report());
-    const bool lost = session.Report().LostSomething();
-    if (lost) ++lossy;
-    LossTotals own;
-    own.Add(session.Report());
-    if (batch) {
-      say(progress + ": converted" + (options.strict && lost ? "; " + LossSummary(own) : std::string()));
-    } else if (options.strict && lost) {
-      say("dwg2pads: " + job.drawing + ": " + LossSummary(own));
+    bool counted = false;
+    try {
+      if (outOfMemory) error = "Out of memory";
+      const std::string progress = "[" + std::to_string(i + 1) + "/" + std::to_string(jobs.size()) + "] " + job.drawing;
+      if (!error.empty()) {
+        ++failed;
+        counted = true;
+        say(batch ? progress + ": " + error : "dwg2pads: " + error);
+        return;
+      }
+      LossTotals own;
+      own.Add(session.Report());
+      const bool lost = session.Report().LostSomething();
+      if (batch) {
+        say(progress + ": converted" + (options.strict && lost ? "; " + LossSummary(own) : std::string()));
+      } else if (options.strict && lost) {
+        say("dwg2pads: " + job.drawing + ": " + LossSummary(own));
+      }
+      losses.Add(session.Report());
+      if (lost) ++lossy;
+    } catch (const std::exception&) {
+      // No memory even to say so: the drawing counts as failed, told in
+      // words that need none.
+      if (!counted) ++failed;
+      sayOutOfMemory(i);
     }
   };
 
   // Every drawing is independent: each worker takes the next one with a
   // session of its own; every output is the same as one worker's. A worker
   // the system will not start (a thread or memory limit) is done without:
-  // the batch runs on those that started, at least on this thread.
-  const std::size_t workers = std::min<std::size_t>(std::max<std::size_t>(WorkerCount(options.workers), 1), jobs.size());
+  // the batch runs on those that started, at least on this thread. Workers
+  // past the cores would only share them, each with memory of its own.
+  const std::size_t cores = UsableCores();
+  std::size_t workers = options.workers == 0 ? cores : options.workers;
+  if (workers > cores && jobs.size() > cores) {
+    say("dwg2pads: -j " + std::to_string(workers) + ": " + std::to_string(cores) + " workers, one per core");
+    workers = cores;
+  }
+  workers = std::min<std::size_t>(std::max<std::size_t>(workers, 1), jobs.size());
   std::atomic<std::size_t> next{0};
-  const auto work = [&] {
-    DrawingSession session(*options.build, &ledger);
-    for (std::size_t i; (i = next++) < jobs.size();) run(i, session);
+  const auto work = [&]() noexcept {
+    try {
+      DrawingSession session(*options.build, &ledger);
+      for (std::size_t i; (i = next++) < jobs.size();) run(i, session, false);
+    } catch (...) {
+      // No memory for a session: the drawings go to the other workers, or
+      // are done alone at the end.
+    }
   };
   std::vector<std::thread> threads;
-  for (std::size_t w = 1; w < workers; ++w) {
-    try {
-      threads.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;
-    }
+  try {
+    threads.reserve(workers);
+    for (std::size_t w = 1; w < workers; ++w) threads.emplace_back(work);
+  } catch (const std::exception&) {
+    // fewer workers than asked
   }
   work();
   for (std::thread& thread : threads) thread.join();
+  threads.clear();
+
+  // What is left (a drawing that ran out of memory, or none took for want of
+  // a session), one at a time, with all the memory the workers had.
+  for (std::size_t i = next.load(); i < jobs.size(); ++i) retry.push_back(i);
+  std::sort(retry.begin(), retry.end());
+  if (!retry.empty()) {
+    std::optional<DrawingSession> session;
+    for (const std::size_t i : retry) {
+      try {
+        ledger.ForgetWrites(OutputsOf(jobs[i]));  // its first attempt's, now replaced
+        session.reset();  // nothing of the last drawing kept while the next runs
+        session.emplace(*options.build, &ledger);
+      } catch (const std::exception&) {
+        ++failed;
+        sayOutOfMemory(i);
+        continue;
+      }
+      run(i, *session, true);
+    }
+  }
 
   if (batch) {
     const std::size_t converted = jobs.size() - failed;

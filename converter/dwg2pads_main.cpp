@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,9 +43,12 @@ int main(int argc, char** argv) {
   }
 
   std::optional<dwg::HeadlessGui> gui;
-  if (dwg::NeedsPictures(parsed.options)) gui.emplace(argv[0]);
   try {
+    if (dwg::NeedsPictures(parsed.options)) gui.emplace(argv[0]);
     return dwg::RunConverter(parsed.options, dwg::MakePictureOutput, stderr);
+  } catch (const std::bad_alloc&) {
+    std::fputs("dwg2pads: Out of memory\n", stderr);
+    return 1;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "dwg2pads: %s\n", dwg::EscapedForTerminal(error.what()).c_str());
     return 1;

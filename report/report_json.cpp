@@ -1,81 +1,153 @@
 #include "report/report_json.h"
 
-#include <nlohmann/json.hpp>
+#include <cstdio>
+
+#include "scanner/utf8.h"
 
 namespace dwg {
 namespace {
 
-using Json = nlohmann::ordered_json;  // fields in the order a reader expects them
+// The report's JSON, written field by field straight into one string: a
+// document tree would need memory to be taken apart again, and a report is
+// written when memory may be short (a batch beside other workers). The text
+// is that of a two-space indented dump: `"key": value`, one field a line,
+// `{}` and `[]` when empty.
+class JsonText {
+ public:
+  std::string text;
+
+  void Open(char bracket) {
+    text += bracket;
+    ++depth_;
+    first_ = true;
+  }
+  void Close(char bracket) {
+    --depth_;
+    if (!first_) NewLine();  // an empty object or list stays "{}" or "[]"
+    text += bracket;
+    first_ = false;
+  }
+  // Starts the next field of an object ("key": ) or entry of a list (key null).
+  void Next(const char* key = nullptr) {
+    if (!first_) text += ',';
+    NewLine();
+    first_ = false;
+    if (key) {
+      String(key);
+      text += ": ";
+    }
+  }
+  void Number(std::uint64_t value) { text += std::to_string(value); }
+  void Number(std::int64_t value) { text += std::to_string(value); }
+  void Bool(bool value) { text += value ? "true" : "false"; }
+  void Null() { text += "null"; }
+  // UTF-8 text, escaped as JSON needs: quotes, backslashes, control characters.
+  void String(std::string_view utf8) {
+    text += '"';
+    for (const char c : utf8) {
+      switch (c) {
+        case '"': text += "\\\""; break;
+        case '\\': text += "\\\\"; break;
+        case '\b': text += "\\b"; break;
+        case '\f': text += "\\f"; break;
+        case '\n': text += "\\n"; break;
+        case '\r': text += "\\r"; break;
+        case '\t': text += "\\t"; break;
+        default:
+          if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+            text += escaped;
+          } else {
+            text += c;
+          }
+      }
+    }
+    text += '"';
+  }
+
+ private:
+  void NewLine() {
+    text += '\n';
+    text.append(static_cast<std::size_t>(depth_) * 2, ' ');
+  }
+
+  int depth_ = 0;
+  bool first_ = true;
+};
 
 std::string Latin1ToUtf8(std::string_view bytes) {
   std::string text;
   text.reserve(bytes.size());
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) {
-      text.push_back(c);
-    } else {
-      text.push_back(static_cast<char>(0xC0 | (byte >> 6)));
-      text.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
-    }
-  }
+  for (const char c : bytes) AppendUtf8(text, static_cast<unsigned char>(c));
   return text;
 }
 
-bool IsUtf8(std::string_view bytes) {
-  try {
-    (void)Json(std::string(bytes)).dump();  // the library checks what it writes
-    return true;
-  } catch (const Json::type_error&) {
-    return false;
-  }
-}
-
-Json FindingJson(const ReportFinding& finding) {
-  Json entry{{"record", finding.record}, {"offset", finding.offset}, {"log_line", finding.logLine},
-             {"what", finding.what}};
-  if (finding.written) entry["written"] = Latin1ToUtf8(*finding.written);
-  if (finding.original) entry["original"] = Latin1ToUtf8(*finding.original);
-  return entry;
+void FindingJson(const ReportFinding& finding, JsonText& json) {
+  json.Open('{');
+  json.Next("record"), json.Number(std::int64_t{finding.record});
+  json.Next("offset"), json.Number(finding.offset);
+  json.Next("log_line"), json.Number(finding.logLine);
+  json.Next("what"), json.String(finding.what);
+  if (finding.written) json.Next("written"), json.String(Latin1ToUtf8(*finding.written));
+  if (finding.original) json.Next("original"), json.String(Latin1ToUtf8(*finding.original));
+  json.Close('}');
 }
 
 }  // namespace
 
 std::string ReportJson(const ConversionReport& r) {
-  Json otherKinds = Json::object();
+  JsonText json;
+  json.Open('{');
+  json.Next("drawing"), json.String(IsUtf8(r.drawing) ? r.drawing : Latin1ToUtf8(r.drawing));
+  json.Next("build"), json.String(r.build);
+  json.Next("bytes"), json.Number(r.bytes);
+  json.Next("sheet"), json.Open('{');
+  json.Next("x"), json.Number(std::int64_t{r.sheet.x});
+  json.Next("y"), json.Number(std::int64_t{r.sheet.y});
+  json.Close('}');
+  json.Next("records"), json.Open('{');
+  json.Next("line"), json.Number(r.records.line);
+  json.Next("component"), json.Number(r.records.component);
+  json.Next("text"), json.Number(r.records.text);
+  json.Next("other"), json.Number(r.records.other);
+  json.Close('}');
+  json.Next("other_kinds"), json.Open('{');
   for (std::size_t kind = 0; kind < r.otherKinds.size(); ++kind) {
-    if (r.otherKinds[kind] != 0) otherKinds[std::to_string(kind)] = r.otherKinds[kind];
+    if (r.otherKinds[kind] != 0) json.Next(std::to_string(kind).c_str()), json.Number(r.otherKinds[kind]);
   }
-  Json cutShort = nullptr;
+  json.Close('}');
+  json.Next("pads"), json.Open('{');
+  json.Next("text_items"), json.Number(r.textItems);
+  json.Next("line_items"), json.Number(r.lineItems);
+  json.Close('}');
+  json.Next("cut_short");
   if (r.cutShort) {
-    cutShort = Json{{"record", r.cutShort->record}, {"offset", r.cutShort->offset},
-                    {"missing_bytes", r.cutShort->missingBytes}};
+    json.Open('{');
+    json.Next("record"), json.Number(std::int64_t{r.cutShort->record});
+    json.Next("offset"), json.Number(r.cutShort->offset);
+    json.Next("missing_bytes"), json.Number(r.cutShort->missingBytes);
+    json.Close('}');
+  } else {
+    json.Null();
   }
-  Json findings = Json::array();
-  for (const ReportFinding& finding : r.findings) findings.push_back(FindingJson(finding));
-
-  Json report{
-      {"drawing", IsUtf8(r.drawing) ? r.drawing : Latin1ToUtf8(r.drawing)},
-      {"build", r.build},
-      {"bytes", r.bytes},
-      {"sheet", {{"x", r.sheet.x}, {"y", r.sheet.y}}},
-      {"records",
-       {{"line", r.records.line}, {"component", r.records.component}, {"text", r.records.text},
-        {"other", r.records.other}}},
-      {"other_kinds", otherKinds},
-      {"pads", {{"text_items", r.textItems}, {"line_items", r.lineItems}}},
-      {"cut_short", cutShort},
-      {"texts_changed", r.textsChanged},
-      {"components_with_extra_blocks", r.componentsWithExtraBlocks},
-      {"outside_sheet", r.outsideSheet},
-      {"lost_something", r.LostSomething()},
-      {"findings", findings},
-      {"findings_omitted", r.findingsOmitted},
-  };
+  json.Next("texts_changed"), json.Number(r.textsChanged);
+  json.Next("components_with_extra_blocks"), json.Number(r.componentsWithExtraBlocks);
+  json.Next("outside_sheet"), json.Number(r.outsideSheet);
+  json.Next("lost_something"), json.Bool(r.LostSomething());
+  json.Next("findings"), json.Open('[');
+  for (const ReportFinding& finding : r.findings) json.Next(), FindingJson(finding, json);
+  json.Close(']');
+  json.Next("findings_omitted"), json.Number(r.findingsOmitted);
   if (r.kicad) {  // only for runs that wrote one: every other report stays as it was
-    report["kicad"] = Json{{"texts_changed", r.kicad->textsChanged}, {"page_limited", r.kicad->pageLimited}};
+    json.Next("kicad"), json.Open('{');
+    json.Next("texts_changed"), json.Number(r.kicad->textsChanged);
+    json.Next("page_limited"), json.Bool(r.kicad->pageLimited);
+    json.Close('}');
   }
-  return report.dump(2) + "\n";
+  json.Close('}');
+  json.text += '\n';
+  return std::move(json.text);
 }
 
 void WriteReportJson(const ConversionReport& report, ByteSink& sink) { sink.Write(ReportJson(report)); }

@@ -35,10 +35,25 @@ void ByteLines::DrainInto(ByteSink* drain) {
 }
 
 void ByteLines::Drain() {
-  drain_->Write(bytes_);
+  try {
+    drain_->Write(bytes_);
+  } catch (...) {
+    StopDraining();  // the failed drain goes now: its file is dropped with the error
+    throw;
+  }
   const std::size_t drained = TotalLines();
   Clear();
   drainedLines_ = drained;
+}
+
+void ByteLines::StopDraining() noexcept {
+  if (!drain_) return;
+  drain_ = nullptr;
+  // What was meant for the drain has nowhere to go, and must not reach the
+  // next one: a batch drains every drawing's log through the same list.
+  const std::size_t lines = TotalLines();
+  Clear();
+  drainedLines_ = lines;
 }
 
 std::string_view ByteLines::operator[](std::size_t index) const {

@@ -34,9 +34,10 @@ class ByteLines {
   // Setting another drain (or none) first writes out what is left; a drain
   // that fails throws from here, or from the Builder that starts a line.
   void DrainInto(ByteSink* drain);
-  // Lets go of the drain without writing to it: after a failure, when what
-  // is left of the list has nowhere to go.
-  void StopDraining() noexcept { drain_ = nullptr; }
+  // Lets go of the drain without writing to it, and forgets the lines meant
+  // for it (they stay counted): after a failure, when they have nowhere to
+  // go. A drain whose write fails is let go of this way before the throw.
+  void StopDraining() noexcept;
 
   // A list that only counts: its lines are numbered but never formatted or
   // kept, for a scan whose log nobody reads but whose line numbers still

@@ -74,6 +74,13 @@ bool DrawingFileReader::Refill() {
     }
     if (got == 0) {
       eof_ = true;
+      // A file that shrank while it was read (cut short by another program)
+      // ends before its end: the drawing read is neither the old one nor the
+      // new one, and must not be taken for a whole one.
+      if (consumed_ + filled_ < sizeAtOpen_) {
+        readFailed_ = true;
+        if (filled_ == 0) throw CannotReadFile(fileName_);
+      }
       break;
     }
     filled_ += static_cast<std::size_t>(got);

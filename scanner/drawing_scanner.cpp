@@ -129,7 +129,7 @@ bool NamesAFile(const std::string& fileName) {
   if (fileName.empty()) return false;
   std::error_code error;
   const auto status = std::filesystem::status(fileName, error);
-  return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+  return !error && std::filesystem::exists(status);  // a folder is there, though it cannot be opened as a drawing
 }
 
 bool ScanDrawingFile(const std::string& fileName, TextAssembly assembly, RecordLog& log, ScanListener& listener,

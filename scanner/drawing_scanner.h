@@ -30,7 +30,7 @@ bool ScanDrawingFile(const std::string& fileName, TextAssembly assembly, RecordL
 void ScanDrawingBytes(std::span<const std::uint8_t> bytes, const std::string& name, TextAssembly assembly,
                       RecordLog& log, ScanListener& listener);
 
-// True when `fileName` names something other than a folder.
+// True when `fileName` names something that is there (a folder included).
 bool NamesAFile(const std::string& fileName);
 
 }  // namespace dwg

@@ -20,12 +20,13 @@ void FileLedger::Add(const FileStamp& file) {
 void FileLedger::ProtectOnly(const FileStamp& file) {
   const std::lock_guard<std::mutex> lock(mutex_);
   files_.clear();
+  writes_.clear();
   if (file.inode != 0) files_.insert(file);
 }
 
 bool FileLedger::Holds(const FileStamp& file) const {
   const std::lock_guard<std::mutex> lock(mutex_);
-  return files_.count(file) != 0;
+  return files_.count(file) != 0 || writes_.count(file) != 0;
 }
 
 bool FileLedger::HoldsFileNamed(const std::string& fileName) const {
@@ -35,7 +36,7 @@ bool FileLedger::HoldsFileNamed(const std::string& fileName) const {
 
 bool FileLedger::HoldsFileNamedLocked(const std::string& fileName) const {
   const std::optional<FileStamp> file = StampOf(fileName);
-  return file && files_.count(*file) != 0;
+  return file && (files_.count(*file) != 0 || writes_.count(*file) != 0);
 }
 
 void FileLedger::ReplaceUnlessHeld(const std::string& target, const std::function<void()>& replace,
@@ -43,7 +44,14 @@ void FileLedger::ReplaceUnlessHeld(const std::string& target, const std::functio
   const std::lock_guard<std::mutex> lock(mutex_);
   if (HoldsFileNamedLocked(target)) throw Held();
   replace();
-  if (keepsWrites_ && written && written->inode != 0) files_.insert(*written);
+  if (keepsWrites_ && written && written->inode != 0) writes_.insert(*written);
+}
+
+void FileLedger::ForgetWrites(const std::vector<std::string>& fileNames) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  for (const std::string& name : fileNames) {
+    if (const std::optional<FileStamp> file = StampOf(name)) writes_.erase(*file);
+  }
 }
 
 }  // namespace dwg

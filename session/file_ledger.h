@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "scanner/drawing_file_reader.h"
 
@@ -41,13 +42,18 @@ class FileLedger {
   // two of them ever both find a place free and both fill it.
   void ReplaceUnlessHeld(const std::string& target, const std::function<void()>& replace,
                          const std::optional<FileStamp>& written);
+  // Lets the files these names lead to be replaced again where they are only
+  // held as written (never a drawing): for a drawing converted afresh after
+  // a failed attempt, whose outputs are its own.
+  void ForgetWrites(const std::vector<std::string>& fileNames);
 
  private:
   bool HoldsFileNamedLocked(const std::string& fileName) const;
 
   const bool keepsWrites_;
   mutable std::mutex mutex_;
-  std::set<FileStamp> files_;
+  std::set<FileStamp> files_;   ///< added: the drawings
+  std::set<FileStamp> writes_;  ///< what saves wrote, where the ledger keeps writes
 };
 
 }  // namespace dwg

@@ -60,7 +60,7 @@ TEST_F(Dwg2PadsTest, FailuresNameTheFileAndSetTheExitStatus) {
        "dwg2pads: No such drawing file " + dir.Path("missing.dwg") + "\n"},
       {{"--log", dir.Path("x.log"), dir.Path("sock.dwg")}, 1,
        "dwg2pads: Cannot open file " + dir.Path("sock.dwg") + "\n"},
-      {{"--log", dir.Path("x.log"), dir.Root().string()}, 1, "dwg2pads: No such drawing file"},
+      {{"--log", dir.Path("x.log"), dir.Root().string()}, 1, "dwg2pads: Cannot open file " + dir.Root().string() + "\n"},
       {{"--log"}, 2, "dwg2pads: option '--log' needs a value\nusage:"},
       {{"--build", "other", "--log", "x", "a.dwg"}, 2, "dwg2pads: unknown build 'other'\nusage:"},
       {{"--frobnicate", "a.dwg"}, 2, "dwg2pads: unknown option '--frobnicate'\nusage:"},
@@ -177,8 +177,10 @@ TEST_F(Dwg2PadsTest, ABatchGoesOnAfterAnOutputTheDiskCannotHold) {
                             "[2/2] " + dir.Path("small.dwg") + ": converted\n" +
                             "dwg2pads: 1 of 2 drawings converted, 1 failed\n");
   EXPECT_FALSE(std::filesystem::exists(out + "/large.log"));
-  EXPECT_TRUE(std::filesystem::exists(out + "/small.log"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), {}), 1);  // no temporary file left
+  // The next drawing's log is its own, nothing of the failed one before it.
+  ASSERT_EQ(RunConverter({"--log", dir.Path("alone.log"), dir.Path("small.dwg")}).status, 0);
+  EXPECT_EQ(test::ReadFileBytes(out + "/small.log"), test::ReadFileBytes(dir.Path("alone.log")));
 }
 
 TEST_F(Dwg2PadsTest, NamesThatAreNotUtf8KeepTheirBytes) {

@@ -192,6 +192,30 @@ TEST(ConversionReport, JsonHasTheFieldsByNameAndTextsAsLatin1) {
             nlohmann::json::object());
 }
 
+// The report is written field by field (no document tree, which needs memory
+// to be taken apart); the text is exactly a two-space dump of the same values.
+TEST(ConversionReport, JsonIsTheTextOfAnIndentedDump) {
+  ConversionReport r = Scan(Sheet().Text(1, 1, 0, "\x01\"\\\b\f\n\r\t\x1F\x7F\xFF<&>").Other(7, 0, 0, 0, 0).Bytes(),
+                            kTarnwick);
+  r.cutShort = CutShort{.record = 3, .offset = 99, .missingBytes = 7};
+  r.findingsOmitted = 12;
+  r.otherKinds[200] = 4;
+  for (const std::string& name : {std::string("plain.dwg"), std::string("sch\xC3\xA9ma \"q\"\\.dwg"),
+                                  std::string("\xED\xA0\x80\xC0\xAF\xF4\x90\x80\x80\x1B.dwg")}) {
+    for (const bool kicad : {false, true}) {
+      SCOPED_TRACE(name);
+      r.drawing = name;
+      if (kicad) r.kicad = KicadLosses{.textsChanged = 2, .pageLimited = true};
+      const std::string text = ReportJson(r);
+      EXPECT_EQ(text, nlohmann::ordered_json::parse(text).dump(2) + "\n");
+    }
+  }
+  ConversionReport empty;  // no finding, no other kind
+  EXPECT_EQ(ReportJson(empty), nlohmann::ordered_json::parse(ReportJson(empty)).dump(2) + "\n");
+  EXPECT_NE(ReportJson(empty).find("\"other_kinds\": {},\n"), std::string::npos);
+  EXPECT_NE(ReportJson(empty).find("\"findings\": [],\n"), std::string::npos);
+}
+
 TEST(ConversionReport, SummaryLineSaysWhatWasWrittenAndWhatWasLost) {
   ConversionReport r;
   r.lineItems = 1967;

@@ -32,5 +32,34 @@ TEST(ByteLines, ADrainGetsEveryLineInOrderAndTheListKeepsNone) {
   EXPECT_EQ(sink.text, kept.TextWithLineEnds());
 }
 
+// A drain whose file fails takes its lines with it: the next drain of the
+// same list (the next drawing of a batch) gets only its own lines, whether
+// the write failed while lines were added or when the rest was written out.
+TEST(ByteLines, AFailedDrainLeavesNothingForTheNext) {
+  struct FailingSink final : ByteSink {
+    void Write(std::string_view) override { throw std::runtime_error("full"); }
+  };
+  for (const int lines : {10, 100000}) {  // the rest only; and pieces while adding
+    SCOPED_TRACE(lines);
+    ByteLines log;
+    {
+      FailingSink failing;
+      EXPECT_THROW(
+          {
+            log.DrainInto(&failing);
+            for (int i = 0; i < lines; ++i) ByteLines::Builder(log) << "first drawing " << i;
+            log.DrainInto(nullptr);
+          },
+          std::runtime_error);
+    }  // the failed drain is gone, as a failed save's file is
+    StringSink next;
+    log.DrainInto(&next);
+    log.Clear();
+    log.Add("second drawing");
+    log.DrainInto(nullptr);
+    EXPECT_EQ(next.text, "second drawing\r\n");
+  }
+}
+
 }  // namespace
 }  // namespace dwg

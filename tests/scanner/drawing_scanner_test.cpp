@@ -157,7 +157,7 @@ TEST_F(ScanTest, ANameThatNamesNoFileChangesNothing) {
   ScanRecords(DrawingBytes().Header(1, 1).Line(1, 1, 1, 1).Bytes());
   const auto before = log.ToVector();
   const auto eventsBefore = listener.events;
-  for (const std::string& name : {std::string(), dir.Path("missing.dwg"), dir.Root().string()}) {
+  for (const std::string& name : {std::string(), dir.Path("missing.dwg")}) {
     EXPECT_FALSE(ScanDrawingFile(name, TextAssembly::RawBytes, log, listener)) << name;
   }
   EXPECT_EQ(log.ToVector(), before);
@@ -169,8 +169,10 @@ TEST_F(ScanTest, AFileThatCannotBeOpenedRaisesCannotOpenAfterClearingTheLog) {
   test::MakeUnixSocket(socket);
   const std::string fifo = dir.Path("fifo.dwg");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  // A FIFO would block reading and /dev/zero never ends: neither is a drawing.
-  for (const std::string& name : {socket, fifo, std::string("/dev/zero")}) {
+  // A FIFO would block reading and /dev/zero never ends: neither is a
+  // drawing; nor is a folder, which is there but cannot be read as one.
+  for (const std::string& name : {socket, fifo, std::string("/dev/zero"), dir.Path("folder")}) {
+    std::filesystem::create_directories(dir.Path("folder"));
     ScanRecords(DrawingBytes().Header(1, 1).Bytes());
     listener.events.clear();
     try {
@@ -181,6 +183,31 @@ TEST_F(ScanTest, AFileThatCannotBeOpenedRaisesCannotOpenAfterClearingTheLog) {
     }
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(listener.events, (std::vector<std::string>{"start " + name}));
+  }
+}
+
+// Another program cuts the drawing short while it is read: what was read is
+// neither the old drawing nor the new one, so the scan fails as a read does.
+TEST_F(ScanTest, ADrawingThatShrinksWhileReadCannotBeRead) {
+  DrawingBytes drawing = DrawingBytes().Header(10, 10);
+  for (int i = 0; i < 200000; ++i) drawing.Line(1, 1, 1, 1);  // 3.2 MB: several pieces
+  const std::string path = drawing.WriteTo(dir.Path("shrinks.dwg"));
+  for (const off_t size : {off_t{2000000}, off_t{1 << 20}, off_t{0}}) {  // within a piece, at its end, to nothing
+    SCOPED_TRACE(size);
+    drawing.WriteTo(path);
+    struct Truncating : RecordingListener {
+      std::string path;
+      off_t size = 0;
+      void SheetDecoded(const SheetSize&) override { ASSERT_EQ(::truncate(path.c_str(), size), 0); }
+    } truncating;
+    truncating.path = path;
+    truncating.size = size;
+    try {
+      ScanDrawingFile(path, TextAssembly::RawBytes, log, truncating);
+      ADD_FAILURE() << "a shrunk drawing was read as whole";
+    } catch (const CommandError& error) {
+      EXPECT_EQ(error.what(), "Cannot read file " + path);
+    }
   }
 }
 

@@ -1,0 +1,79 @@
+// The batch run itself, in process, with pictures behind the factory seam: a
+// drawing that runs out of memory is tried again alone, once the other
+// workers are done, and only then counts as failed.
+
+#include "converter/converter_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <new>
+
+#include "support/drawing_bytes.h"
+#include "support/temp_dir.h"
+
+namespace dwg {
+namespace {
+
+// Pictures that draw nothing and, as told, run out of memory while saving:
+// after the drawing's PADS file and log are written.
+class NoPictures final : public PictureOutput {
+ public:
+  explicit NoPictures(bool outOfMemory) : outOfMemory_(outOfMemory) {}
+  ScanListener& Listener() override { return listeners_; }
+  void Save() override {
+    if (outOfMemory_) throw std::bad_alloc();
+  }
+
+ private:
+  bool outOfMemory_;
+  ScanListeners listeners_;
+};
+
+std::string Captured(std::FILE* file) {
+  std::rewind(file);
+  std::string text;
+  for (int c; (c = std::fgetc(file)) != EOF;) text.push_back(static_cast<char>(c));
+  return text;
+}
+
+TEST(ConverterRun, ADrawingThatRanOutOfMemoryIsTriedAgainAloneBeforeItFails) {
+  test::TempDir dir;
+  ConverterOptions options;
+  options.outDir = dir.Path("out");
+  options.batchOutputs = kPadsOutput | kLogOutput | kPngOutput;
+  options.workers = 2;
+  for (const char* name : {"a", "b", "c", "never"}) {
+    options.drawings.push_back(
+        test::DrawingBytes().Header(10, 10).Text(1, 1, 0, name).WriteTo(dir.Path(std::string(name) + ".dwg")));
+  }
+  std::mutex mutex;
+  std::map<std::string, int> attempts;  // per PNG name
+  const PictureFactory pictures = [&](const BuildSettings&, const PictureRequest& request, FileLedger&) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    const int attempt = ++attempts[request.pngFile];
+    // The first attempt of each runs out of memory; "never" always does.
+    const bool fails = attempt == 1 || request.pngFile.find("never") != std::string::npos;
+    return std::make_unique<NoPictures>(fails);
+  };
+  std::FILE* messages = std::tmpfile();
+  ASSERT_NE(messages, nullptr);
+  const int status = RunConverter(options, pictures, messages);
+  const std::string output = Captured(messages);
+  std::fclose(messages);
+
+  EXPECT_EQ(status, 1);
+  for (const char* name : {"a", "b", "c"}) {
+    EXPECT_EQ(attempts[dir.Path("out/") + name + ".png"], 2) << name;
+    // The second attempt replaced what the first wrote: they are its own.
+    EXPECT_NE(output.find(dir.Path(std::string(name) + ".dwg") + ": converted\n"), std::string::npos) << output;
+  }
+  EXPECT_EQ(attempts[dir.Path("out/never.png")], 2);
+  EXPECT_NE(output.find("[4/4] " + dir.Path("never.dwg") + ": Out of memory\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("dwg2pads: 3 of 4 drawings converted, 1 failed\n"), std::string::npos) << output;
+}
+
+}  // namespace
+}  // namespace dwg
