@@ -90,6 +90,42 @@ bool SystemWouldFollow(const std::string& fileName) {
   return errno == ENOENT;
 }
 
+// A sysctl's number, 0 where it cannot be read (no /proc).
+int KernelSetting(const char* path) {
+  std::FILE* file = std::fopen(path, "re");
+  if (!file) return 0;
+  int value = 0;
+  if (std::fscanf(file, "%d", &value) != 1) value = 0;
+  std::fclose(file);
+  return value;
+}
+
+// True where the kernel would refuse to open `file` (in `folder`) for
+// writing with O_CREAT, as the shell's `>` does: a file of another user in a
+// sticky folder that others may write (a shared /tmp), unless it is the
+// folder owner's; for regular files and FIFOs only as fs.protected_regular
+// and fs.protected_fifos say. Replacing such a file by a rename, or writing
+// into such a FIFO, is not an open of it, so the rule is applied here: a
+// file planted by another user is not ours to fill.
+bool KernelProtects(const std::string& folder, const struct stat& file) {
+  int level = 1;
+  if (S_ISREG(file.st_mode)) level = KernelSetting("/proc/sys/fs/protected_regular");
+  else if (S_ISFIFO(file.st_mode)) level = KernelSetting("/proc/sys/fs/protected_fifos");
+  if (level == 0) return false;
+  struct stat shared {};
+  if (::stat(folder.c_str(), &shared) != 0 || !(shared.st_mode & S_ISVTX)) return false;
+  if (file.st_uid == shared.st_uid || file.st_uid == ::geteuid()) return false;
+  const bool othersMayWrite = shared.st_mode & S_IWOTH;
+  const bool groupMayWrite = shared.st_mode & S_IWGRP;
+  return othersMayWrite || (groupMayWrite && level >= 2 && (S_ISREG(file.st_mode) || S_ISFIFO(file.st_mode)));
+}
+
+std::string FolderOf(const std::string& path) {
+  std::string folder = std::filesystem::path(path).parent_path().string();
+  if (folder.empty()) folder.push_back('.');  // the current folder
+  return folder;
+}
+
 }  // namespace
 
 class FileSave::Target {
@@ -131,9 +167,8 @@ class ReplacingTarget final : public FileSave::Target {
                   FileLedger* ledger)
       : target_(target),
         fileName_(fileName),
-        folder_(std::filesystem::path(target).parent_path().string()),
+        folder_(FolderOf(target)),
         ledger_(ledger) {
-    if (folder_.empty()) folder_.push_back('.');  // the current folder
     if (previous) previous_ = *previous;
     const mode_t mode = previous ? 0600 : 0666;
     // An unnamed file is named at the commit through /proc: without it (a
@@ -159,7 +194,14 @@ class ReplacingTarget final : public FileSave::Target {
       if (::fchown(fd, previous_->st_uid, previous_->st_gid) != 0) {
         [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), previous_->st_gid);
       }
-      ::fchmod(fd, previous_->st_mode & 07777);  // after chown, which may clear bits
+      // After chown, which may clear bits. Where the mode cannot be set (some
+      // file systems have none of their own), the file must still end with
+      // the mode it had, or the save would quietly change who may read it.
+      const mode_t mode = previous_->st_mode & 07777;
+      struct stat now {};
+      if (::fchmod(fd, mode) != 0 && (::fstat(fd, &now) != 0 || (now.st_mode & 07777) != mode)) {
+        throw CannotCreateFile(fileName_);
+      }
     }
     if (::fdatasync(fd) != 0) throw StreamWriteError();
     struct stat status {};
@@ -214,11 +256,12 @@ class ReplacingTarget final : public FileSave::Target {
 
   // The rename is on the disk only once its folder is: a crash just after
   // the save must not bring back the old file. A folder that cannot be
-  // synced at all (some file systems) has nothing to sync.
+  // synced at all (some file systems) has nothing to sync. The file has
+  // been replaced by now, so a failure says that, not that writing failed.
   void SyncFolder() const {
     const UniqueFd folder(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() >= 0 && ::fsync(folder.get()) != 0 && errno != EINVAL && errno != EROFS) {
-      throw StreamWriteError();
+      throw CannotSyncFolder(fileName_);
     }
   }
 
@@ -258,6 +301,7 @@ FileSave::FileSave(const std::string& fileName, FileLedger* ledger) {
   if (!exists && errno != ENOENT) throw CannotCreateFile(fileName);  // too long, a loop, no access
   if (exists) {
     if (S_ISDIR(previous.st_mode)) throw CannotCreateFile(fileName);
+    if (KernelProtects(FolderOf(*target), previous)) throw CannotCreateFile(fileName);
     if (!S_ISREG(previous.st_mode)) {
       const int fd = ::open(target->c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
       if (fd < 0) throw CannotCreateFile(fileName);

@@ -23,6 +23,11 @@ class StreamWriteFailure : public CommandError {
   StreamWriteFailure() : CommandError("Stream write error") {}
 };
 inline StreamWriteFailure StreamWriteError() { return {}; }
+// The file is saved and in place, but its folder could not be put on the
+// disk: a crash now could bring back the old file.
+inline CommandError CannotSyncFolder(const std::string& name) {
+  return CommandError("Saved " + name + ", but its folder could not be synced");
+}
 
 // Saves a file without ever leaving it half written: the content goes to a
 // temporary file beside the target (private to its owner until the end),

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -158,6 +159,25 @@ TEST_F(HostileSystemTest, AReadThatFailsIsAnErrorNeverTheEndOfTheDrawing) {
   for (int run = 0; run < 2; ++run) EXPECT_EQ(Dwg2Pads({dir.Path("z/small.dwg"), "-o", dir.Path("z/o.txt")}).status, 0);
 }
 
+// A file system that keeps no modes of its own choosing and cannot sync a
+// folder: a file whose mode cannot be kept is not replaced, and a save whose
+// folder cannot be synced says so, not that writing failed.
+TEST_F(HostileSystemTest, ASaveSaysWhatHappenedWhenModesOrFolderSyncsFail) {
+  const std::string drawing = DrawingBytes().Header(10, 10).Line(1, 1, 1, 1).WriteTo(dir.Path("in.dwg"));
+  const test::TestFileSystem stubborn({"stubborn", drawing}, dir.Path("m"));
+  ASSERT_TRUE(stubborn.Ready());
+  test::WriteFileBytes(dir.Path("m/old.txt"), "previous");
+  test::ProgramRun run = Dwg2Pads({"-o", dir.Path("m/old.txt"), drawing});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, "dwg2pads: Cannot create file " + dir.Path("m/old.txt") + "\n");
+  EXPECT_EQ(test::ReadFileBytes(dir.Path("m/old.txt")), "previous");
+
+  run = Dwg2Pads({"-o", dir.Path("m/new.txt"), drawing});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, "dwg2pads: Saved " + dir.Path("m/new.txt") + ", but its folder could not be synced\n");
+  EXPECT_EQ(test::ReadFileBytes(dir.Path("m/new.txt")).rfind("*PADS-POWERLOGIC-V4.0*", 0), 0u);
+}
+
 TEST_F(HostileSystemTest, ALinkAnotherUserPlantedInASharedStickyFolderIsNotFollowed) {
   const test::KernelSetting protect("/proc/sys/fs/protected_symlinks", "1");
   ASSERT_TRUE(protect.Ready());
@@ -183,6 +203,50 @@ TEST_F(HostileSystemTest, ALinkAnotherUserPlantedInASharedStickyFolderIsNotFollo
   EXPECT_FALSE(fs::exists(dir.Path("made.txt")));
   EXPECT_EQ(Dwg2Pads({"-o", shared + "/own.txt", drawing}).status, 0);  // a link of one's own is followed
   EXPECT_TRUE(fs::is_regular_file(dir.Path("mine.txt")));
+}
+
+// Another user's file or FIFO planted in a shared sticky folder is refused as
+// the kernel refuses the shell's `>` under fs.protected_regular and
+// fs.protected_fifos: never replaced (keeping its owner, and a mode that lets
+// them rewrite it) nor filled.
+TEST_F(HostileSystemTest, AFileOrFifoAnotherUserPlantedInASharedStickyFolderIsRefused) {
+  const test::KernelSetting regular("/proc/sys/fs/protected_regular", "2");
+  const test::KernelSetting fifos("/proc/sys/fs/protected_fifos", "1");
+  ASSERT_TRUE(regular.Ready() && fifos.Ready());
+  const std::string drawing = DrawingBytes().Header(10, 10).Line(1, 1, 1, 1).WriteTo(dir.Path("in.dwg"));
+  const std::string shared = dir.Path("shared");
+  fs::create_directory(shared);
+  fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+  test::WriteFileBytes(shared + "/planted.txt", "theirs");
+  ASSERT_EQ(::chmod((shared + "/planted.txt").c_str(), 0666), 0);
+  ASSERT_EQ(::mkfifo((shared + "/planted.kicad_sch").c_str(), 0666), 0);
+  for (const char* name : {"/planted.txt", "/planted.kicad_sch"}) {
+    ASSERT_EQ(::chown((shared + name).c_str(), 65534, 65534), 0);
+  }
+  // Open for reading and writing, so that a writer would not wait for a reader.
+  const int fifo = ::open((shared + "/planted.kicad_sch").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(fifo, 0);
+  // The shell is refused the same files: the kernel's rule, as this test sets it.
+  EXPECT_NE(test::RunProgram("/bin/sh", {"-c", "echo x > \"$0\"", shared + "/planted.txt"}).status, 0);
+
+  test::ProgramRun run = Dwg2Pads({"-o", shared + "/planted.txt", drawing});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, "dwg2pads: Cannot create file " + shared + "/planted.txt\n");
+  run = Dwg2Pads({"-o", shared + "/mine.txt", "--kicad", shared + "/planted.kicad_sch", drawing});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, "dwg2pads: Cannot create file " + shared + "/planted.kicad_sch\n");
+  char byte = 0;
+  EXPECT_EQ(::read(fifo, &byte, 1), -1);  // nothing arrived
+  ::close(fifo);
+  struct stat planted {};
+  ASSERT_EQ(::stat((shared + "/planted.txt").c_str(), &planted), 0);
+  EXPECT_EQ(planted.st_uid, 65534u);
+  EXPECT_EQ(test::ReadFileBytes(shared + "/planted.txt"), "theirs");
+
+  // A file of one's own there, or another user's in a folder that is not shared, is replaced as before.
+  EXPECT_EQ(Dwg2Pads({"-o", shared + "/mine.txt", drawing}).status, 0);
+  fs::permissions(shared, fs::perms::sticky_bit, fs::perm_options::remove);
+  EXPECT_EQ(Dwg2Pads({"-o", shared + "/planted.txt", drawing}).status, 0);
 }
 
 // A file system without unnamed temporary files (FUSE) and a drawing whose

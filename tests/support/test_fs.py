@@ -7,6 +7,9 @@
       (a slow disk, to catch a run part-way). MOUNT itself takes new files
       (kept in memory), so that outputs can be written beside it without
       unnamed temporary files.
+  test_fs.py stubborn SOURCE MOUNT
+      As failing, with no read failing, but a file's mode cannot be changed
+      (EPERM) and syncing the folder fails (EIO).
   test_fs.py nocase ROOT MOUNT
       MOUNT shows ROOT with names that ignore case, as FAT does: X.DWG and
       x.dwg are one file, with one inode. No unnamed temporary files either.
@@ -85,6 +88,17 @@ class Failing(Operations):
 
     def utimens(self, path, times=None):
         return 0
+
+
+class Stubborn(Failing):
+    def __init__(self, source):
+        super().__init__(source, 1 << 62, 0)
+
+    def chmod(self, path, mode):
+        raise FuseOSError(errno.EPERM)
+
+    def fsyncdir(self, path, datasync, fh):
+        raise FuseOSError(errno.EIO)
 
 
 class NoCase(Operations):
@@ -174,6 +188,8 @@ if __name__ == "__main__":
     if kind == "failing":
         seconds = float(sys.argv[4]) if len(sys.argv) > 5 else 0
         operations = Failing(sys.argv[2], int(sys.argv[3]), seconds)
+    elif kind == "stubborn":
+        operations = Stubborn(sys.argv[2])
     else:
         operations = NoCase(sys.argv[2])
     # hard_remove: a file removed while open goes at once, not renamed .fuse_hidden* until closed.
