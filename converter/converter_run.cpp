@@ -18,6 +18,7 @@
 #include "session/drawing_session.h"
 #include "converter/named_save.h"
 #include "session/file_save.h"
+#include "report/report_json.h"
 #include "report/report_summary.h"
 #include "scanner/command_error.h"
 
@@ -39,27 +40,42 @@ void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* p
   std::optional<StreamedPadsSave> pads;
   if (streamPads) display.Add(pads.emplace(job.padsFile, &session.Ledger()));
   ScanRoute route{.logCountOnly = job.logFile.empty(), .keepPadsItems = !streamPads};
-  if (job.logFile.empty()) {
+  // Every output whose save waits for the scan is opened before it, as the
+  // pictures' are: a name that cannot be saved to (too long, a folder, a
+  // file the run must not replace) fails the drawing before anything of it
+  // is replaced.
+  const auto open = [&](const std::string& fileName, std::optional<FileSave>& save) {
+    if (!fileName.empty()) SaveNamed(fileName, [&] { save.emplace(fileName, &session.Ledger()); });
+  };
+  std::optional<FileSave> logSave, kicadSave, reportSave;
+  open(job.logFile, logSave);
+  open(job.kicadFile, kicadSave);
+  open(job.reportFile, reportSave);
+  if (logSave) route.logDrain = &logSave->Sink();
+  const auto scan = [&] {
     session.Scan(job.drawing, &display, route);
-  } else {
-    SaveNamed(job.logFile, [&] {
-      SaveFile(job.logFile, [&](ByteSink& log) {
-        route.logDrain = &log;
-        session.Scan(job.drawing, &display, route);
-      }, &session.Ledger());
-    });
-  }
+    if (pads) pads->ThrowIfNotOpened();  // before the log replaces anything
+    if (logSave) logSave->Commit();
+  };
+  if (logSave) SaveNamed(job.logFile, scan);
+  else scan();
   if (pads) SaveNamed(job.padsFile, [&] { pads->Finish(); });
   else if (!job.padsFile.empty()) SaveNamed(job.padsFile, [&] { session.SavePadsFile(job.padsFile); });
   if (picture) picture->Save();
   if (kicad) {
     SaveNamed(job.kicadFile, [&] {
-      SaveFile(job.kicadFile, [&](ByteSink& sink) { WriteKicadSchematic(kicad->Items(), sink); }, &session.Ledger());
+      WriteKicadSchematic(kicad->Items(), kicadSave->Sink());
+      kicadSave->Commit();
     });
     const KicadFileLosses lost = KicadLossesOf(kicad->Items());
     session.SetKicadLosses({.textsChanged = lost.textsChanged, .pageLimited = lost.pageLimited});
   }
-  if (!job.reportFile.empty()) SaveNamed(job.reportFile, [&] { session.SaveReport(job.reportFile); });
+  if (reportSave) {
+    SaveNamed(job.reportFile, [&] {
+      WriteReportJson(session.Report(), reportSave->Sink());
+      reportSave->Commit();
+    });
+  }
 }
 
 void MakeOutputFolder(const std::string& folder) {

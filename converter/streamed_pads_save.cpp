@@ -17,6 +17,11 @@ void StreamedPadsSave::Guarded(Step&& step) {
 void StreamedPadsSave::Open() {
   if (stream_ || failure_) return;
   Guarded([&] { stream_.emplace(save_.emplace(fileName_, ledger_).Sink()); });
+  openFailed_ = failure_ != nullptr;
+}
+
+void StreamedPadsSave::ThrowIfNotOpened() {
+  if (openFailed_) std::rethrow_exception(failure_);
 }
 
 void StreamedPadsSave::SheetDecoded(const SheetSize& sheet) {

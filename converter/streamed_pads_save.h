@@ -25,6 +25,9 @@ class StreamedPadsSave final : public ScanListener {
   void ComponentDecoded(const ComponentRecord& record, std::int32_t recordIndex) override;
   void TextDecoded(const TextRecord& record, std::int32_t recordIndex) override;
 
+  // Throws the failure to open the save (a name that cannot be saved to),
+  // where there was one: for checking before another output is replaced.
+  void ThrowIfNotOpened();
   // Throws the first failure; otherwise writes the rest and replaces the file.
   void Finish();
 
@@ -39,6 +42,7 @@ class StreamedPadsSave final : public ScanListener {
   std::optional<FileSave> save_;
   std::optional<PadsFileStream> stream_;
   std::exception_ptr failure_;
+  bool openFailed_ = false;
 };
 
 }  // namespace dwg

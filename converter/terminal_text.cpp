@@ -1,6 +1,9 @@
 #include "converter/terminal_text.h"
 
 #include <cstdio>
+#include <string_view>
+
+#include "scanner/utf8.h"
 
 namespace dwg {
 
@@ -12,17 +15,20 @@ std::string EscapedForTerminal(const std::string& text) {
     std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
     out += escaped;
   };
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-    if (byte < 0x20 || byte == 0x7F) {
-      escape(byte);
-    } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {  // a C1 control (CSI is one) in UTF-8
-      escape(byte);
-      escape(next);
-      ++i;
+  const std::string_view all(text);
+  for (std::size_t i = 0; i < all.size();) {
+    const auto byte = static_cast<unsigned char>(all[i]);
+    const std::size_t length = Utf8SequenceLength(all.substr(i));
+    const auto second = length == 2 ? static_cast<unsigned char>(all[i + 1]) : 0;
+    // Controls (C0, DEL, and C1 such as CSI written in UTF-8) and bytes that
+    // are no UTF-8 at all (an 8-bit terminal takes 0x9B for CSI): escaped.
+    const bool control = byte < 0x20 || byte == 0x7F || (byte == 0xC2 && second >= 0x80 && second <= 0x9F);
+    if (length == 0 || control) {
+      for (std::size_t k = 0; k < std::max<std::size_t>(length, 1); ++k) escape(static_cast<unsigned char>(all[i + k]));
+      i += std::max<std::size_t>(length, 1);
     } else {
-      out.push_back(text[i]);
+      out.append(all.substr(i, length));
+      i += length;
     }
   }
   return out;

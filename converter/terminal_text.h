@@ -5,9 +5,9 @@
 namespace dwg {
 
 // A message for a terminal: control bytes (ESC, CR, LF, ..., and the C1
-// controls written in UTF-8) in names shown as \xNN, so that a name can
-// neither move the cursor nor fake a line. Other bytes stay as they are: a
-// name that is not UTF-8 keeps its bytes.
+// controls written in UTF-8) and every byte that is not part of UTF-8 (0x9B
+// is CSI on an 8-bit terminal) shown as \xNN, so that a name can neither move
+// the cursor nor fake a line. Printable UTF-8 stays as it is.
 std::string EscapedForTerminal(const std::string& text);
 
 }  // namespace dwg

@@ -2,7 +2,6 @@
 
 #include "session/file_save.h"
 #include "pads/pads_file_writer.h"
-#include "report/report_json.h"
 
 namespace dwg {
 
@@ -40,10 +39,6 @@ void DrawingSession::CheckNotTheDrawing(const std::string& fileName) const {
 
 void DrawingSession::SavePadsFile(const std::string& fileName) const {
   SaveFile(fileName, [&](ByteSink& sink) { WritePadsFile(Items(), sink); }, ledger_);
-}
-
-void DrawingSession::SaveReport(const std::string& fileName) const {
-  SaveFile(fileName, [&](ByteSink& sink) { WriteReportJson(Report(), sink); }, ledger_);
 }
 
 void DrawingSession::SaveRecordLog(const std::string& fileName) const {

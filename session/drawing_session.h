@@ -66,7 +66,6 @@ class DrawingSession {
   // The session's text outputs, each through SaveFile with the session's ledger.
   void SavePadsFile(const std::string& fileName) const;
   void SaveRecordLog(const std::string& fileName) const;
-  void SaveReport(const std::string& fileName) const;
 
  private:
   void Opened(const std::string& fileName, const FileStamp& file);

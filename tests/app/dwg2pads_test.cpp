@@ -183,6 +183,24 @@ TEST_F(Dwg2PadsTest, ABatchGoesOnAfterAnOutputTheDiskCannotHold) {
   EXPECT_EQ(test::ReadFileBytes(out + "/small.log"), test::ReadFileBytes(dir.Path("alone.log")));
 }
 
+// A stem of 250 bytes: ".txt", ".log" and ".json" fit in a name, ".kicad_sch"
+// does not. The drawing fails before any of its outputs is replaced.
+TEST_F(Dwg2PadsTest, AnOutputNameThatCannotBeMadeFailsTheDrawingBeforeAnythingIsReplaced) {
+  const std::string stem(250, 's');
+  const std::string drawing = test::DrawingBytes().Header(10, 10).Text(1, 1, 0, "T").WriteTo(dir.Path(stem + ".dwg"));
+  const std::string out = dir.Path("out");
+  std::filesystem::create_directory(out);
+  for (const char* extension : {".txt", ".log", ".json", ".png"}) test::WriteFileBytes(out + "/" + stem + extension, "old");
+  const RunResult run = RunConverter({"-d", out, "--write", "pads,log,report,png,kicad", drawing});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, "[1/1] " + drawing + ": Cannot create file " + out + "/" + stem + ".kicad_sch\n" +
+                            "dwg2pads: 0 of 1 drawings converted, 1 failed\n");
+  for (const char* extension : {".txt", ".log", ".json", ".png"}) {
+    EXPECT_EQ(test::ReadFileBytes(out + "/" + stem + extension), "old") << extension;
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), {}), 4);
+}
+
 TEST_F(Dwg2PadsTest, NamesThatAreNotUtf8KeepTheirBytes) {
   const std::string e9 = test::DrawingBytes().Header(9, 9).Text(1, 1, 0, "E9").WriteTo(dir.Path("caf\xE9.dwg"));
   const std::string e8 = test::DrawingBytes().Header(8, 8).Text(1, 1, 0, "E8").WriteTo(dir.Path("caf\xE8.dwg"));
@@ -305,6 +323,10 @@ TEST_F(Dwg2PadsTest, MessagesShowControlBytesEscapedAndNameTheOptionAtFault) {
       {{"--strict=1", "k.dwg"}, 2, "dwg2pads: option '--strict' takes no value"},
       {{"--help=1"}, 2, "dwg2pads: option '--help' takes no value"},
       {{"--build", "\x1B]0;x\x07"}, 2, "dwg2pads: unknown build '\\x1B]0;x\\x07'"},
+      // Bytes that are no UTF-8 (0x9B is CSI on an 8-bit terminal, 0xE9 a
+      // Latin-1 letter), C1 controls in UTF-8; printable UTF-8 stays.
+      {{dir.Path("\x9B" "2J\xE9\xC2\x9B" "caf\xC3\xA9\xE2\x82.dwg")}, 1,
+       "dwg2pads: No such drawing file " + dir.Path("\\x9B2J\\xE9\\xC2\\x9Bcaf\xC3\xA9\\xE2\\x82.dwg")},
   };
   for (const auto& row : rows) {
     const RunResult run = RunConverter(row.args);
