@@ -242,11 +242,11 @@ class ReplacingTarget final : public FileSave::Target {
       const std::string path = folder_ + "/" + name;
       int result = -1;
       int failure = 0;
-      CreateTemporary([&] {
+      CreateTemporary(path, [&] {
         result = flags ? ::open(path.c_str(), flags, mode)
                        : ::linkat(AT_FDCWD, link, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
         failure = errno;
-        return result >= 0 ? path : std::string();
+        return result >= 0;
       });
       if (result >= 0) path_ = path;
       if (result >= 0 || failure != EEXIST) return result;

@@ -4,24 +4,86 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
-#include <mutex>
-#include <set>
+#include <memory>
 #include <thread>
 
 namespace dwg {
 namespace {
 
-// Held while a temporary is made, settled or, on a signal, removed: the
-// signal thread never sees one half made.
-// Never destroyed: a signal may come while the program is exiting.
-std::mutex& RegistryMutex() {
-  static auto* mutex = new std::mutex;
-  return *mutex;
+// The registry of temporaries: fixed slots that a signal handler may read,
+// with no lock that a save could hold while the system call it makes hangs
+// (a hung mount), so that a signal always ends the run. Each slot's buffer
+// is made the first time the slot is used and kept, never freed while a
+// handler might read it.
+constexpr std::size_t kSlots = 1024;
+constexpr std::size_t kPathBytes = 4096;  // PATH_MAX: a longer name cannot be made anyway
+enum SlotState : int { kFree, kWriting, kLive, kRemoving };
+
+struct Slot {
+  std::atomic<int> state{kFree};
+  char* path = nullptr;  ///< kPathBytes, once made
+};
+
+Slot* Slots() {
+  static auto* slots = new Slot[kSlots];  // never destroyed: a signal may come while the program exits
+  return slots;
 }
-std::set<std::string>& Registered() {
-  static auto* paths = new std::set<std::string>;
-  return *paths;
+
+std::atomic<int> creating{0};    // temporaries being made at this moment
+std::atomic<bool> ending{false};  // a signal is ending the run: nothing new is made
+
+// A slot holding `path`; nullptr when the path is too long or every slot is taken.
+Slot* Register(const std::string& path) {
+  if (path.size() >= kPathBytes) return nullptr;
+  Slot* slots = Slots();
+  for (std::size_t i = 0; i < kSlots; ++i) {
+    int expected = kFree;
+    if (!slots[i].state.compare_exchange_strong(expected, kWriting)) continue;
+    if (!slots[i].path) slots[i].path = new (std::nothrow) char[kPathBytes];
+    if (!slots[i].path) {
+      slots[i].state.store(kFree);
+      return nullptr;
+    }
+    std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
+    slots[i].state.store(kLive);
+    return &slots[i];
+  }
+  return nullptr;
+}
+
+Slot* Find(const std::string& path) {
+  Slot* slots = Slots();
+  for (std::size_t i = 0; i < kSlots; ++i) {
+    if (slots[i].state.load() == kLive && path == slots[i].path) return &slots[i];
+  }
+  return nullptr;
+}
+
+void Unregister(Slot* slot) {
+  int expected = kLive;
+  if (slot) slot->state.compare_exchange_strong(expected, kFree);  // one being removed stays so
+}
+
+// Removes every registered temporary. Only calls a signal handler may make
+// (unlink, rmdir): where no thread of ours could be started, a handler does
+// this. Twice over, so that a folder goes after what was registered in it.
+void RemoveRegistered(bool folders) noexcept {
+  Slot* slots = Slots();
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t i = kSlots; i-- > 0;) {
+      int expected = kLive;
+      if (pass == 0 && !slots[i].state.compare_exchange_strong(expected, kRemoving)) continue;
+      if (slots[i].state.load() != kRemoving) continue;
+      if (::unlink(slots[i].path) != 0 && ::rmdir(slots[i].path) != 0 && folders) {
+        std::error_code ignored;  // a folder Qt has put things in
+        std::filesystem::remove_all(slots[i].path, ignored);
+      }
+    }
+  }
 }
 
 // The ending signals this process was started to hear: one ignored at the
@@ -38,15 +100,7 @@ sigset_t EndingSignals() {
   return set;
 }
 
-[[noreturn]] void RemoveAllAndEnd(int signal) {
-  {
-    // Never unlocked: no temporary is made or settled after this.
-    RegistryMutex().lock();
-    for (const std::string& path : Registered()) {
-      std::error_code ignored;
-      std::filesystem::remove_all(path, ignored);
-    }
-  }
+[[noreturn]] void EndWith(int signal) {
   ::signal(signal, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
@@ -54,6 +108,27 @@ sigset_t EndingSignals() {
   ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
   ::raise(signal);  // the default action: the process ends with this signal
   ::_exit(128 + signal);
+}
+
+// On the signal thread: what is registered goes, then what was being made
+// as the signal came, once it is made (a second at most: a save hung on a
+// dead mount is not waited for).
+[[noreturn]] void RemoveAllAndEnd(int signal) {
+  ending.store(true);
+  RemoveRegistered(true);
+  for (int wait = 0; wait < 100 && creating.load() != 0; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  RemoveRegistered(true);
+  EndWith(signal);
+}
+
+// Where no signal thread could be started (a thread limit): the same,
+// from a handler, without waiting.
+extern "C" void RemoveAllAndEndHandler(int signal) {
+  ending.store(true);
+  RemoveRegistered(false);
+  EndWith(signal);
 }
 
 }  // namespace
@@ -72,21 +147,31 @@ void EndCleanlyOnSignals() {
       RemoveAllAndEnd(signal);
     }).detach();
   } catch (const std::system_error&) {
-    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);  // no thread: the signals act as before
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      if (!sigismember(&set, signal)) continue;
+      struct sigaction action {};
+      action.sa_handler = RemoveAllAndEndHandler;
+      sigfillset(&action.sa_mask);  // one ending at a time
+      ::sigaction(signal, &action, nullptr);
+    }
   }
 }
 
-std::string CreateTemporary(const std::function<std::string()>& create) {
-  const std::lock_guard<std::mutex> lock(RegistryMutex());
-  std::string path = create();
-  if (!path.empty()) Registered().insert(path);
-  return path;
+bool CreateTemporary(const std::string& path, const std::function<bool()>& create) {
+  creating.fetch_add(1);
+  const std::unique_ptr<std::atomic<int>, void (*)(std::atomic<int>*)> done(&creating,
+                                                                             [](std::atomic<int>* n) { n->fetch_sub(1); });
+  if (ending.load()) return false;
+  Slot* slot = Register(path);  // before it is there: a signal meanwhile removes it
+  const bool made = create();
+  if (!made) Unregister(slot);
+  return made;
 }
 
 void SettleTemporary(const std::string& path, const std::function<void()>& settle) {
-  const std::lock_guard<std::mutex> lock(RegistryMutex());
   settle();  // a settle that throws leaves the temporary registered: it is still there
-  Registered().erase(path);
+  Unregister(Find(path));
 }
 
 }  // namespace dwg

@@ -14,11 +14,13 @@ namespace dwg {
 // registered and ends the process with the signal's own status.
 void EndCleanlyOnSignals();
 
-// Makes a temporary (a file or a folder) through `create`, which returns its
-// path, or "" when it could not, and registers it as one step, so that a
-// signal never finds it made but not registered. Returns what `create` did.
-std::string CreateTemporary(const std::function<std::string()>& create);
-// Runs `settle` (a rename into place, a removal) and unregisters `path` as one step.
+// Makes the temporary `path` (a file or a folder) through `create`, which
+// says whether it did. The path is registered before it is made, so that a
+// signal never finds it made but not registered; no lock is held while it is
+// made, so that a save hung in the system (a dead mount) never keeps a signal
+// from ending the run. Once a signal is ending the run, nothing is made.
+bool CreateTemporary(const std::string& path, const std::function<bool()>& create);
+// Runs `settle` (a rename into place, a removal), then unregisters `path`.
 void SettleTemporary(const std::string& path, const std::function<void()>& settle);
 
 }  // namespace dwg

@@ -38,7 +38,10 @@ class ProgressListener final : public ScanListener {
  public:
   ProgressListener(std::atomic<std::uint64_t>& bytes, const std::atomic<bool>& cancel, std::atomic<bool>& started)
       : bytes_(bytes), cancel_(cancel), started_(started) {}
-  void ScanStarted(const std::string&) override { started_ = true; }
+  // The file is open and its header read: from here what the scan makes
+  // is shown, even when an error ends it part-way. A file that cannot be
+  // opened (a FIFO, a folder, one that vanished) leaves the windows as they were.
+  void SheetDecoded(const SheetSize&) override { started_ = true; }
   void RecordEnded(const RecordExtent& extent, std::int32_t) override {
     bytes_.store(extent.offset + extent.length - extent.missingBytes, std::memory_order_relaxed);
     if (cancel_.load(std::memory_order_relaxed)) throw ScanCancelled{};

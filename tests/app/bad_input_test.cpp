@@ -116,7 +116,7 @@ std::vector<Row> Rows() {
                   .Component(32767, -32768, 32767, 32767, 1, 1).Text(32767, 32767, 0xFF, "X").Bytes()),
        {}, 0, "", {"in.txt"}},
       {"a folder's name", "folder.dwg", [](test::TempDir& d) { fs::create_directory(d.Path("folder.dwg")); }, {}, 1,
-       "No such drawing file @/folder.dwg", {}},
+       "Cannot open file @/folder.dwg", {}},
       {"a Unix socket", "socket.dwg", [](test::TempDir& d) { test::MakeUnixSocket(d.Path("socket.dwg")); }, {}, 1,
        "Cannot open file @/socket.dwg", {}},
       {"a name with spaces", "my drawing.dwg",

@@ -4,9 +4,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <thread>
+
 #include "scanner/command_error.h"
+#include "session/signal_cleanup.h"
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
@@ -140,6 +145,46 @@ TEST_F(SaveFileTest, TheProgramsOwnDescriptorsAreWrittenWhereTheyStand) {
   ::close(fd);
   EXPECT_EQ(test::ReadFileBytes(path), "earlier\nadded\n");
   EXPECT_EQ(EntriesInFolder(), 1u);
+}
+
+}  // namespace
+}  // namespace dwg
+
+namespace dwg {
+namespace {
+
+// A temporary whose making hangs in the system (a dead mount) holds nothing a
+// signal needs: SIGTERM ends the process at once, and what it had made goes.
+TEST(SignalCleanup, ASignalEndsTheRunWhileATemporaryIsStillBeingMade) {
+  test::TempDir dir;
+  const std::string path = dir.Path(".save-hung");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    EndCleanlyOnSignals();
+    std::thread([&] {
+      CreateTemporary(path, [&] {
+        ::close(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
+        ::sleep(60);  // the call that never returns
+        return true;
+      });
+    }).detach();
+    ::sleep(60);
+    ::_exit(0);
+  }
+  for (int i = 0; i < 200 && ::access(path.c_str(), F_OK) != 0; ++i) ::usleep(10000);
+  ASSERT_EQ(::access(path.c_str(), F_OK), 0);
+  ::kill(child, SIGTERM);
+  int status = 0;
+  pid_t ended = 0;
+  for (int i = 0; i < 300 && (ended = ::waitpid(child, &status, WNOHANG)) == 0; ++i) ::usleep(10000);
+  if (ended == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    FAIL() << "the signal did not end the process within 3 s";
+  }
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_NE(::access(path.c_str(), F_OK), 0);
 }
 
 }  // namespace

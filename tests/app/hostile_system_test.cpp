@@ -296,6 +296,52 @@ TEST_F(HostileSystemTest, SignalsPartWayLeaveNoTemporaryAndTemporariesArePrivate
   EXPECT_EQ(run.output, "dwg2pads: Cannot read file " + dir.Path("m/d.dwg") + "\n");  // the slow read fails at last
 }
 
+// Where no thread of ours can start (a process limit), a signal still takes
+// every temporary with it; and a run killed outright (SIGKILL) leaves its
+// private folder, which the next run removes.
+TEST_F(HostileSystemTest, TemporariesGoWithoutASignalThreadAndAfterAKill) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer's runtime starts threads of its own";
+  fs::permissions(dir.Root(), fs::perms::all);
+  test::WriteFileBytes(dir.Path("d.dwg"), Lines(100000));
+  fs::permissions(dir.Path("d.dwg"), fs::perms::all);
+  const test::TestFileSystem slow({"failing", dir.Path("d.dwg"), std::to_string(512 * 1024), "2"}, dir.Path("m"));
+  ASSERT_TRUE(slow.Ready());
+  const auto temporaries = [&] {
+    std::vector<std::string> found;
+    for (const std::string& name : Entries(dir.Path("m"))) {
+      if (name.rfind(".save-", 0) == 0) found.push_back(name);
+    }
+    return found;
+  };
+  test::StartedProgram limited("/usr/bin/setpriv",
+                               {"--reuid=65534", "--regid=65534", "--clear-groups", "/bin/bash", "-c",
+                                "ulimit -u 1 && exec \"$0\" \"$@\"", DWG2PADS_PATH, "--log", dir.Path("m/d.log"),
+                                dir.Path("m/d.dwg")});
+  for (int i = 0; i < 400 && temporaries().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  ASSERT_FALSE(temporaries().empty()) << "no temporary log while the scan runs";
+  limited.Signal(SIGTERM);
+  test::ProgramRun run = limited.Wait();
+  EXPECT_EQ(run.signal, SIGTERM) << run.output;
+  EXPECT_TRUE(temporaries().empty());
+
+  fs::create_directory(dir.Path("tmp"));
+  const test::EnvironmentChanges environment{{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", dir.Path("tmp")}};
+  test::StartedProgram killed(DWG2PADS_PATH, {"--png", dir.Path("d.png"), dir.Path("m/d.dwg")}, environment);
+  for (int i = 0; i < 400 && Entries(dir.Path("tmp")).empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  ASSERT_EQ(Entries(dir.Path("tmp")).size(), 1u);
+  killed.Signal(SIGKILL);
+  EXPECT_EQ(killed.Wait().signal, SIGKILL);
+  ASSERT_EQ(Entries(dir.Path("tmp")).size(), 1u);  // left behind
+  const std::string other = dir.Path("tmp/dwg2pads-other");  // not one of ours: stays
+  fs::create_directory(other);
+  const std::string small = DrawingBytes().Header(10, 10).Line(1, 1, 1, 1).WriteTo(dir.Path("small.dwg"));
+  run = Dwg2Pads({"--png", dir.Path("small.png"), small}, environment);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(Entries(dir.Path("tmp")), (std::vector<std::string>{"dwg2pads-other"}));
+}
+
 TEST_F(HostileSystemTest, ANewFileGetsTheModeTheFoldersDefaultAclGives) {
   const std::string drawing = DrawingBytes().Header(10, 10).Line(1, 1, 1, 1).WriteTo(dir.Path("in.dwg"));
   fs::create_directory(dir.Path("shared"));

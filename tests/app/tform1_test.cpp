@@ -13,6 +13,8 @@
 #include <QScrollBar>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <QFile>
 #include <sys/sysmacros.h>
 
 
@@ -156,13 +158,22 @@ TEST_F(MainWindowTest, CancelScansTheSameDrawingAgainAndAMissingNameChangesNothi
   EXPECT_TRUE(form2->isVisible());
 
   form1->Memo1->setPlainText(QStringLiteral("typed by the user"));
-  for (const QString& missing : {Path("missing.dwg"), QString::fromStdString(dir.Root().string())}) {
-    Select(missing);
-    EXPECT_EQ(form1->Memo1->toPlainText(), QStringLiteral("typed by the user"));
-    EXPECT_EQ(form1->Edit1->text(), drawing);
-    EXPECT_EQ(form1->Edit2->text(), QStringLiteral("20"));
-  }
+  Select(Path("missing.dwg"));
   EXPECT_TRUE(errors.shown.empty());
+  // A name that is there but cannot be opened as a drawing (a folder, a
+  // FIFO) says so, and changes nothing either: the drawing on show stays.
+  const QString fifo = Path("fifo.dwg");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  for (const QString& unopenable : {QString::fromStdString(dir.Root().string()), fifo}) {
+    Select(unopenable);
+    ASSERT_EQ(errors.shown.size(), 1u);
+    EXPECT_EQ(errors.shown.back(), QStringLiteral("Tarnwick | Cannot open file ") + unopenable + QLatin1Char('.'));
+    errors.shown.clear();
+  }
+  EXPECT_EQ(form1->Memo1->toPlainText(), QStringLiteral("typed by the user"));
+  EXPECT_EQ(form1->Edit1->text(), drawing);
+  EXPECT_EQ(form1->Edit2->text(), QStringLiteral("20"));
+  EXPECT_EQ(form2->Model().Sheet().y, 30);  // not a blank drawing
 }
 
 // A name on the command line, or a file dropped on either window, opens as
@@ -364,14 +375,18 @@ TEST_F(MainWindowTest, FindMovesThroughTheLogWrappingAndHighlightsTheRecordFound
 
 TEST_F(MainWindowTest, AFileThatCannotBeOpenedShowsTheErrorWithAFullStop) {
   Start(QuillonBuild());
-  Select(Drawing("a.dwg", DrawingBytes().Header(10, 10)));
+  const QString drawing = Drawing("a.dwg", DrawingBytes().Header(10, 10));
+  Select(drawing);
+  const QString log = form1->Memo1->toPlainText();
   test::MakeUnixSocket(dir.Path("sock.dwg"));
   Select(Path("sock.dwg"));
   ASSERT_EQ(errors.shown.size(), 1u);
   EXPECT_EQ(errors.shown[0], QStringLiteral("Quillon | Cannot open file ") + Path("sock.dwg") + QLatin1Char('.'));
-  EXPECT_EQ(form1->Memo1->toPlainText(), QString());
-  EXPECT_EQ(form1->Edit1->text(), Path("sock.dwg"));
+  // Nothing of the windows changes: the drawing on show stays, whole.
+  EXPECT_EQ(form1->Memo1->toPlainText(), log);
+  EXPECT_EQ(form1->Edit1->text(), drawing);
   EXPECT_EQ(form1->Edit2->text(), QStringLiteral("10"));
+  EXPECT_EQ(form2->Model().Sheet().x, 10);
 }
 
 TEST_F(MainWindowTest, SaveMemoTextWritesTheLogOrTheEditWithCrLf) {
