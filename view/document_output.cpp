@@ -68,4 +68,8 @@ std::string Number(double value) {
   return out;
 }
 
+void DocumentOutput::FailEncoding() {
+  if (!failure_) failure_ = std::make_exception_ptr(PictureEncodingFailure{});
+}
+
 }  // namespace dwg

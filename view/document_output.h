@@ -33,6 +33,9 @@ class DocumentOutput {
   // Bytes written so far, those still gathered included.
   std::uint64_t Offset() const { return offset_; }
   bool Failed() const { return failure_ != nullptr; }
+  // The writer could not encode what it was given (a compressor that would
+  // not start): the picture fails as a failed write does.
+  void FailEncoding();
   void Rethrow() const {
     if (failure_) std::rethrow_exception(failure_);
   }
@@ -43,6 +46,9 @@ class DocumentOutput {
   std::uint64_t offset_ = 0;
   std::exception_ptr failure_;
 };
+
+// Thrown by Rethrow() for a picture its writer could not encode.
+struct PictureEncodingFailure {};
 
 // Qt's writers (the PNG encoder) writing into a DocumentOutput.
 class OutputDevice final : public QIODevice {

@@ -98,6 +98,7 @@ class PdfWriter final : public DocumentWriter {
     contentStart_ = out_.Offset();
     zip_ = {};
     deflating_ = deflateInit(&zip_, Z_DEFAULT_COMPRESSION) == Z_OK;
+    if (!deflating_) out_.FailEncoding();  // the stream says /FlateDecode: never raw bytes under it
     // Pixels at 96 dpi, y downwards, as the picture is drawn.
     content_ = Number(kPointsPerPixel) + " 0 0 " + Number(-kPointsPerPixel) + " 0 " +
                Number(height_ * kPointsPerPixel) + " cm\nq\n";
@@ -203,9 +204,8 @@ class PdfWriter final : public DocumentWriter {
   void Text(const QPointF& baseline, const QString& text, const QFont& font, qreal, const QColor& colour) override {
     // Without any font installed Qt draws boxes from a face that has no name
     // and no outlines: nothing a document could embed or a reader search.
-    static const bool anyFont = !QRawFont::fromFont(font).fontTable("head").isEmpty();
-    if (!anyFont) return;
-    if (text.isEmpty()) return;
+    // Asked of each font drawn with, not once for the process.
+    if (text.isEmpty() || !HasOutlines(font)) return;
     Fill(colour);
     if (FixedPitchText(baseline, text, font)) return;
     // Qt's own layout, so that every glyph lands where the PNG has it.
@@ -335,6 +335,14 @@ class PdfWriter final : public DocumentWriter {
         content_ += "c\n";
       }
     }
+  }
+
+  bool HasOutlines(const QFont& font) {
+    for (const auto& [known, outlines] : outlines_) {
+      if (known == font) return outlines;
+    }
+    const QRawFont raw = QRawFont::fromFont(font);
+    return outlines_.emplace_back(font, raw.isValid() && !raw.fontTable("head").isEmpty()).second;
   }
 
   PdfFont& FontOf(const QRawFont& raw) {
@@ -507,8 +515,11 @@ class PdfWriter final : public DocumentWriter {
     const std::string program = SubsetTrueType(font.raw, font.glyphs);
     uLongf packedSize = compressBound(static_cast<uLong>(program.size()));
     std::string packed(packedSize, '\0');
-    compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(program.data()),
-              static_cast<uLong>(program.size()), Z_DEFAULT_COMPRESSION);
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(program.data()),
+                  static_cast<uLong>(program.size()), Z_DEFAULT_COMPRESSION) != Z_OK) {
+      out_.FailEncoding();
+      packedSize = 0;
+    }
     packed.resize(packedSize);
     StartObject(file);
     out_ << "<< /Length " << std::to_string(packed.size()) << " /Length1 " << std::to_string(program.size())
@@ -542,8 +553,7 @@ class PdfWriter final : public DocumentWriter {
   }
 
   void Deflate(int flush) {
-    if (!deflating_) {  // the deflater would not start: the content as it is, never short
-      out_ << content_;
+    if (!deflating_) {  // the deflater would not start: the picture has failed
       content_.clear();
       return;
     }
@@ -555,6 +565,10 @@ class PdfWriter final : public DocumentWriter {
       zip_.next_out = reinterpret_cast<Bytef*>(packed);
       zip_.avail_out = sizeof packed;
       result = deflate(&zip_, flush);
+      if (result == Z_STREAM_ERROR) {
+        out_.FailEncoding();
+        break;
+      }
       out_.Write(std::string_view(packed, sizeof packed - zip_.avail_out));
     } while (zip_.avail_out == 0 || (flush == Z_FINISH && result == Z_OK));
     content_.clear();
@@ -572,6 +586,7 @@ class PdfWriter final : public DocumentWriter {
   z_stream zip_{};
   bool deflating_ = false;
   std::string content_;  ///< page content not yet deflated
+  std::vector<std::pair<QFont, bool>> outlines_;  ///< per font drawn with: whether it has outlines to embed
   GraphicsState state_;
   QTransform transform_;
   std::optional<QRectF> clip_;

@@ -87,7 +87,11 @@ QPaintEngine* VectorPicture::paintEngine() const { return engine_.get(); }
 
 bool VectorPicture::Finish() {
   engine_->Output().Flush();
-  engine_->Output().Rethrow();
+  try {
+    engine_->Output().Rethrow();
+  } catch (const PictureEncodingFailure&) {
+    return false;
+  }
   return engine_->Ended();
 }
 

@@ -216,6 +216,21 @@ TEST_F(VectorOutputTest, DocumentsAreWrittenWhereNoFontIsInstalled) {
   EXPECT_EQ(test::RunProgram("/usr/bin/xmllint", {"--noout", dir.Path("d.svg")}).status, 0);
 }
 
+// A compressor that will not start (no memory for it) fails the PDF, which
+// says its streams are compressed: never raw bytes under /FlateDecode.
+TEST_F(VectorOutputTest, APdfWhoseCompressorFailsIsNotWritten) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's runtime must come first of the preloaded libraries";
+#endif
+  const std::string drawing = Drawing();
+  test::WriteFileBytes(dir.Path("d.pdf"), "previous");
+  const auto run = test::RunProgram(DWG2PADS_PATH, {"-o", dir.Path("d.txt"), "--pdf", dir.Path("d.pdf"), drawing},
+                                    {{"LD_PRELOAD", FAILING_ZLIB_PATH}});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, "dwg2pads: Cannot encode picture " + dir.Path("d.pdf") + "\n");
+  EXPECT_EQ(test::ReadFileBytes(dir.Path("d.pdf")), "previous");
+}
+
 // A PDF depends on the drawing alone: the same bytes on every run, dated
 // only when SOURCE_DATE_EPOCH asks for a date.
 TEST_F(VectorOutputTest, PdfsAreTheSameBytesOnEveryRun) {
