@@ -58,15 +58,21 @@ bool DrawingView::SetView(const std::optional<ViewRect>& view) {
   return true;
 }
 
+ViewReach DrawingView::Reach() const {
+  const std::optional<DrawingBox> extent = Model().Extent();
+  if (!extent) return ReachOf(Model().Sheet());
+  return ReachOf(Model().Sheet(), ViewRect{extent->left, extent->top, extent->right, extent->bottom});
+}
+
 bool DrawingView::ZoomAbout(double factor, QPointF pixel) {
   const ViewMapping mapping(Plotter().Graph().Frame(), CurrentView());
   const DrawingPoint at = mapping.ToDrawing(pixel.x(), pixel.y());
-  return SetView(ZoomedAbout(CurrentView(), Model().Sheet(), factor, at.x, at.y));
+  return SetView(ZoomedAbout(CurrentView(), Reach(), factor, at.x, at.y));
 }
 
 bool DrawingView::PanByPixels(QPointF pixels) {
   const ViewMapping mapping(Plotter().Graph().Frame(), CurrentView());
-  return SetView(Panned(CurrentView(), Model().Sheet(), pixels.x() * mapping.UnitsPerPixelX(),
+  return SetView(Panned(CurrentView(), Reach(), pixels.x() * mapping.UnitsPerPixelX(),
                         pixels.y() * mapping.UnitsPerPixelY()));
 }
 
@@ -81,7 +87,7 @@ bool DrawingView::Highlight(std::optional<std::size_t> element, bool bringIntoVi
     const ViewRect view = CurrentView();
     const bool outside = box.right < view.left || box.left > view.right || box.bottom < view.top || box.top > view.bottom;
     if (outside) {
-      SetView(Panned(view, Model().Sheet(), (box.left + box.right - view.left - view.right) / 2,
+      SetView(Panned(view, Reach(), (box.left + box.right - view.left - view.right) / 2,
                      (box.top + box.bottom - view.top - view.bottom) / 2));
     }
   }
@@ -91,13 +97,13 @@ bool DrawingView::Highlight(std::optional<std::size_t> element, bool bringIntoVi
 bool DrawingView::ZoomToSelection() {
   if (!highlighted_) return false;
   const DrawingBox box = Model().Box(Model().Elements()[*highlighted_]);
-  return SetView(ViewAround({box.left, box.top, box.right, box.bottom}, Model().Sheet(), 0.5));
+  return SetView(ViewAround({box.left, box.top, box.right, box.bottom}, Reach(), 0.5));
 }
 
 bool DrawingView::FitAllElements() {
   const std::optional<DrawingBox> extent = Model().Extent();
   if (!extent) return SetView(std::nullopt);
-  return SetView(ViewAround({extent->left, extent->top, extent->right, extent->bottom}, Model().Sheet(), 0.05));
+  return SetView(ViewAround({extent->left, extent->top, extent->right, extent->bottom}, Reach(), 0.05));
 }
 
 QRectF DrawingView::PixelBox(std::size_t element) const {

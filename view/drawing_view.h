@@ -26,6 +26,9 @@ class DrawingView {
   bool HasDrawing() const { return adopted_; }
 
   const DrawingModel& Model() const { return drawing_->Model(); }
+  // Where views of this drawing may go: around the sheet, and as far as its
+  // elements lie.
+  ViewReach Reach() const;
   const SheetPlotter& Plotter() const { return drawing_->Plotter(); }
   SheetPlotter& Plotter() { return drawing_->Plotter(); }
   const PaintBoxPlace& PaintBox() const { return paintBox_; }

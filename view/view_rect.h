@@ -37,16 +37,37 @@ inline constexpr double kMinViewSide = 4.0;
 inline constexpr double kMaxViewSheets = 4.0;
 bool CanZoom(const SheetSize& sheet);
 
+// Where views may go: the largest view, four times the sheet each way and
+// centred on it, grown to take in every element where elements lie further
+// off, so that each of them can be reached (zoomed to, fitted, panned to).
+// A view's centre stays within it.
+struct ViewReach {
+  SheetSize sheet;
+  ViewRect area;
+};
+ViewReach ReachOf(const SheetSize& sheet, const std::optional<ViewRect>& elements = std::nullopt);
+
 // `view` scaled by `factor` (> 1 zooms in) about the point (x, y), which
 // stays where it is; the size kept within the limits above.
-ViewRect ZoomedAbout(const ViewRect& view, const SheetSize& sheet, double factor, double x, double y);
+ViewRect ZoomedAbout(const ViewRect& view, const ViewReach& reach, double factor, double x, double y);
 // The view of the sheet's shape around `box` (drawing units), with `margin`
 // of its size to spare on each side, within the limits above: for "Zoom to
 // selection" and "Fit all elements". The whole sheet when it cannot zoom.
-ViewRect ViewAround(const ViewRect& box, const SheetSize& sheet, double margin);
+ViewRect ViewAround(const ViewRect& box, const ViewReach& reach, double margin);
 // `view` moved by (dx, dy) drawing units, so that its centre stays within
-// the largest view around the sheet.
-ViewRect Panned(const ViewRect& view, const SheetSize& sheet, double dx, double dy);
+// the reach.
+ViewRect Panned(const ViewRect& view, const ViewReach& reach, double dx, double dy);
+
+// The same, within the reach of the sheet alone.
+inline ViewRect ZoomedAbout(const ViewRect& view, const SheetSize& sheet, double factor, double x, double y) {
+  return ZoomedAbout(view, ReachOf(sheet), factor, x, y);
+}
+inline ViewRect ViewAround(const ViewRect& box, const SheetSize& sheet, double margin) {
+  return ViewAround(box, ReachOf(sheet), margin);
+}
+inline ViewRect Panned(const ViewRect& view, const SheetSize& sheet, double dx, double dy) {
+  return Panned(view, ReachOf(sheet), dx, dy);
+}
 
 struct DrawingSegment {
   double x0, y0, x1, y1;

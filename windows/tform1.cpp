@@ -403,11 +403,18 @@ void TForm1::FindInLog(bool backwards) {
   const auto note = [this](const QString& text) {
     if (drawingWindow_) drawingWindow_->ShowNote(text);
   };
+  // A search that finds nothing must say so where the user looks: the
+  // drawing window's status line, or a box when that window is closed.
+  const auto notFound = [&] {
+    const QString text = QStringLiteral("\"%1\" not found").arg(findText_);
+    if (drawingWindow_ && drawingWindow_->isVisible()) drawingWindow_->ShowNote(text);
+    else errors_.Show(this, QString::fromStdString(build_.programName), text);
+  };
   if (LogView1->isVisible()) {
     bool wrapped = false;
     const std::optional<std::uint64_t> line = LogView1->Find(findText_, backwards, wrapped);
     if (!line) {
-      note(QStringLiteral("\"%1\" not found").arg(findText_));
+      notFound();
       return;
     }
     if (wrapped) {
@@ -428,7 +435,7 @@ void TForm1::FindInLog(bool backwards) {
     wrapped = true;
   }
   if (found.isNull()) {
-    note(QStringLiteral("\"%1\" not found").arg(findText_));
+    notFound();
     return;
   }
   if (wrapped) {

@@ -1,5 +1,9 @@
 #include "windows/tform2.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
@@ -29,10 +33,28 @@ const char* KindName(ElementKind kind) {
 
 }  // namespace
 
-void PlaceWindow(QWidget& window, const WindowPlace& outer) {
+WindowPlace FitOnScreen(const WindowPlace& outer, const QRect& available) {
+  if (available.isEmpty()) return outer;
+  WindowPlace fitted = outer;
+  // As far right and down as it may go and stay whole, never past the
+  // screen's left or top edge (its title bar stays in reach).
+  const auto fit = [](int at, int size, int first, int extent) {
+    return std::max(first, std::min(at, first + extent - size));
+  };
+  fitted.left = fit(outer.left, outer.width, available.left(), available.width());
+  fitted.top = fit(outer.top, outer.height, available.top(), available.height());
+  return fitted;
+}
+
+void PlaceWindow(QWidget& window, const WindowPlace& wanted) {
   // Frame margins are known once the window system has the window; until
   // then (and on platforms without frames) the client takes the whole size.
   const QMargins frame = window.windowHandle() ? window.windowHandle()->frameMargins() : QMargins();
+  // The build's place where it fits on the screen; moved onto it where not
+  // (a small screen, a large scale factor), keeping its size.
+  const QScreen* screen = QGuiApplication::screenAt(QPoint(wanted.left, wanted.top));
+  if (!screen) screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+  const WindowPlace outer = screen ? FitOnScreen(wanted, screen->availableGeometry()) : wanted;
   window.move(outer.left, outer.top);
   window.resize(outer.width - frame.left() - frame.right(), outer.height - frame.top() - frame.bottom());
 }
@@ -109,7 +131,13 @@ void TForm2::ZoomIn() { ZoomAbout(kKeyZoom, FrameCentre()); }
 
 void TForm2::ZoomOut() { ZoomAbout(1 / kKeyZoom, FrameCentre()); }
 
-void TForm2::ZoomToSelection() { Changed(view_.ZoomToSelection()); }
+void TForm2::ZoomToSelection() {
+  if (!Highlighted()) {
+    ShowNote(QStringLiteral("Nothing selected: click an element first"));
+    return;
+  }
+  Changed(view_.ZoomToSelection());
+}
 
 void TForm2::FitAllElements() { Changed(view_.FitAllElements()); }
 
@@ -216,7 +244,7 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event) {
           dragging_ = true;
           // The drawing follows the cursor: the view moves against it.
           const ViewMapping mapping(view_.Plotter().Graph().Frame(), viewAtPress_);
-          SetView(Panned(viewAtPress_, Model().Sheet(), -moved.x() * mapping.UnitsPerPixelX(),
+          SetView(Panned(viewAtPress_, view_.Reach(), -moved.x() * mapping.UnitsPerPixelX(),
                          -moved.y() * mapping.UnitsPerPixelY()));
         }
       }

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QPoint>
+#include <QRect>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -14,7 +15,12 @@
 
 namespace dwg {
 
-// Places a top-level window so that its outer frame has the given place and size.
+// Where a window whose outer frame wants `outer` goes on a screen whose
+// available area is `available`: where it wants, if it fits; else moved (not
+// resized) as little as it takes to fit, its top left corner on the screen.
+WindowPlace FitOnScreen(const WindowPlace& outer, const QRect& available);
+// Places a top-level window so that its outer frame has the given place and
+// size, moved onto the screen where it would not fit.
 void PlaceWindow(QWidget& window, const WindowPlace& outer);
 
 // The drawing window "Drawing Graphics": the paint box with the plot of the

@@ -146,6 +146,19 @@ TEST_F(DrawingLoadTest, ALongRecordLogIsShownReadOnlyAndStillLinksFindsAndSaves)
   dialogs.answers.push_back(QStringLiteral("no such text"));
   form1->FindAction()->trigger();
   EXPECT_EQ(form2->StatusLine()->text(), QStringLiteral("\"no such text\" not found"));
+  // With the drawing window closed, a box says so instead; nothing else happens.
+  form2->hide();
+  form1->FindNextAction()->trigger();
+  ASSERT_EQ(errors.shown.size(), 1u);
+  EXPECT_EQ(errors.shown[0], QStringLiteral("Tarnwick | \"no such text\" not found"));
+  errors.shown.clear();
+  form2->show();
+  // Zoom to selection with nothing selected says so, and keeps the view.
+  form2->Highlight(std::nullopt, false);
+  const std::optional<ViewRect> before = form2->View();
+  form2->ZoomToSelection();
+  EXPECT_EQ(form2->StatusLine()->text(), QStringLiteral("Nothing selected: click an element first"));
+  EXPECT_EQ(form2->View(), before);
 
   // "Save Memo Text" saves what the view shows: the record log.
   dialogs.answers.push_back(QString::fromStdString(dir.Path("log.txt")));

@@ -89,6 +89,33 @@ class MainWindowTest : public ::testing::Test {
   std::unique_ptr<TForm2> form2;
 };
 
+// The build's places are kept where they fit on the screen; a window that
+// would run off it (1024 x 768; a scale factor of 2 on 1920 x 1200, 960 x 600
+// to Qt) is moved, never resized, so that all of it, status line included,
+// stays in reach.
+TEST(WindowPlaces, AWindowIsMovedOntoTheScreenWhereItWouldNotFit) {
+  const struct {
+    WindowPlace wanted;
+    QRect available;
+    WindowPlace placed;
+  } rows[] = {
+      {{261, 43, 882, 651}, QRect(0, 0, 1920, 1040), {261, 43, 882, 651}},   // fits: kept
+      {{261, 43, 882, 651}, QRect(0, 0, 1024, 740), {142, 43, 882, 651}},    // Quillon's at 1024 x 768
+      {{33, 32, 920, 684}, QRect(0, 0, 1024, 740), {33, 32, 920, 684}},      // Tarnwick's fits there
+      {{33, 32, 920, 684}, QRect(0, 0, 960, 580), {33, 0, 920, 684}},        // larger than the screen: from its top
+      {{261, 43, 882, 651}, QRect(0, 0, 960, 580), {78, 0, 882, 651}},
+      {{261, 43, 882, 651}, QRect(1920, 30, 1280, 994), {1920, 43, 882, 651}},  // a second screen's area
+      {{-50, -20, 400, 300}, QRect(0, 0, 1024, 768), {0, 0, 400, 300}},
+  };
+  for (const auto& row : rows) {
+    const WindowPlace placed = FitOnScreen(row.wanted, row.available);
+    EXPECT_EQ(placed.left, row.placed.left) << row.wanted.left << " in " << row.available.width();
+    EXPECT_EQ(placed.top, row.placed.top) << row.wanted.top << " in " << row.available.height();
+    EXPECT_EQ(placed.width, row.wanted.width);
+    EXPECT_EQ(placed.height, row.wanted.height);
+  }
+}
+
 TEST_F(MainWindowTest, EachBuildStartsWithItsCaptionsTextsAndPlaces) {
   struct Row {
     const BuildSettings* build;

@@ -50,7 +50,7 @@ TEST(ViewRect, ZoomKeepsThePointUnderTheCursorAndStaysWithinItsLimits) {
   const ViewRect far = Panned(in, sheet, 1e9, -1e9);  // the centre stays near the sheet
   EXPECT_DOUBLE_EQ((far.left + far.right) / 2, 2500);
   EXPECT_DOUBLE_EQ((far.top + far.bottom) / 2, -750);
-  EXPECT_EQ(ZoomedAbout(WholeSheet({0, 300}), {0, 300}, 2, 0, 0), WholeSheet({0, 300}));  // a side of 0
+  EXPECT_EQ(ZoomedAbout(WholeSheet({0, 300}), SheetSize{0, 300}, 2, 0, 0), WholeSheet({0, 300}));  // a side of 0
 }
 
 TEST(ViewRect, SegmentsAreCutAtTheViewKeepingTheirDirection) {
@@ -469,6 +469,41 @@ TEST(DrawingViewPicking, ATextIsPickedWhereItsLettersAreDrawn) {
   }
   EXPECT_FALSE(view.ElementAt(QPointF(box.right() + 12, middle)));
   EXPECT_FALSE(view.ElementAt(QPointF(box.center().x(), box.bottom() + 12)));
+}
+
+// Records far off the sheet (past the four sheets a view reaches around it)
+// can be reached: fitted, zoomed to and panned to.
+TEST(DrawingViewReach, EveryElementCanBeReachedHoweverFarOffTheSheet) {
+  test::TempDir dir;
+  const std::string drawing = DrawingBytes()
+                                  .Header(1000, 600)
+                                  .Line(100, 100, 50, 0)               // on the sheet
+                                  .Line(200, 1570, 30, 0)              // 2.6 sheets down
+                                  .Component(-3500, 20, 10, 20, 1, 1)  // 3.5 sheets left
+                                  .Text(9000, 100, kHeight3, "FAR")
+                                  .WriteTo(dir.Path("d.dwg"));
+  auto scanned = std::make_unique<ScannedDrawing>(kReaderBox);
+  RecordLog log;
+  ASSERT_TRUE(ScanDrawingFile(drawing, TextAssembly::RawBytes, log, *scanned));
+  DrawingView view(kReaderBox);
+  view.Adopt(std::move(scanned));
+  const auto holds = [&](const DrawingBox& box) {
+    const ViewRect v = view.CurrentView();
+    return v.left <= box.left && box.right <= v.right && v.top <= box.top && box.bottom <= v.bottom;
+  };
+  ASSERT_EQ(view.Model().Elements().size(), 4u);
+  view.FitAllElements();
+  const DrawingBox extent = *view.Model().Extent();
+  EXPECT_TRUE(holds(extent));
+  for (std::size_t i = 0; i < view.Model().Elements().size(); ++i) {
+    SCOPED_TRACE(i);
+    const DrawingBox box = view.Model().Box(view.Model().Elements()[i]);
+    view.SetView(std::nullopt);
+    view.Highlight(i, true);  // brought into view by panning
+    EXPECT_TRUE(holds(box));
+    view.ZoomToSelection();
+    EXPECT_TRUE(holds(box));
+  }
 }
 
 // Given the file's size, the scan's picture is drawn on a thread behind the
