@@ -241,6 +241,14 @@ bool DrawingModel::Meets(const DrawnElement& e, const DrawingBox& box) const {
   return BoxesMeet(Box(e), box);
 }
 
+void DrawingModel::Rescale(double unitsPerPixelX, double unitsPerPixelY, int lineStepPixels) {
+  if (unitsPerPixelX == textUnitsPerPixelX_ && unitsPerPixelY == textUnitsPerPixel_ && lineStepPixels == textLineStep_) {
+    return;
+  }
+  SetTextScale(unitsPerPixelX, unitsPerPixelY, lineStepPixels);
+  if (extent_) BuildIndex();  // an index made at the end of the scan: made again for the new boxes
+}
+
 void DrawingModel::BuildIndex() {
   extent_.reset();
   levels_ = 0;

@@ -77,6 +77,10 @@ class DrawingModel final : public ScanListener {
     textUnitsPerPixel_ = unitsPerPixelY;
     textLineStep_ = lineStepPixels;
   }
+  // The text scale for another picture size, once the scan is over: the
+  // index and the extent are made again with the texts' new boxes (only
+  // where the scale changed).
+  void Rescale(double unitsPerPixelX, double unitsPerPixelY, int lineStepPixels);
   // The element's extent; a text's from its cell size and characters.
   DrawingBox Box(const DrawnElement& e) const;
 

@@ -12,6 +12,15 @@ ScannedDrawing::~ScannedDrawing() { StopDrawingBehind(); }
 void ScannedDrawing::Resize(const PaintBoxPlace& paintBox) {
   paintBox_ = paintBox;
   plotter_ = std::make_unique<SheetPlotter>(paintBox, pixelRatio_);
+  if (!hasSheet_) return;
+  // Texts are as large as the frame makes them: their boxes in the index
+  // (drawing and picking) follow the new size.
+  plotter_->SheetDecoded(model_.Sheet());
+  const PlotFrame& frame = plotter_->Graph().Frame();
+  const SheetSize& sheet = model_.Sheet();
+  model_.Rescale(frame.Valid() && sheet.x > 0 ? double(sheet.x) / frame.Width() : 1.0,
+                 frame.Valid() && sheet.y > 0 ? double(sheet.y) / frame.Height() : 1.0,
+                 plotter_->Graph().AxisTextHeight());
 }
 
 void ScannedDrawing::ScanStarted(const std::string& fileName) {

@@ -76,7 +76,14 @@ int RunDesktopProgram(int argc, char** argv, const BuildSettings& build) {
     QTimer::singleShot(0, &form1, [&form1, drawing = *arguments.drawing] { form1.OpenDrawing(drawing); });
   }
   const int status = application.exec();
-  DrawingLoad::WaitForAll(std::chrono::seconds(5));  // a cancelled scan ends within a record
+  if (!DrawingLoad::WaitForAll(std::chrono::seconds(5))) {  // a cancelled scan ends within a record
+    // A read hung on a dead share still runs: taking Qt and the program's
+    // statics down under its feet would crash it. The program ends here
+    // instead, its settings saved, without running their destructors.
+    settings.sync();
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
   return status;
 }
 

@@ -75,13 +75,15 @@ namespace {
 // Work still running beside the windows (scans, those cancelled included,
 // and freeing what a scan replaced): the program waits for it before it
 // takes Qt down under its feet.
+// Never destroyed: work left running at the end (a read hung on a dead
+// share) still counts itself out after the program's statics are gone.
 std::mutex& RunningMutex() {
-  static std::mutex mutex;
-  return mutex;
+  static auto* mutex = new std::mutex;
+  return *mutex;
 }
 std::condition_variable& RunningChanged() {
-  static std::condition_variable changed;
-  return changed;
+  static auto* changed = new std::condition_variable;
+  return *changed;
 }
 int running = 0;
 

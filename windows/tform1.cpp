@@ -1,5 +1,7 @@
 #include "windows/tform1.h"
 
+#include <QTimer>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -297,7 +299,12 @@ bool TForm1::HandleDrop(QEvent* event) {
     return true;
   }
   drop->acceptProposedAction();
-  if (event->type() == QEvent::Drop) OpenDrawing(*file);
+  // Opened once the drop is over, as a name on the command line is: the
+  // scan's wait must not run inside Qt's delivery of the drop, which keeps
+  // the drag's source waiting for the whole scan.
+  if (event->type() == QEvent::Drop) {
+    QTimer::singleShot(0, this, [this, name = *file] { OpenDrawing(name); });
+  }
   return true;
 }
 

@@ -281,6 +281,17 @@ TEST_F(DrawingLoadTest, FillWindowLetsThePictureFollowTheWindowAndTheLogGrows) {
   EXPECT_EQ(form2->PaintBox1()->size(), box);
   EXPECT_EQ(form2->Plotter().Surface().Image(), fixed);  // the scan's own picture again
 
+  // A smaller picture: texts take more of the sheet, and the index knows it,
+  // so that a pick on a text's far end finds it.
+  Select(DrawingBytes().Header(1000, 600).Text(100, 100, 0x20, "ABCDEFGHIJKLMNOPQRSTUVWXYZ").WriteTo(dir.Path("t.dwg")));
+  form2->SetFillWindow(true);
+  form2->resize(form2->width() - 500, form2->height() - 300);
+  QApplication::processEvents();
+  const DrawnElement& text = form2->Model().Elements()[0];
+  const QRect drawn = form2->Plotter().TextBox(text.x, text.y, text.a, form2->Model().Text(text));
+  EXPECT_EQ(form2->ElementAt(QPointF(drawn.right() - 1, drawn.center().y())), 0u);
+  form2->SetFillWindow(false);
+
   const QRect memo = form1->Memo1->geometry();
   const QPoint button2 = form1->Button2->pos();
   form1->resize(form1->width() + 200, form1->height() + 100);

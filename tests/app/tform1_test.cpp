@@ -233,8 +233,13 @@ TEST_F(MainWindowTest, ANamedOrDroppedDrawingOpensAsSelectFileWould) {
   const QString second = Drawing("second.dwg", DrawingBytes().Header(31, 32));
   const QUrl notUtf8Url(QStringLiteral("file://") + QString::fromLatin1(QByteArray::fromStdString(notUtf8).toPercentEncoding("/")));
   EXPECT_TRUE(drop(form1.get(), {notUtf8Url, QUrl::fromLocalFile(second)}));  // the first of several
+  // Opened once the drop is delivered, not while Qt delivers it (the drag's
+  // source would wait for the whole scan).
+  EXPECT_EQ(form1->Edit2->text(), QStringLiteral("11"));
+  QApplication::processEvents();
   EXPECT_EQ(form1->Edit2->text(), QStringLiteral("21"));
   EXPECT_TRUE(drop(form2.get(), {QUrl::fromLocalFile(second)}));  // the drawing window takes drops too
+  QApplication::processEvents();
   EXPECT_EQ(form1->Edit2->text(), QStringLiteral("31"));
 
   EXPECT_FALSE(drop(form1.get(), {QUrl(QStringLiteral("https://example.com/a.dwg"))}));
