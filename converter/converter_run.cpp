@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <new>
 #include <mutex>
@@ -21,6 +23,7 @@
 #include "report/report_json.h"
 #include "report/report_summary.h"
 #include "scanner/command_error.h"
+#include "view/fonts.h"
 
 namespace dwg {
 namespace {
@@ -210,7 +213,28 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
   }
   workers = std::min<std::size_t>(std::max<std::size_t>(workers, 1), jobs.size());
   std::atomic<std::size_t> next{0};
+  // Every worker makes its faces of the plot fonts before any of them draws,
+  // while memory is to spare: Qt makes each thread's faces on that thread and
+  // asks fontconfig for each, and fontconfig does not survive running out of
+  // memory. A face a worker cannot get fails its pictures when they ask for it.
+  const bool drawsPictures = NeedsPictures(options);
+  std::mutex warming;
+  std::condition_variable warmed;
+  std::size_t ready = 0, started = SIZE_MAX;
+  const auto warm = [&]() noexcept {
+    if (drawsPictures && workers > 1) {
+      try {
+        WarmPlotFonts();
+      } catch (...) {
+      }
+    }
+    std::unique_lock<std::mutex> lock(warming);
+    ++ready;
+    warmed.notify_all();
+    warmed.wait(lock, [&] { return ready >= started; });
+  };
   const auto work = [&]() noexcept {
+    warm();
     try {
       DrawingSession session(*options.build, &ledger);
       for (std::size_t i; (i = next++) < jobs.size();) run(i, session, false);
@@ -226,6 +250,11 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
   } catch (const std::exception&) {
     // fewer workers than asked
   }
+  {
+    const std::lock_guard<std::mutex> lock(warming);
+    started = threads.size() + 1;
+  }
+  warmed.notify_all();
   work();
   for (std::thread& thread : threads) thread.join();
   threads.clear();

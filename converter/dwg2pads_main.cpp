@@ -1,6 +1,9 @@
 // dwg2pads: the headless converter. Runs the same scan as the windows and
 // writes the PADS file, the record log and the picture, for batch work.
 
+#include <malloc.h>
+#include <sys/resource.h>
+
 #include <csignal>
 #include <cstdio>
 #include <new>
@@ -13,10 +16,19 @@
 #include "converter/headless_gui.h"
 #include "converter/picture_output.h"
 #include "converter/terminal_text.h"
+#include "scanner/command_error.h"
 #include "session/signal_cleanup.h"
 #include "session/version.h"
+#include "view/fonts.h"
 
 int main(int argc, char** argv) {
+  // Under a limit on address space (ulimit -v), one malloc arena for every
+  // thread: glibc reserves 64 MiB of address space for each further arena,
+  // and a few workers' arenas would take all there is before anything is
+  // drawn (C libraries on the workers, fontconfig among them, do not survive
+  // a failed allocation). Without a limit each worker keeps its own arena.
+  rlimit space {};
+  if (::getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) mallopt(M_ARENA_MAX, 1);
   // A write past a file-size limit is a save that fails, reported like a full
   // disk, not a reason to die with the temporary file left behind.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -44,8 +56,24 @@ int main(int argc, char** argv) {
 
   std::optional<dwg::HeadlessGui> gui;
   try {
-    if (dwg::NeedsPictures(parsed.options)) gui.emplace(argv[0]);
-    return dwg::RunConverter(parsed.options, dwg::MakePictureOutput, stderr);
+    // The plot's faces are found once, here, before any worker starts; where
+    // they cannot be, every picture fails with the cause, and nothing is drawn
+    // in another face.
+    std::string fontError;
+    if (dwg::NeedsPictures(parsed.options)) {
+      gui.emplace(argv[0]);
+      try {
+        dwg::PreparePlotFonts();
+      } catch (const dwg::CommandError& error) {
+        fontError = error.what();
+      }
+    }
+    const auto pictures = [&fontError](const dwg::BuildSettings& build, const dwg::PictureRequest& request,
+                                       dwg::FileLedger& ledger) {
+      if (!fontError.empty()) throw dwg::CommandError(fontError);
+      return dwg::MakePictureOutput(build, request, ledger);
+    };
+    return dwg::RunConverter(parsed.options, pictures, stderr);
   } catch (const std::bad_alloc&) {
     std::fputs("dwg2pads: Out of memory\n", stderr);
     return 1;

@@ -220,7 +220,7 @@ class PdfWriter final : public DocumentWriter {
     // in one face has it; otherwise asked character by character.
     const bool oneForOne = runs.size() == 1 && runs[0].glyphIndexes().size() == text.size();
     for (const QGlyphRun& run : runs) {
-      if (!run.rawFont().isValid()) continue;  // no font at all on this system: nothing Qt could draw either
+      if (IsBoxes(run.rawFont())) continue;  // no face could be loaded: nothing Qt could draw either
       PdfFont& pdfFont = FontOf(run.rawFont());
       const QList<quint32> glyphs = run.glyphIndexes();
       std::vector<double> x;
@@ -345,6 +345,14 @@ class PdfWriter final : public DocumentWriter {
     return outlines_.emplace_back(font, raw.isValid() && !raw.fontTable("head").isEmpty()).second;
   }
 
+  // Qt's stand-in where no face could be loaded (for a font, or for the
+  // characters it lacks): no style, no tables, and no name, where
+  // QRawFont::familyName would read past an empty list.
+  static bool IsBoxes(const QRawFont& raw) {
+    return !raw.isValid() ||
+           (raw.styleName().isEmpty() && raw.fontTable("head").isEmpty() && raw.fontTable("name").isEmpty());
+  }
+
   PdfFont& FontOf(const QRawFont& raw) {
     const QString key = raw.familyName() + u'|' + raw.styleName() + u'|' + QString::number(raw.weight()) + u'|' +
                         QString::number(int(raw.style()));
@@ -389,7 +397,7 @@ class PdfWriter final : public DocumentWriter {
     FixedPitchFace& face = fixedPitch_.emplace_back();
     face.font = font;
     face.raw = QRawFont::fromFont(font);
-    if (!face.raw.isValid() || !QFontInfo(font).fixedPitch()) return face;
+    if (IsBoxes(face.raw) || !QFontInfo(font).fixedPitch()) return face;
     QString probe;
     for (char16_t c = 0x20; c < 0x100; ++c) {
       // Not controls, the no-break space or the soft hyphen, which Qt lays out apart.
@@ -468,7 +476,7 @@ class PdfWriter final : public DocumentWriter {
     for (qsizetype at = 0; at < text.size(); ++at) {
       const int length = QChar::isHighSurrogate(text[at].unicode()) && at + 1 < text.size() ? 2 : 1;
       for (const QGlyphRun& run : layout.glyphRuns(int(at), length)) {
-        if (!run.rawFont().isValid()) continue;
+        if (IsBoxes(run.rawFont())) continue;
         PdfFont& font = FontOf(run.rawFont());
         for (const quint32 glyph : run.glyphIndexes()) {
           if (!font.text.count(glyph)) font.text[glyph] = text.mid(at, length).toStdU16String();

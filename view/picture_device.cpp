@@ -1,6 +1,7 @@
 #include "view/picture_device.h"
 
 #include <algorithm>
+#include <new>
 
 #include "view/document_output.h"
 #include "view/vector_picture.h"
@@ -14,6 +15,7 @@ namespace {
 QImage Indexed(const QImage& image) {
   QVector<QRgb> table;
   QImage indexed(image.size(), QImage::Format_Indexed8);
+  if (indexed.isNull() && !image.isNull()) throw std::bad_alloc();  // Qt's way of saying it had no memory
   QRgb last = 0;
   uchar lastIndex = 0;
   bool any = false;
@@ -57,6 +59,7 @@ PictureDevice::PictureDevice(PictureFormat format, int width, int height, ByteSi
   switch (format) {
     case PictureFormat::Png:
       image_ = QImage(width * pixelRatio, height * pixelRatio, QImage::Format_RGB32);
+      if (image_.isNull()) throw std::bad_alloc();  // no memory for its pixels
       image_.setDevicePixelRatio(pixelRatio);
       image_.fill(Qt::black);
       break;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "view/fonts.h"
 #include "view/plain_glyphs.h"
 
 namespace dwg {
@@ -16,14 +17,15 @@ PlotSurface::PlotSurface(int width, int height, double pixelRatio)
       height_(height),
       pixelRatio_(pixelRatio),
       pen_(Qt::white, 1),
-      brush_(Qt::NoBrush) {
+      brush_(Qt::NoBrush),
+      font_(AxisFont()) {
   image_.setDevicePixelRatio(pixelRatio);
   image_.fill(Qt::black);
   Setup();
 }
 
 PlotSurface::PlotSurface(QPaintDevice& device, int width, int height)
-    : device_(&device), width_(width), height_(height), pen_(Qt::white, 1), brush_(Qt::NoBrush) {
+    : device_(&device), width_(width), height_(height), pen_(Qt::white, 1), brush_(Qt::NoBrush), font_(AxisFont()) {
   Setup();
 }
 
@@ -140,6 +142,7 @@ void PlotSurface::SetFont(const QFont& font) {
     fontAscent_ = known->ascent;
     fontHeight_ = known->height;
   } else {
+    RequirePlotFace(QFont(font_, device_));  // the face this device's copy of the font gets on this thread
     const QFontMetrics metrics(font_, device_);
     fontAscent_ = metrics.ascent();
     fontHeight_ = metrics.height();

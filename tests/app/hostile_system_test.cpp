@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "support/drawing_bytes.h"
+#include "support/sample_drawings.h"
 #include "support/run_program.h"
 #include "support/system_setup.h"
 #include "support/temp_dir.h"
@@ -406,6 +407,65 @@ TEST_F(HostileSystemTest, AGroupMembersSaveKeepsTheFilesGroupAndMode) {
   EXPECT_EQ(status.st_gid, 4242u);
   EXPECT_EQ(status.st_mode & 07777, 0664u);
   EXPECT_EQ(test::ReadFileBytes(dir.Path("out.txt")).rfind("*PADS-POWERLOGIC-V4.0*", 0), 0u);
+}
+
+// Too few file descriptors for every worker to open the plot's font files:
+// the fonts are read once, before any worker draws, so every picture is the
+// one a single worker draws; never one in another face.
+TEST_F(HostileSystemTest, PicturesUnderAFileDescriptorLimitAreDrawnInThePlotFont) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer's runtime needs descriptors of its own";
+  std::vector<std::string> drawings;
+  for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+    drawings.push_back(dir.Path("r" + std::to_string(seed) + ".dwg"));
+    test::WriteFileBytes(drawings.back(), test::RandomDrawing(seed, 300));
+  }
+  const auto batch = [&](const std::string& limit, const std::string& out) {
+    std::vector<std::string> args{"-c", "ulimit -n " + limit + " && exec \"$0\" \"$@\"", DWG2PADS_PATH, "-d",
+                                  dir.Path(out), "-j", "2", "--write", "png,pdf"};
+    args.insert(args.end(), drawings.begin(), drawings.end());
+    return test::RunProgram("/bin/bash", args);
+  };
+  const test::ProgramRun free = batch("1024", "free");
+  ASSERT_EQ(free.status, 0) << free.output;
+  // From too few descriptors for anything to room for two workers' drawings,
+  // saves and temporaries but not for each worker's own font files: a
+  // picture written is the one a single worker draws; a drawing that could
+  // not be done says why.
+  std::size_t written = 0;
+  for (const char* limit : {"8", "10", "12", "16"}) {
+    SCOPED_TRACE(limit);
+    const std::string out = std::string("limited") + limit;
+    const test::ProgramRun limited = batch(limit, out);
+    EXPECT_NE(limited.status, 2) << limited.output;
+    for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+      const std::string drawing = "r" + std::to_string(seed);
+      const bool converted = limited.output.find(drawing + ".dwg: converted\n") != std::string::npos;
+      EXPECT_TRUE(converted || limited.output.find(drawing + ".dwg: Cannot ") != std::string::npos) << limited.output;
+      for (const char* kind : {".png", ".pdf"}) {
+        const std::string name = "/" + drawing + kind;
+        if (!fs::exists(dir.Path(out) + name)) continue;
+        ++written;
+        EXPECT_TRUE(test::ReadFileBytes(dir.Path(out) + name) == test::ReadFileBytes(dir.Path("free") + name))
+            << out << name;
+      }
+    }
+  }
+  EXPECT_GT(written, 16u);
+}
+
+// Font files that cannot be opened at all: the pictures fail, saying why,
+// rather than being drawn in whatever face Qt finds instead; the rest of the
+// drawing's outputs are not written either.
+TEST_F(HostileSystemTest, PicturesWhoseFontCannotBeReadFailSayingWhy) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer's runtime must come first of the preloaded libraries";
+  const std::string drawing = DrawingBytes().Header(10, 10).Text(1, 1, 0, "T").WriteTo(dir.Path("d.dwg"));
+  const test::ProgramRun run = Dwg2Pads({"-o", dir.Path("d.txt"), "--png", dir.Path("d.png"), drawing},
+                                        {{"LD_PRELOAD", FAILING_FONT_FILES_PATH}});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output.rfind("dwg2pads: Cannot load font ", 0), 0u) << run.output;
+  EXPECT_NE(run.output.find("Too many open files"), std::string::npos) << run.output;
+  EXPECT_FALSE(fs::exists(dir.Path("d.png")));
+  EXPECT_FALSE(fs::exists(dir.Path("d.txt")));
 }
 
 // Each worker's stack of 1 GiB in 3 GiB of address space: most workers of
