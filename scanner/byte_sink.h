@@ -18,10 +18,4 @@ class StringSink final : public ByteSink {
   std::string text;
 };
 
-// Takes bytes and keeps none: an output nobody asked for.
-class DiscardSink final : public ByteSink {
- public:
-  void Write(std::string_view) override {}
-};
-
 }  // namespace dwg

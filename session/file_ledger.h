@@ -32,7 +32,6 @@ class FileLedger {
   bool Holds(const FileStamp& file) const;
   // True when `fileName` leads, now, to a file the ledger holds.
   bool HoldsFileNamed(const std::string& fileName) const;
-  bool KeepsWrites() const { return keepsWrites_; }
 
   // Thrown by ReplaceUnlessHeld when the target is a file the ledger holds.
   struct Held {};

@@ -58,7 +58,6 @@ class XyGraph {
   QRect TextBox(std::string_view text, float x, float y, int lineStep = 0) const;
 
   const PlotFrame& Frame() const { return frame_; }
-  bool PlottingEnabled() const { return enabled_; }
   // Height of the digit "0" in the axis font: the line pitch of texts.
   int AxisTextHeight() const { return h0_; }
 
