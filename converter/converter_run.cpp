@@ -51,6 +51,9 @@ void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* p
     if (!fileName.empty()) SaveNamed(fileName, [&] { save.emplace(fileName, &session.Ledger()); });
   };
   std::optional<FileSave> logSave, kicadSave, reportSave;
+  // A PADS file written where it stands is opened after the scan (its reader
+  // reads the log first), but refused, where it will be, before.
+  if (!streamPads && !job.padsFile.empty()) CheckCanSave(job.padsFile, &session.Ledger());
   open(job.logFile, logSave);
   open(job.kicadFile, kicadSave);
   open(job.reportFile, reportSave);
@@ -98,16 +101,6 @@ std::size_t UsableCores() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-// Every output name of a job, for forgetting what a failed attempt wrote.
-std::vector<std::string> OutputsOf(const ConversionJob& job) {
-  std::vector<std::string> names;
-  for (const std::string* name : {&job.padsFile, &job.logFile, &job.pngFile, &job.svgFile, &job.pdfFile,
-                                  &job.reportFile, &job.kicadFile}) {
-    if (!name->empty()) names.push_back(*name);
-  }
-  return names;
-}
-
 }  // namespace
 
 int RunConverter(const ConverterOptions& options, const PictureFactory& pictures, std::FILE* messages) {
@@ -137,10 +130,14 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
   std::mutex finishing;  // one drawing's lines and counts at a time
 
   // Job i failed for want of memory, where there is none to spare for words.
-  const auto sayOutOfMemory = [&](std::size_t i) {
-    if (batch) std::fprintf(messages, "[%zu/%zu] Out of memory\n", i + 1, jobs.size());
-    else std::fputs("dwg2pads: Out of memory\n", messages);
-  };
+  // Its line is made now, while there is memory for it.
+  std::vector<std::string> outOfMemoryLines;
+  outOfMemoryLines.reserve(jobs.size());
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const std::string progress = "[" + std::to_string(i + 1) + "/" + std::to_string(jobs.size()) + "] " + jobs[i].drawing;
+    outOfMemoryLines.push_back(EscapedForTerminal(batch ? progress + ": Out of memory" : "dwg2pads: Out of memory") + "\n");
+  }
+  const auto sayOutOfMemory = [&](std::size_t i) { std::fputs(outOfMemoryLines[i].c_str(), messages); };
 
   // Drawings that ran out of memory beside other workers: tried again alone,
   // once every worker is done and their memory is free. Room for all of them
@@ -149,12 +146,14 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
   retry.reserve(jobs.size());
 
   // Converts job i with `session` and says how it went, as it finishes. Never
-  // throws: a failure, memory included, is that drawing's and the batch goes on.
+  // throws: a failure, memory included, is that drawing's and the batch goes
+  // on. True when it ran out of memory and waits to be tried again alone.
   const auto run = [&](std::size_t i, DrawingSession& session, bool alone) {
     const ConversionJob& job = jobs[i];
     std::string error;
     bool outOfMemory = false;
     try {
+      const FileLedger::JobScope writes(i + 1);  // what it writes is noted as its own
       const PictureRequest request{options.view, options.paper, options.scale, job.pngFile, job.svgFile, job.pdfFile};
       std::unique_ptr<PictureOutput> picture = request.Any() ? pictures(*options.build, request, ledger) : nullptr;
       Convert(job, session, picture.get());
@@ -170,7 +169,7 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
     const std::lock_guard<std::mutex> lock(finishing);
     if (outOfMemory && !alone) {
       retry.push_back(i);
-      return;
+      return true;
     }
     bool counted = false;
     try {
@@ -180,7 +179,7 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
         ++failed;
         counted = true;
         say(batch ? progress + ": " + error : "dwg2pads: " + error);
-        return;
+        return false;
       }
       LossTotals own;
       own.Add(session.Report());
@@ -198,6 +197,7 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
       if (!counted) ++failed;
       sayOutOfMemory(i);
     }
+    return false;
   };
 
   // Every drawing is independent: each worker takes the next one with a
@@ -236,8 +236,13 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
   const auto work = [&]() noexcept {
     warm();
     try {
-      DrawingSession session(*options.build, &ledger);
-      for (std::size_t i; (i = next++) < jobs.size();) run(i, session, false);
+      std::optional<DrawingSession> session(std::in_place, *options.build, &ledger);
+      for (std::size_t i; (i = next++) < jobs.size();) {
+        if (!run(i, *session, false)) continue;
+        // Memory ran out part-way: nothing of that scan is kept for the next.
+        session.reset();
+        session.emplace(*options.build, &ledger);
+      }
     } catch (...) {
       // No memory for a session: the drawings go to the other workers, or
       // are done alone at the end.
@@ -267,7 +272,7 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
     std::optional<DrawingSession> session;
     for (const std::size_t i : retry) {
       try {
-        ledger.ForgetWrites(OutputsOf(jobs[i]));  // its first attempt's, now replaced
+        ledger.ForgetWritesOf(i + 1);  // its first attempt's, now replaced
         session.reset();  // nothing of the last drawing kept while the next runs
         session.emplace(*options.build, &ledger);
       } catch (const std::exception&) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -23,9 +24,11 @@ bool IsUsableRuntimeFolder(const char* folder) {
          status.st_uid == ::geteuid() && (status.st_mode & 0777) == 0700;
 }
 
-// Private folders are named for the run that made them, by its process and
-// pid name space ("dwg2pads-<space>-<pid>-<random>"), so that a later run can
-// tell one left by a run that died (SIGKILL, a crash) and remove it.
+// Private folders are named for the run that made them, by its machine, pid
+// name space and process ("dwg2pads-<host>-<space>-<pid>-<random>"), so that
+// a later run on the same machine can tell one left by a run that died
+// (SIGKILL, a crash) and remove it; a TMPDIR shared between machines keeps
+// the others' folders.
 std::string FolderPrefix() {
   char link[64] = {};
   const ssize_t length = ::readlink("/proc/self/ns/pid", link, sizeof link - 1);
@@ -33,7 +36,15 @@ std::string FolderPrefix() {
   for (ssize_t i = 0; i < length; ++i) {
     if (link[i] >= '0' && link[i] <= '9') space.push_back(link[i]);
   }
-  return "dwg2pads-" + (space.empty() ? std::string("0") : space) + "-";
+  char host[256] = {};
+  std::string machine;
+  if (::gethostname(host, sizeof host - 1) == 0) {
+    for (const char* c = host; *c; ++c) {
+      if (std::isalnum(static_cast<unsigned char>(*c)) || *c == '.') machine.push_back(*c);  // no '-': it parts the fields
+    }
+  }
+  return "dwg2pads-" + (machine.empty() ? std::string("host") : machine) + "-" +
+         (space.empty() ? std::string("0") : space) + "-";
 }
 
 // Removes the private folders in `parent` that runs of ours which are gone

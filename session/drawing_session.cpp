@@ -13,6 +13,13 @@ void DrawingSession::Scan(const std::string& fileName, ScanListener* display, co
   if (display) listeners.Add(*display);
   log_.CountOnly(route.logCountOnly);
   log_.DrainInto(route.logDrain);
+  // The drain is the caller's file, gone with the caller's save: let go of
+  // on every way out of here (an error, memory that runs out), so that
+  // nothing of it reaches the next scan.
+  struct DrainRelease {
+    RecordLog& log;
+    ~DrainRelease() { log.StopDraining(); }
+  } release{log_};
   std::optional<FileStamp> opened;
   bool found = false;
   try {
@@ -22,8 +29,8 @@ void DrawingSession::Scan(const std::string& fileName, ScanListener* display, co
     if (opened) Opened(fileName, *opened);  // a read failed: what is on show came from it
     throw;
   }
-  if (opened) Opened(fileName, *opened);
   log_.DrainInto(nullptr);  // the rest of the log; a failing write throws here
+  if (opened) Opened(fileName, *opened);
   if (!found) throw NoSuchDrawing(fileName);
 }
 

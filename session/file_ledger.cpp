@@ -2,7 +2,15 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
 namespace dwg {
+namespace {
+
+// The job whose saves this thread makes (FileLedger::JobScope).
+thread_local std::size_t currentJob = 0;
+
+}  // namespace
 
 std::optional<FileStamp> StampOf(const std::string& fileName) {
   struct stat status {};
@@ -44,14 +52,16 @@ void FileLedger::ReplaceUnlessHeld(const std::string& target, const std::functio
   const std::lock_guard<std::mutex> lock(mutex_);
   if (HoldsFileNamedLocked(target)) throw Held();
   replace();
-  if (keepsWrites_ && written && written->inode != 0) writes_.insert(*written);
+  if (keepsWrites_ && written && written->inode != 0) writes_[*written] = currentJob;
 }
 
-void FileLedger::ForgetWrites(const std::vector<std::string>& fileNames) {
+FileLedger::JobScope::JobScope(std::size_t job) : previous_(std::exchange(currentJob, job)) {}
+
+FileLedger::JobScope::~JobScope() { currentJob = previous_; }
+
+void FileLedger::ForgetWritesOf(std::size_t job) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  for (const std::string& name : fileNames) {
-    if (const std::optional<FileStamp> file = StampOf(name)) writes_.erase(*file);
-  }
+  std::erase_if(writes_, [job](const auto& write) { return write.second == job; });
 }
 
 }  // namespace dwg

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "scanner/drawing_file_reader.h"
 
@@ -41,10 +41,22 @@ class FileLedger {
   // two of them ever both find a place free and both fill it.
   void ReplaceUnlessHeld(const std::string& target, const std::function<void()>& replace,
                          const std::optional<FileStamp>& written);
-  // Lets the files these names lead to be replaced again where they are only
-  // held as written (never a drawing): for a drawing converted afresh after
-  // a failed attempt, whose outputs are its own.
-  void ForgetWrites(const std::vector<std::string>& fileNames);
+  // While one lives, what the saves made on this thread write is noted as
+  // job `job`'s (a batch's drawing; 0 is none).
+  class JobScope {
+   public:
+    explicit JobScope(std::size_t job);
+    ~JobScope();
+    JobScope(const JobScope&) = delete;
+    JobScope& operator=(const JobScope&) = delete;
+
+   private:
+    std::size_t previous_;
+  };
+  // Lets what job `job` wrote be replaced again (never a drawing, nor what
+  // another job wrote): for a drawing converted afresh after a failed
+  // attempt, whose outputs are its own.
+  void ForgetWritesOf(std::size_t job);
 
  private:
   bool HoldsFileNamedLocked(const std::string& fileName) const;
@@ -52,7 +64,7 @@ class FileLedger {
   const bool keepsWrites_;
   mutable std::mutex mutex_;
   std::set<FileStamp> files_;   ///< added: the drawings
-  std::set<FileStamp> writes_;  ///< what saves wrote, where the ledger keeps writes
+  std::map<FileStamp, std::size_t> writes_;  ///< what saves wrote, by job, where the ledger keeps writes
 };
 
 }  // namespace dwg

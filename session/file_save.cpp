@@ -90,12 +90,12 @@ bool SystemWouldFollow(const std::string& fileName) {
   return errno == ENOENT;
 }
 
-// A sysctl's number, 0 where it cannot be read (no /proc).
-int KernelSetting(const char* path) {
+// A sysctl's number; `unknown` where it cannot be read (no /proc).
+int KernelSetting(const char* path, int unknown) {
   std::FILE* file = std::fopen(path, "re");
-  if (!file) return 0;
-  int value = 0;
-  if (std::fscanf(file, "%d", &value) != 1) value = 0;
+  if (!file) return unknown;
+  int value = unknown;
+  if (std::fscanf(file, "%d", &value) != 1) value = unknown;
   std::fclose(file);
   return value;
 }
@@ -108,9 +108,11 @@ int KernelSetting(const char* path) {
 // into such a FIFO, is not an open of it, so the rule is applied here: a
 // file planted by another user is not ours to fill.
 bool KernelProtects(const std::string& folder, const struct stat& file) {
+  // Without /proc the settings are unknown: the world-writable folders'
+  // rule (level 1), which every system that sets them has, still holds.
   int level = 1;
-  if (S_ISREG(file.st_mode)) level = KernelSetting("/proc/sys/fs/protected_regular");
-  else if (S_ISFIFO(file.st_mode)) level = KernelSetting("/proc/sys/fs/protected_fifos");
+  if (S_ISREG(file.st_mode)) level = KernelSetting("/proc/sys/fs/protected_regular", 1);
+  else if (S_ISFIFO(file.st_mode)) level = KernelSetting("/proc/sys/fs/protected_fifos", 1);
   if (level == 0) return false;
   struct stat shared {};
   if (::stat(folder.c_str(), &shared) != 0 || !(shared.st_mode & S_ISVTX)) return false;
@@ -278,36 +280,43 @@ class ReplacingTarget final : public FileSave::Target {
 
 }  // namespace
 
-FileSave::FileSave(const std::string& fileName, FileLedger* ledger) {
+namespace {
+
+// Where a save of a name goes, once every check that needs no opening has
+// passed: the program's own descriptor, or the file the name leads to.
+struct SavePlace {
+  std::optional<int> descriptor;  ///< /dev/stdout and the like
+  std::string target;             ///< links followed
+  bool exists = false;
+  struct stat previous {};
+};
+
+// Throws "Cannot create file <fileName>" where the save is refused.
+SavePlace CheckedPlace(const std::string& fileName, FileLedger* ledger) {
   if (fileName.empty()) throw CannotCreateFile(fileName);
   if (!SystemWouldFollow(fileName)) throw CannotCreateFile(fileName);
+  SavePlace place;
   // /dev/stdout and the like: the program's own descriptor, written where it
   // stands (a pipe, or a file opened for appending), never replaced; but
   // never a file that the run must not touch.
-  if (const std::optional<int> descriptor = OwnDescriptorNamed(fileName)) {
+  if ((place.descriptor = OwnDescriptorNamed(fileName))) {
     struct stat status {};
-    if (ledger && ::fstat(*descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+    if (ledger && ::fstat(*place.descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
         ledger->Holds(FileStamp{status.st_dev, status.st_ino})) {
       throw CannotCreateFile(fileName);
     }
-    target_ = std::make_unique<DirectTarget>(*descriptor, false);
-    return;
+    return place;
   }
   const std::optional<std::string> target = FollowLinks(fileName);
   if (!target) throw CannotCreateFile(fileName);
-
-  struct stat previous {};
-  const bool exists = ::stat(target->c_str(), &previous) == 0;
-  if (!exists && errno != ENOENT) throw CannotCreateFile(fileName);  // too long, a loop, no access
-  if (exists) {
-    if (S_ISDIR(previous.st_mode)) throw CannotCreateFile(fileName);
-    if (KernelProtects(FolderOf(*target), previous)) throw CannotCreateFile(fileName);
-    if (!S_ISREG(previous.st_mode)) {
-      const int fd = ::open(target->c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-      if (fd < 0) throw CannotCreateFile(fileName);
-      target_ = std::make_unique<DirectTarget>(fd, true);
-      return;
-    }
+  place.target = *target;
+  place.exists = ::stat(target->c_str(), &place.previous) == 0;
+  if (!place.exists && errno != ENOENT) throw CannotCreateFile(fileName);  // too long, a loop, no access
+  if (!place.exists) return place;
+  const struct stat& previous = place.previous;
+  if (S_ISDIR(previous.st_mode)) throw CannotCreateFile(fileName);
+  if (KernelProtects(FolderOf(*target), previous)) throw CannotCreateFile(fileName);
+  if (S_ISREG(previous.st_mode)) {
     // A file its user may not write is never replaced, though its folder
     // would allow it; nor one without write permission at all, even for root.
     if ((previous.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) != 0) {
@@ -316,7 +325,30 @@ FileSave::FileSave(const std::string& fileName, FileLedger* ledger) {
     // Before a byte is written; again at the commit.
     if (ledger && ledger->HoldsFileNamed(*target)) throw CannotCreateFile(fileName);
   }
-  target_ = std::make_unique<ReplacingTarget>(*target, fileName, exists ? &previous : nullptr, ledger);
+  return place;
+}
+
+}  // namespace
+
+FileSave::FileSave(const std::string& fileName, FileLedger* ledger) {
+  const SavePlace place = CheckedPlace(fileName, ledger);
+  if (place.descriptor) {
+    target_ = std::make_unique<DirectTarget>(*place.descriptor, false);
+  } else if (place.exists && !S_ISREG(place.previous.st_mode)) {  // a device, a FIFO: written where it stands
+    const int fd = ::open(place.target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) throw CannotCreateFile(fileName);
+    target_ = std::make_unique<DirectTarget>(fd, true);
+  } else {
+    target_ = std::make_unique<ReplacingTarget>(place.target, fileName, place.exists ? &place.previous : nullptr, ledger);
+  }
+}
+
+void CheckCanSave(const std::string& fileName, FileLedger* ledger) {
+  const SavePlace place = CheckedPlace(fileName, ledger);
+  if (place.exists && !S_ISREG(place.previous.st_mode) &&
+      ::faccessat(AT_FDCWD, place.target.c_str(), W_OK, AT_EACCESS) != 0) {
+    throw CannotCreateFile(fileName);
+  }
 }
 
 bool SaveReplacesTarget(const std::string& fileName) {

@@ -64,6 +64,12 @@ class FileSave {
   std::unique_ptr<Target> target_;
 };
 
+// Throws what FileSave would for `fileName` before it writes anything, but
+// opens nothing: for a save written where it stands (a FIFO, whose reader
+// may wait for another output first), checked before any other output of
+// the same run is replaced.
+void CheckCanSave(const std::string& fileName, FileLedger* ledger = nullptr);
+
 // True when a save to `fileName` would write a temporary file that replaces
 // the target only at the commit; false when it would be written where it
 // stands (a device, a FIFO, a descriptor of this process such as

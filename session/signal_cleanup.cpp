@@ -134,6 +134,7 @@ extern "C" void RemoveAllAndEndHandler(int signal) {
 }  // namespace
 
 void EndCleanlyOnSignals() {
+  Slots();  // made now: a signal handler must not be the first to ask (it may not allocate)
   const sigset_t set = EndingSignals();
   if (sigisemptyset(&set)) return;
   sigset_t previous;
@@ -164,6 +165,7 @@ bool CreateTemporary(const std::string& path, const std::function<bool()>& creat
                                                                              [](std::atomic<int>* n) { n->fetch_sub(1); });
   if (ending.load()) return false;
   Slot* slot = Register(path);  // before it is there: a signal meanwhile removes it
+  if (!slot) return false;      // a temporary no signal would remove is not made
   const bool made = create();
   if (!made) Unregister(slot);
   return made;

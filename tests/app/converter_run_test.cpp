@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <new>
@@ -73,6 +74,42 @@ TEST(ConverterRun, ADrawingThatRanOutOfMemoryIsTriedAgainAloneBeforeItFails) {
   EXPECT_EQ(attempts[dir.Path("out/never.png")], 2);
   EXPECT_NE(output.find("[4/4] " + dir.Path("never.dwg") + ": Out of memory\n"), std::string::npos) << output;
   EXPECT_NE(output.find("dwg2pads: 3 of 4 drawings converted, 1 failed\n"), std::string::npos) << output;
+}
+
+// A drawing tried again may replace what its own first attempt wrote, and
+// nothing else: not another drawing's output that one of its names leads to.
+TEST(ConverterRun, ADrawingTriedAgainReplacesOnlyItsOwnOutputs) {
+  test::TempDir dir;
+  ConverterOptions options;
+  options.outDir = dir.Path("out");
+  options.batchOutputs = kPadsOutput | kPngOutput;
+  options.workers = 1;
+  for (const char* name : {"a", "b"}) {
+    options.drawings.push_back(
+        test::DrawingBytes().Header(10, 10).Text(1, 1, 0, name).WriteTo(dir.Path(std::string(name) + ".dwg")));
+  }
+  int attemptsOfB = 0;
+  const PictureFactory pictures = [&](const BuildSettings&, const PictureRequest& request, FileLedger&) {
+    const bool b = request.pngFile.find("b.png") != std::string::npos;
+    if (b && ++attemptsOfB == 1) {
+      // Once a is written, a name of b's leads to it (a link, or a name that
+      // differs only in case on FAT).
+      std::filesystem::create_symlink("a.txt", dir.Path("out/b.txt"));
+      throw std::bad_alloc();
+    }
+    return std::make_unique<NoPictures>(false);
+  };
+  std::FILE* messages = std::tmpfile();
+  ASSERT_NE(messages, nullptr);
+  const int status = RunConverter(options, pictures, messages);
+  const std::string output = Captured(messages);
+  std::fclose(messages);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(attemptsOfB, 2);
+  EXPECT_NE(output.find("[2/2] " + dir.Path("b.dwg") + ": Cannot create file " + dir.Path("out/b.txt") + "\n"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(test::ReadFileBytes(dir.Path("out/a.txt")).find("\r\na\r\n"), std::string::npos);
 }
 
 }  // namespace

@@ -236,6 +236,12 @@ TEST_F(HostileSystemTest, AFileOrFifoAnotherUserPlantedInASharedStickyFolderIsRe
   run = Dwg2Pads({"-o", shared + "/mine.txt", "--kicad", shared + "/planted.kicad_sch", drawing});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.output, "dwg2pads: Cannot create file " + shared + "/planted.kicad_sch\n");
+  // As the PADS file, which is written after the scan where it stands: the
+  // log is not replaced either.
+  run = Dwg2Pads({"-o", shared + "/planted.kicad_sch", "--log", dir.Path("mine.log"), drawing});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, "dwg2pads: Cannot create file " + shared + "/planted.kicad_sch\n");
+  EXPECT_FALSE(fs::exists(dir.Path("mine.log")));
   char byte = 0;
   EXPECT_EQ(::read(fifo, &byte, 1), -1);  // nothing arrived
   ::close(fifo);
