@@ -159,11 +159,26 @@ void EndCleanlyOnSignals() {
   }
 }
 
+namespace {
+
+// A signal is ending the run: what this thread was about to make or settle
+// is not, and it waits for the end rather than go on to fail (its error
+// would end the run before the signal does, with another status).
+[[noreturn]] void WaitForTheEnd() {
+  for (;;) ::pause();
+}
+
+}  // namespace
+
 bool CreateTemporary(const std::string& path, const std::function<bool()>& create) {
-  creating.fetch_add(1);
+  for (;;) {
+    if (ending.load()) WaitForTheEnd();
+    creating.fetch_add(1);
+    if (!ending.load()) break;
+    creating.fetch_sub(1);
+  }
   const std::unique_ptr<std::atomic<int>, void (*)(std::atomic<int>*)> done(&creating,
                                                                              [](std::atomic<int>* n) { n->fetch_sub(1); });
-  if (ending.load()) return false;
   Slot* slot = Register(path);  // before it is there: a signal meanwhile removes it
   if (!slot) return false;      // a temporary no signal would remove is not made
   const bool made = create();
@@ -172,6 +187,7 @@ bool CreateTemporary(const std::string& path, const std::function<bool()>& creat
 }
 
 void SettleTemporary(const std::string& path, const std::function<void()>& settle) {
+  if (ending.load()) WaitForTheEnd();  // the temporary is gone or going: nothing to put in place
   settle();  // a settle that throws leaves the temporary registered: it is still there
   Unregister(Find(path));
 }

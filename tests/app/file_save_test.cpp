@@ -169,8 +169,14 @@ TEST(SignalCleanup, ASignalEndsTheRunWhileATemporaryIsStillBeingMade) {
         return true;
       });
     }).detach();
-    ::sleep(60);
-    ::_exit(0);
+    // Meanwhile the run goes on making and settling temporaries: once the
+    // signal is being handled, that waits for the end rather than fail and
+    // end the run first, with another status.
+    for (;;) {
+      ::usleep(20000);
+      if (!CreateTemporary(path + "-next", [] { return true; })) ::_exit(3);
+      SettleTemporary(path + "-next", [] {});
+    }
   }
   for (int i = 0; i < 200 && ::access(path.c_str(), F_OK) != 0; ++i) ::usleep(10000);
   ASSERT_EQ(::access(path.c_str(), F_OK), 0);
@@ -183,7 +189,7 @@ TEST(SignalCleanup, ASignalEndsTheRunWhileATemporaryIsStillBeingMade) {
     ::waitpid(child, &status, 0);
     FAIL() << "the signal did not end the process within 3 s";
   }
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   EXPECT_NE(::access(path.c_str(), F_OK), 0);
 }
 
