@@ -13,8 +13,8 @@
 #include "support/sample_drawings.h"
 #include "support/temp_dir.h"
 #include "support/window_seams.h"
-#include "windows/tform1.h"
-#include "windows/tform2.h"
+#include "windows/main_window.h"
+#include "windows/drawing_window.h"
 
 namespace {
 

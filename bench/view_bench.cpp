@@ -15,7 +15,7 @@
 #include "support/sample_drawings.h"
 #include "support/temp_dir.h"
 #include "view/drawing_plot.h"
-#include "windows/tform2.h"
+#include "windows/drawing_window.h"
 
 namespace {
 

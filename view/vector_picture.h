@@ -15,7 +15,8 @@ enum class DocumentFormat { Svg, Pdf };
 // A picture drawn as an SVG or PDF document of `width` x `height` pixels at
 // 96 dpi, written into the sink while it is drawn: lines as paths, texts as
 // text. The document is complete when the painter on it ends; one painter
-// per document. No clipping, images or gradients: the plot draws none.
+// per document. What is drawn is cut at the clip rectangle (a zoomed view's
+// frame); no images or gradients: the plot draws none.
 class VectorPicture final : public QPaintDevice {
  public:
   VectorPicture(DocumentFormat format, int width, int height, ByteSink& sink);

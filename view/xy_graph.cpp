@@ -46,8 +46,8 @@ QString WholeNumber(double value) { return QString::number(static_cast<long long
 // any face: the PNG draws the font's empty box for them, which no character
 // names, so a document gets U+FFFD there, the same in SVG (whose XML cannot
 // hold them) and PDF (whose text would lose them). Form feed is the
-// exception: Qt draws nothing for it, and a document leaves it out. Tab and
-// line ends stay as they are.
+// exception: Qt draws nothing for it, and a document leaves it out, as it
+// does CR and LF. Tab stays as it is.
 QString DocumentText(const QString& line) {
   QString text;
   text.reserve(line.size());

@@ -11,10 +11,10 @@
 
 #include "windows/desktop_arguments.h"
 #include "windows/drawing_load.h"
-#include "windows/tform1.h"
+#include "windows/main_window.h"
 #include "session/signal_cleanup.h"
 #include "session/version.h"
-#include "windows/tform2.h"
+#include "windows/drawing_window.h"
 
 namespace dwg {
 namespace {

@@ -48,7 +48,8 @@ class DrawingLoad : public QObject {
   std::uint64_t FileBytes() const;
   const std::string& FileName() const { return fileName_; }
 
-  // Once finished: whether the file was opened and its scan begun, and the
+  // Once finished: whether the file was opened and its header read (what
+  // the scan made is then to be shown, even when an error ended it), and the
   // error that ended it, if any. Take* hand over the results.
   bool Finished() const { return finished_; }
   bool Started() const;

@@ -12,7 +12,7 @@
 #include <map>
 #include <utility>
 
-#include "windows/tform1.h"
+#include "windows/main_window.h"
 #include "support/drawing_bytes.h"
 #include "support/file_size_limit.h"
 #include "support/run_program.h"

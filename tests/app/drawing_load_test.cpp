@@ -23,8 +23,8 @@
 #include "support/temp_dir.h"
 #include "support/window_seams.h"
 #include "view/view_mapping.h"
-#include "windows/tform1.h"
-#include "windows/tform2.h"
+#include "windows/main_window.h"
+#include "windows/drawing_window.h"
 
 namespace dwg {
 namespace {

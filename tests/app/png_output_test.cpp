@@ -9,7 +9,7 @@
 #include "support/sample_drawings.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
-#include "windows/tform2.h"
+#include "windows/drawing_window.h"
 
 namespace dwg {
 namespace {

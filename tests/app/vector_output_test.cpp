@@ -12,13 +12,13 @@
 #include <regex>
 
 #include "session/build_settings.h"
-#include "windows/tform1.h"
+#include "windows/main_window.h"
 #include "support/drawing_bytes.h"
 #include "support/run_program.h"
 #include "support/sample_drawings.h"
 #include "support/temp_dir.h"
 #include "support/window_seams.h"
-#include "windows/tform2.h"
+#include "windows/drawing_window.h"
 
 namespace dwg {
 namespace {

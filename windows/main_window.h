@@ -14,7 +14,8 @@
 #include "windows/report_dialog.h"
 #include "windows/record_log_view.h"
 #include "windows/scan_progress.h"
-#include "windows/tform2.h"
+#include "windows/drawing_window.h"
+#include "windows/log_blocks.h"
 #include "windows/window_file_names.h"
 
 namespace dwg {
@@ -134,7 +135,7 @@ class TForm1 : public QWidget {
   bool selectingLines_ = false;
   // Log lines that Memo1 shows as more than one block: (log line, extra
   // blocks up to and including it), in order.
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> extraBlocks_;
+  LogBlocks logBlocks_;  ///< where the log's lines are in the text box
 };
 
 }  // namespace dwg

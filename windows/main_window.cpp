@@ -1,4 +1,4 @@
-#include "windows/tform1.h"
+#include "windows/main_window.h"
 
 #include <QTimer>
 
@@ -22,7 +22,7 @@
 #include "scanner/command_error.h"
 #include "view/fonts.h"
 #include "report/report_summary.h"
-#include "windows/tform2.h"
+#include "windows/drawing_window.h"
 
 namespace dwg {
 namespace {
@@ -241,28 +241,13 @@ void TForm1::HighlightElementAtCaret() {
 }
 
 std::optional<std::uint64_t> TForm1::LogLineOfBlock(int block) const {
-  if (Memo1->document()->isModified() || block < 0) return std::nullopt;
-  const auto target = static_cast<std::uint64_t>(block);
-  // Each entry moves every later log line down by its own extra blocks.
-  std::uint64_t shift = 0;
-  for (const auto& [logLine, extraSoFar] : extraBlocks_) {
-    const std::uint64_t firstBlock = logLine + shift;
-    if (target < firstBlock) break;
-    if (target <= logLine + extraSoFar) return logLine;  // one of this line's own blocks
-    shift = extraSoFar;
-  }
-  const std::uint64_t line = target - shift;
-  return line < session_->Log().TotalLines() ? std::optional<std::uint64_t>(line) : std::nullopt;
+  if (Memo1->document()->isModified()) return std::nullopt;  // edited: its lines no longer match
+  return logBlocks_.LineOfBlock(block, session_->Log().TotalLines());
 }
 
 std::optional<int> TForm1::BlockOfLogLine(std::uint64_t line) const {
   if (Memo1->document()->isModified()) return std::nullopt;
-  std::uint64_t shift = 0;
-  for (const auto& [logLine, extraSoFar] : extraBlocks_) {
-    if (logLine >= line) break;
-    shift = extraSoFar;
-  }
-  return static_cast<int>(line + shift);
+  return logBlocks_.BlockOfLine(line);
 }
 
 void TForm1::Button1Click() {
@@ -473,7 +458,7 @@ void TForm1::FillMemo() {
   if (session_->Log().size() > kEditableLogLines) {
     Memo1->setPlainText(QString());
     Memo1->document()->setModified(false);
-    extraBlocks_.clear();
+    logBlocks_.Clear();
     Memo1->hide();
     LogView1->SetLog(&session_->Log());
     LogView1->setGeometry(Memo1->geometry());
@@ -491,18 +476,12 @@ void TForm1::FillTextBox() {
   const RecordLog& log = session_->Log();
   QString text;
   text.reserve(static_cast<qsizetype>(log.ByteCount() + log.size()));
-  extraBlocks_.clear();
-  std::uint64_t extra = 0;
+  logBlocks_.Clear();
   for (std::size_t i = 0; i < log.size(); ++i) {
     if (i) text += QLatin1Char('\n');
     const std::string_view line = log[i];
     text += Latin1(line);
-    // The box breaks a line at LF, at CR, and once at CR LF.
-    std::uint64_t breaks = 0;
-    for (std::size_t k = 0; k < line.size(); ++k) {
-      if (line[k] == '\n' || (line[k] == '\r' && (k + 1 == line.size() || line[k + 1] != '\n'))) ++breaks;
-    }
-    if (breaks) extraBlocks_.emplace_back(i, extra += breaks);
+    logBlocks_.AddLine(i, line);
   }
   Memo1->setPlainText(text);
   Memo1->document()->setModified(false);

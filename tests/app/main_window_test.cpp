@@ -1,7 +1,7 @@
 // The main window and the drawing window, driven as a user would, with
 // scripted dialogs and a captured error box.
 
-#include "windows/tform1.h"
+#include "windows/main_window.h"
 
 #include <QApplication>
 #include <QMimeData>
@@ -23,7 +23,7 @@
 #include "support/drawing_bytes.h"
 #include "support/temp_dir.h"
 #include "support/window_seams.h"
-#include "windows/tform2.h"
+#include "windows/drawing_window.h"
 #include "view/view_mapping.h"
 
 namespace dwg {

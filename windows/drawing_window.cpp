@@ -1,4 +1,4 @@
-#include "windows/tform2.h"
+#include "windows/drawing_window.h"
 
 #include <QGuiApplication>
 #include <QScreen>
