@@ -1,5 +1,6 @@
 #include "kicad/kicad_schematic.h"
 
+#include "scanner/text_policy.h"
 #include "scanner/utf8.h"
 
 #include <algorithm>
@@ -125,13 +126,13 @@ std::string KicadString(std::string_view bytes) {
   std::string out = "\"";
   for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
-    switch (byte) {
-      case '|': out += "\\n"; break;  // a new line, as in the picture
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case '\r': case '\n': case '\f': break;  // drawn as nothing
-      default:
-        if ((byte < 0x20 && byte != '\t') || (byte >= 0x7F && byte <= 0x9F)) AppendUtf8(out, 0xFFFD);
+    switch (HowTextByteShows(byte)) {
+      case TextByteShown::LineBreak: out += "\\n"; break;  // a new line, as in the picture
+      case TextByteShown::Nothing: break;
+      case TextByteShown::Box: AppendUtf8(out, 0xFFFD); break;
+      case TextByteShown::Itself:
+        if (byte == '\\') out += "\\\\";
+        else if (byte == '"') out += "\\\"";
         else AppendUtf8(out, byte);
     }
   }
@@ -146,8 +147,8 @@ KicadFileLosses KicadLossesOf(const KicadItems& items) {
     if (item.kind != KicadItem::Kind::Text) continue;
     const std::string_view text = items.Text(item);
     losses.textsChanged += HasKicadMarkup(text) || std::any_of(text.begin(), text.end(), [](char c) {
-      const auto byte = static_cast<unsigned char>(c);
-      return (byte < 0x20 && byte != '\t') || (byte >= 0x7F && byte <= 0x9F);
+      const TextByteShown shown = HowTextByteShows(static_cast<unsigned char>(c));
+      return shown == TextByteShown::Box || shown == TextByteShown::Nothing;
     });
   }
   const auto limited = [](std::int32_t side) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 
+#include "scanner/text_policy.h"
 #include "view/fonts.h"
 #include "view/plain_glyphs.h"
 
@@ -53,9 +54,10 @@ QString DocumentText(const QString& line) {
   text.reserve(line.size());
   for (const QChar c : line) {
     const char16_t u = c.unicode();
-    if (u == u'\f' || u == u'\n' || u == u'\r') continue;  // drawn as nothing in the picture
-    const bool box = (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || (u >= 0x7F && u <= 0x9F);
-    text += box ? QChar(QChar::ReplacementCharacter) : c;
+    // A line split at '|' holds none; characters past Latin-1 stay themselves.
+    const TextByteShown shown = u < 0x100 ? HowTextByteShows(static_cast<unsigned char>(u)) : TextByteShown::Itself;
+    if (shown == TextByteShown::Nothing) continue;  // drawn as nothing in the picture
+    text += shown == TextByteShown::Box ? QChar(QChar::ReplacementCharacter) : c;
   }
   return text;
 }

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "report/report_summary.h"
+#include "scanner/text_policy.h"
 
 namespace dwg {
 namespace {
@@ -20,8 +21,11 @@ QString Latin1(const std::string& bytes) {
 QString Quoted(const std::string& bytes) {
   QString text;
   for (const QChar c : Latin1(bytes)) {
-    if (c.unicode() < 0x20) text += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-    else text += c;
+    if (IsControlByte(static_cast<unsigned char>(c.unicode()))) {
+      text += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+      continue;
+    }
+    text += c;
   }
   return QLatin1Char('"') + text + QLatin1Char('"');
 }
