@@ -53,8 +53,7 @@ void KicadItems::AddOutline(std::int32_t recordIndex, std::int32_t x, std::int32
 void KicadItems::AddText(std::int32_t recordIndex, std::int32_t x, std::int32_t y, std::int32_t height,
                          std::int32_t rotation, std::string_view text) {
   items_.push_back({.kind = KicadItem::Kind::Text, .recordIndex = recordIndex, .x = x, .y = y, .a = height,
-                    .b = rotation, .textBegin = static_cast<std::uint32_t>(texts_.size()),
-                    .textLength = static_cast<std::uint32_t>(text.size())});
+                    .b = rotation, .text = TextPlace::At(texts_.size(), text.size())});
   texts_.append(text);
   for (const std::int64_t v : {3, recordIndex, x, y, height, rotation}) Mix(v);
   Mix(text);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "scanner/drawing_records.h"
+#include "scanner/text_place.h"
 #include "scanner/scan_listener.h"
 
 namespace dwg {
@@ -21,7 +22,7 @@ struct KicadItem {
   std::int32_t recordIndex = 0;
   std::int32_t x = 0, y = 0;  ///< drawing units, y downwards
   std::int32_t a = 0, b = 0;  ///< line: DeltaX, DeltaY; outline: Width, Height; text: TextHeight, TextRotation
-  std::uint32_t textBegin = 0, textLength = 0;
+  TextPlace text;  ///< in the items' text bytes
 };
 
 class KicadItems {
@@ -37,7 +38,7 @@ class KicadItems {
   const SheetSize& Sheet() const { return sheet_; }
   const std::vector<KicadItem>& Items() const { return items_; }
   std::string_view Text(const KicadItem& item) const {
-    return std::string_view(texts_).substr(item.textBegin, item.textLength);
+    return item.text.In(texts_);
   }
   // 128 bits that depend on every value added, in order: the drawing's own
   // name space for the items' UUIDs, so that two runs give the same file.

@@ -92,8 +92,7 @@ std::string PadsLineItems::operator[](std::size_t line) const {
 
 void PadsTextItems::Add(const TextItem& item, std::string_view text) {
   TextItem stored = item;
-  stored.textBegin = static_cast<std::uint32_t>(texts_.size());
-  stored.textLength = static_cast<std::uint32_t>(text.size());
+  stored.text = TextPlace::At(texts_.size(), text.size());
   texts_.append(text);
   items_.push_back(stored);
 }

@@ -12,6 +12,7 @@
 
 #include "scanner/byte_lines.h"
 #include "scanner/byte_sink.h"
+#include "scanner/text_place.h"
 
 namespace dwg {
 
@@ -29,7 +30,7 @@ struct LinePiece {
 // An item under *TEXT*: its position line, then its text line.
 struct TextItem {
   std::int32_t x = 0, y = 0, rotation = 0, height = 0;  ///< PADS units, but the rotation
-  std::uint32_t textBegin = 0, textLength = 0;          ///< in the list's text bytes
+  TextPlace text;                                       ///< in the list's text bytes
 };
 
 // Appends the piece's lines (4 or 7), each followed by CR LF: the one place
@@ -61,7 +62,7 @@ class PadsTextItems {
   std::string operator[](std::size_t line) const;
   const std::vector<TextItem>& Items() const { return items_; }
   std::string_view Text(const TextItem& item) const {
-    return std::string_view(texts_).substr(item.textBegin, item.textLength);
+    return item.text.In(texts_);
   }
 
  private:

@@ -102,8 +102,7 @@ void DrawingModel::ComponentDecoded(const ComponentRecord& r, std::int32_t recor
 
 void DrawingModel::TextDecoded(const TextRecord& r, std::int32_t recordIndex) {
   elements_.push_back({.x = r.X, .y = r.Y, .a = r.TextHeight, .b = r.TextRotation, .recordIndex = recordIndex,
-                       .textBegin = static_cast<std::uint32_t>(texts_.size()),
-                       .textLength = static_cast<std::uint32_t>(r.Text.size()), .kind = ElementKind::Text});
+                       .text = TextPlace::At(texts_.size(), r.Text.size()), .kind = ElementKind::Text});
   texts_ += r.Text;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "scanner/scan_listener.h"
+#include "scanner/text_place.h"
 #include "view/view_rect.h"
 
 namespace dwg {
@@ -26,10 +27,10 @@ struct DrawnElement {
   std::int32_t recordIndex = 0;
   std::uint32_t logLine = 0;  ///< first line of the record log, 0-based
   std::uint32_t logLines = 1; ///< how many lines the record has there
-  std::uint32_t textBegin = 0;
-  std::uint32_t textLength = 0;
+  TextPlace text;  ///< in the model's text bytes
   ElementKind kind = ElementKind::Line;
 };
+static_assert(sizeof(DrawnElement) == 40, "a kept element stays 40 bytes");
 
 // A box in drawing units (y downwards).
 struct DrawingBox {
@@ -61,7 +62,7 @@ class DrawingModel final : public ScanListener {
   const DrawnElement* ElementData() const { return elements_.data(); }
   const char* TextData() const { return texts_.data(); }
   std::string_view Text(const DrawnElement& element) const {
-    return std::string_view(texts_).substr(element.textBegin, element.textLength);
+    return element.text.In(texts_);
   }
   // The records rebuilt for drawing them again.
   LineRecord LineOf(const DrawnElement& e) const;

@@ -114,7 +114,7 @@ void ScannedDrawing::DrawElement(const DrawnElement& e, const char* texts) {
   switch (e.kind) {
     case ElementKind::Line: plotter_->PlotLineRecord(model_.LineOf(e)); break;
     case ElementKind::Component: plotter_->PlotComponentRecord(model_.ComponentOf(e)); break;
-    case ElementKind::Text: plotter_->PlotText(e.x, e.y, e.a, std::string_view(texts + e.textBegin, e.textLength)); break;
+    case ElementKind::Text: plotter_->PlotText(e.x, e.y, e.a, std::string_view(texts + e.text.Begin(), e.text.Length())); break;
   }
 }
 
