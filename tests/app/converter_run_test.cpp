@@ -11,6 +11,8 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <stdexcept>
+#include <utility>
 
 #include "support/drawing_bytes.h"
 #include "support/temp_dir.h"
@@ -33,11 +35,16 @@ class NoPictures final : public PictureOutput {
   ScanListeners listeners_;
 };
 
-std::string Captured(std::FILE* file) {
-  std::rewind(file);
+// Runs the batch with `pictures`; its exit status and what it said.
+std::pair<int, std::string> RunBatch(const ConverterOptions& options, const PictureFactory& pictures) {
+  std::FILE* messages = std::tmpfile();
+  if (!messages) throw std::runtime_error("no temporary file");
+  const int status = RunConverter(options, pictures, messages);
+  std::rewind(messages);
   std::string text;
-  for (int c; (c = std::fgetc(file)) != EOF;) text.push_back(static_cast<char>(c));
-  return text;
+  for (int c; (c = std::fgetc(messages)) != EOF;) text.push_back(static_cast<char>(c));
+  std::fclose(messages);
+  return {status, text};
 }
 
 TEST(ConverterRun, ADrawingThatRanOutOfMemoryIsTriedAgainAloneBeforeItFails) {
@@ -59,11 +66,7 @@ TEST(ConverterRun, ADrawingThatRanOutOfMemoryIsTriedAgainAloneBeforeItFails) {
     const bool fails = attempt == 1 || request.pngFile.find("never") != std::string::npos;
     return std::make_unique<NoPictures>(fails);
   };
-  std::FILE* messages = std::tmpfile();
-  ASSERT_NE(messages, nullptr);
-  const int status = RunConverter(options, pictures, messages);
-  const std::string output = Captured(messages);
-  std::fclose(messages);
+  const auto [status, output] = RunBatch(options, pictures);
 
   EXPECT_EQ(status, 1);
   for (const char* name : {"a", "b", "c"}) {
@@ -99,11 +102,7 @@ TEST(ConverterRun, ADrawingTriedAgainReplacesOnlyItsOwnOutputs) {
     }
     return std::make_unique<NoPictures>(false);
   };
-  std::FILE* messages = std::tmpfile();
-  ASSERT_NE(messages, nullptr);
-  const int status = RunConverter(options, pictures, messages);
-  const std::string output = Captured(messages);
-  std::fclose(messages);
+  const auto [status, output] = RunBatch(options, pictures);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(attemptsOfB, 2);
   EXPECT_NE(output.find("[2/2] " + dir.Path("b.dwg") + ": Cannot create file " + dir.Path("out/b.txt") + "\n"),
