@@ -327,6 +327,8 @@ TEST_F(Dwg2PadsTest, MessagesShowControlBytesEscapedAndNameTheOptionAtFault) {
       // Latin-1 letter), C1 controls in UTF-8; printable UTF-8 stays.
       {{dir.Path("\x9B" "2J\xE9\xC2\x9B" "caf\xC3\xA9\xE2\x82.dwg")}, 1,
        "dwg2pads: No such drawing file " + dir.Path("\\x9B2J\\xE9\\xC2\\x9Bcaf\xC3\xA9\\xE2\\x82.dwg")},
+      // A right-to-left override would show "gwd.exe" as "exe.dwg".
+      {{dir.Path("a\xE2\x80\xAEgwd.exe")}, 1, "dwg2pads: No such drawing file " + dir.Path("a\\xE2\\x80\\xAEgwd.exe")},
   };
   for (const auto& row : rows) {
     const RunResult run = RunConverter(row.args);
