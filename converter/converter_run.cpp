@@ -171,9 +171,13 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
       retry.push_back(i);
       return true;
     }
+    if (outOfMemory) {  // alone too: its line was made while there was memory
+      ++failed;
+      sayOutOfMemory(i);
+      return false;
+    }
     bool counted = false;
     try {
-      if (outOfMemory) error = "Out of memory";
       const std::string progress = "[" + std::to_string(i + 1) + "/" + std::to_string(jobs.size()) + "] " + job.drawing;
       if (!error.empty()) {
         ++failed;
