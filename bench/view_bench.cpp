@@ -14,7 +14,7 @@
 #include "scanner/drawing_scanner.h"
 #include "support/sample_drawings.h"
 #include "support/temp_dir.h"
-#include "view/drawing_plot.h"
+#include "drawing/drawing_plot.h"
 #include "windows/drawing_window.h"
 
 namespace {

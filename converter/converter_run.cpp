@@ -19,11 +19,11 @@
 #include "kicad/kicad_schematic.h"
 #include "session/drawing_session.h"
 #include "converter/named_save.h"
-#include "session/file_save.h"
+#include "file_safety/file_save.h"
 #include "report/report_json.h"
 #include "report/report_summary.h"
 #include "scanner/command_error.h"
-#include "view/fonts.h"
+#include "plotting/fonts.h"
 
 namespace dwg {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "session/build_settings.h"
-#include "session/file_ledger.h"
+#include "file_safety/file_ledger.h"
 #include "converter/dwg2pads_options.h"
 #include "scanner/scan_listener.h"
 

@@ -17,9 +17,9 @@
 #include "converter/picture_output.h"
 #include "converter/terminal_text.h"
 #include "scanner/command_error.h"
-#include "session/signal_cleanup.h"
+#include "file_safety/signal_cleanup.h"
 #include "session/version.h"
-#include "view/fonts.h"
+#include "plotting/fonts.h"
 
 int main(int argc, char** argv) {
   // Under a limit on address space (ulimit -v), one malloc arena for every

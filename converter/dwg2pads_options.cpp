@@ -8,7 +8,7 @@
 #include <map>
 
 #include "session/command_line.h"
-#include "session/file_names.h"
+#include "file_safety/file_names.h"
 #include "scanner/command_error.h"
 
 namespace dwg {

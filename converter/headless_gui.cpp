@@ -11,7 +11,7 @@
 #include <random>
 #include <filesystem>
 
-#include "session/signal_cleanup.h"
+#include "file_safety/signal_cleanup.h"
 
 namespace dwg {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "session/file_save.h"
+#include "file_safety/file_save.h"
 
 namespace dwg {
 

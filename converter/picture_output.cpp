@@ -4,9 +4,9 @@
 
 #include "converter/named_save.h"
 #include "scanner/command_error.h"
-#include "session/file_save.h"
-#include "view/picture_device.h"
-#include "view/sheet_plotter.h"
+#include "file_safety/file_save.h"
+#include "documents/picture_device.h"
+#include "plotting/sheet_plotter.h"
 
 namespace dwg {
 namespace {

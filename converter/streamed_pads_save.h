@@ -6,7 +6,7 @@
 
 #include "pads/pads_file_stream.h"
 #include "scanner/scan_listener.h"
-#include "session/file_save.h"
+#include "file_safety/file_save.h"
 
 namespace dwg {
 

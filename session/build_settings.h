@@ -7,7 +7,7 @@
 #include <string>
 
 #include "scanner/text_assembly.h"
-#include "view/window_geometry.h"
+#include "geometry/window_geometry.h"
 
 namespace dwg {
 

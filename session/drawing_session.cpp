@@ -1,6 +1,6 @@
 #include "session/drawing_session.h"
 
-#include "session/file_save.h"
+#include "file_safety/file_save.h"
 #include "pads/pads_file_writer.h"
 
 namespace dwg {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "session/build_settings.h"
-#include "session/file_ledger.h"
+#include "file_safety/file_ledger.h"
 #include "pads/pads_item_builder.h"
 #include "report/report_builder.h"
 #include "scanner/byte_lines.h"

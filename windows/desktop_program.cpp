@@ -12,7 +12,7 @@
 #include "windows/desktop_arguments.h"
 #include "windows/drawing_load.h"
 #include "windows/main_window.h"
-#include "session/signal_cleanup.h"
+#include "file_safety/signal_cleanup.h"
 #include "session/version.h"
 #include "windows/drawing_window.h"
 

@@ -15,7 +15,7 @@
 
 #include "session/build_settings.h"
 #include "session/drawing_session.h"
-#include "view/scanned_drawing.h"
+#include "drawing/scanned_drawing.h"
 
 namespace dwg {
 

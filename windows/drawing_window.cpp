@@ -11,8 +11,8 @@
 #include <QWindow>
 #include <cmath>
 
-#include "view/fonts.h"
-#include "view/view_mapping.h"
+#include "plotting/fonts.h"
+#include "geometry/view_mapping.h"
 
 namespace dwg {
 namespace {
@@ -62,9 +62,9 @@ void PlaceWindow(QWidget& window, const WindowPlace& wanted) {
 TForm2::TForm2(const WindowPlace& place, const PaintBoxPlace& paintBox)
     : place_(place),
       view_(paintBox),
-      fixedBox_(paintBox),
       statusLine_(new QLabel(this)),
-      paintBox1_(new PaintBox([this]() -> const QImage& { return view_.Picture(); }, this)) {
+      paintBox1_(new PaintBox([this]() -> const QImage& { return view_.Picture(); }, this)),
+      fixedBox_(paintBox) {
   setObjectName(QStringLiteral("Form2"));
   setWindowTitle(QStringLiteral("Drawing Graphics"));
   setFont(FormFont());

@@ -8,9 +8,9 @@
 #include <memory>
 #include <optional>
 
-#include "view/drawing_view.h"
-#include "view/scanned_drawing.h"
-#include "view/view_rect.h"
+#include "drawing/drawing_view.h"
+#include "drawing/scanned_drawing.h"
+#include "geometry/view_rect.h"
 #include "windows/paint_box.h"
 
 namespace dwg {

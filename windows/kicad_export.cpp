@@ -4,7 +4,7 @@
 
 #include "kicad/kicad_items.h"
 #include "kicad/kicad_schematic.h"
-#include "session/file_save.h"
+#include "file_safety/file_save.h"
 
 namespace dwg {
 

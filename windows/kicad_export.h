@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "session/file_ledger.h"
-#include "view/drawing_model.h"
+#include "file_safety/file_ledger.h"
+#include "drawing/drawing_model.h"
 
 namespace dwg {
 

@@ -16,11 +16,11 @@
 #include <thread>
 #include <utility>
 
-#include "session/file_save.h"
+#include "file_safety/file_save.h"
 #include "windows/kicad_export.h"
 #include "windows/picture_export.h"
 #include "scanner/command_error.h"
-#include "view/fonts.h"
+#include "plotting/fonts.h"
 #include "report/report_summary.h"
 #include "windows/drawing_window.h"
 

@@ -2,10 +2,10 @@
 
 #include <QPainter>
 
-#include "session/file_save.h"
+#include "file_safety/file_save.h"
 #include "scanner/command_error.h"
-#include "view/drawing_plot.h"
-#include "view/picture_device.h"
+#include "drawing/drawing_plot.h"
+#include "documents/picture_device.h"
 
 namespace dwg {
 

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "session/build_settings.h"
-#include "view/drawing_model.h"
-#include "view/plot_colours.h"
-#include "session/file_ledger.h"
-#include "view/view_rect.h"
+#include "drawing/drawing_model.h"
+#include "plotting/plot_colours.h"
+#include "file_safety/file_ledger.h"
+#include "geometry/view_rect.h"
 
 namespace dwg {
 

@@ -12,7 +12,7 @@
 #include <array>
 #include <string>
 
-#include "view/fonts.h"
+#include "plotting/fonts.h"
 
 namespace dwg {
 namespace {

@@ -22,7 +22,7 @@
 #include "support/sample_drawings.h"
 #include "support/temp_dir.h"
 #include "support/window_seams.h"
-#include "view/view_mapping.h"
+#include "geometry/view_mapping.h"
 #include "windows/main_window.h"
 #include "windows/drawing_window.h"
 

@@ -1,4 +1,4 @@
-#include "session/file_save.h"
+#include "file_safety/file_save.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "scanner/command_error.h"
-#include "session/signal_cleanup.h"
+#include "file_safety/signal_cleanup.h"
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 

@@ -24,7 +24,7 @@
 #include "support/temp_dir.h"
 #include "support/window_seams.h"
 #include "windows/drawing_window.h"
-#include "view/view_mapping.h"
+#include "geometry/view_mapping.h"
 
 namespace dwg {
 namespace {

@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 #include "scanner/drawing_scanner.h"
-#include "view/drawing_model.h"
-#include "view/drawing_plot.h"
-#include "view/sheet_plotter.h"
+#include "drawing/drawing_model.h"
+#include "drawing/drawing_plot.h"
+#include "plotting/sheet_plotter.h"
 
 namespace {
 

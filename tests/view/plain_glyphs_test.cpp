@@ -1,7 +1,7 @@
 // Texts drawn through their plain glyphs against the same texts through
 // QPainter::drawText: every pixel the same, for every size a plot uses.
 
-#include "view/plain_glyphs.h"
+#include "plotting/plain_glyphs.h"
 
 #include <QImage>
 #include <QPainter>
@@ -9,7 +9,7 @@
 
 #include <random>
 
-#include "view/fonts.h"
+#include "plotting/fonts.h"
 
 namespace dwg {
 namespace {

@@ -1,4 +1,4 @@
-#include "view/plot_mapping.h"
+#include "geometry/plot_mapping.h"
 
 #include <gtest/gtest.h>
 

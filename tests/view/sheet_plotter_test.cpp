@@ -1,6 +1,6 @@
 // Pixel tests of the picture that a scan draws.
 
-#include "view/sheet_plotter.h"
+#include "plotting/sheet_plotter.h"
 
 #include <QFontMetrics>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include "scanner/drawing_scanner.h"
 #include "support/drawing_bytes.h"
 #include "support/temp_dir.h"
-#include "view/fonts.h"
+#include "plotting/fonts.h"
 
 namespace dwg {
 namespace {

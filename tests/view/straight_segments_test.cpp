@@ -7,7 +7,7 @@
 
 #include <random>
 
-#include "view/plot_surface.h"
+#include "plotting/plot_surface.h"
 
 namespace dwg {
 namespace {

@@ -12,13 +12,13 @@
 #include "support/drawing_bytes.h"
 #include "support/sample_drawings.h"
 #include "support/temp_dir.h"
-#include "view/drawing_model.h"
-#include "view/drawing_view.h"
-#include "view/drawing_plot.h"
-#include "view/scanned_drawing.h"
-#include "view/sheet_plotter.h"
-#include "view/view_mapping.h"
-#include "view/view_rect.h"
+#include "drawing/drawing_model.h"
+#include "drawing/drawing_view.h"
+#include "drawing/drawing_plot.h"
+#include "drawing/scanned_drawing.h"
+#include "plotting/sheet_plotter.h"
+#include "geometry/view_mapping.h"
+#include "geometry/view_rect.h"
 
 namespace dwg {
 namespace {

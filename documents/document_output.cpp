@@ -1,0 +1,75 @@
+#include "documents/document_output.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace dwg {
+
+namespace {
+constexpr std::size_t kGather = 1 << 16;
+}
+
+void DocumentOutput::Write(std::string_view bytes) {
+  offset_ += bytes.size();
+  if (failure_) return;
+  buffer_.append(bytes);
+  if (buffer_.size() >= kGather) Flush();
+}
+
+void DocumentOutput::Flush() {
+  if (!failure_ && !buffer_.empty()) {
+    try {
+      sink_.Write(buffer_);
+    } catch (...) {
+      failure_ = std::current_exception();
+    }
+  }
+  buffer_.clear();
+}
+
+qint64 OutputDevice::writeData(const char* data, qint64 size) {
+  output_.Write(std::string_view(data, static_cast<std::size_t>(size)));
+  return output_.Failed() ? -1 : size;
+}
+
+void AppendNumber(std::string& out, double value) {
+  if (!std::isfinite(value)) value = 0;
+  // Millionths as a whole number: a million lines' coordinates, many times
+  // faster than printf's decimals.
+  const double millionths = std::round(value * 1e6);
+  if (std::abs(millionths) >= 9e18) {  // past any picture: printf's own digits
+    char text[400];  // the widest double in fixed point
+    std::snprintf(text, sizeof text, "%.0f", value);
+    out += text;
+    return;
+  }
+  long long whole = static_cast<long long>(millionths);
+  if (whole < 0) {
+    out += '-';
+    whole = -whole;
+  }
+  char digits[24];
+  char* end = std::to_chars(digits, digits + sizeof digits, whole / 1000000).ptr;
+  out.append(digits, end);
+  long long fraction = whole % 1000000;
+  if (fraction != 0) {
+    char decimals[7] = {'.', '0', '0', '0', '0', '0', '0'};
+    for (int i = 6; i >= 1; --i, fraction /= 10) decimals[i] = static_cast<char>('0' + fraction % 10);
+    int length = 7;
+    while (decimals[length - 1] == '0') --length;
+    out.append(decimals, static_cast<std::size_t>(length));
+  }
+}
+
+std::string Number(double value) {
+  std::string out;
+  AppendNumber(out, value);
+  return out;
+}
+
+void DocumentOutput::FailEncoding() {
+  if (!failure_) failure_ = std::make_exception_ptr(PictureEncodingFailure{});
+}
+
+}  // namespace dwg

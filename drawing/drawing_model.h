@@ -1,0 +1,134 @@
+#pragma once
+
+// The drawing as the scan decoded it, kept so that any view can be drawn
+// again without rescanning: the sheet and every line, component and text in
+// file order, with its RecordIndex and its first record-log line. Compact
+// (40 bytes per element, texts in one arena) and with a grid index for
+// finding what lies under a point and what a view holds.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scanner/scan_listener.h"
+#include "scanner/text_place.h"
+#include "geometry/view_rect.h"
+
+namespace dwg {
+
+enum class ElementKind : std::uint8_t { Line, Component, Text };
+
+struct DrawnElement {
+  std::int32_t x = 0, y = 0;
+  std::int32_t a = 0, b = 0;  ///< line: DeltaX, DeltaY; component: Width, Height; text: TextHeight, TextRotation
+  std::int32_t recordIndex = 0;
+  std::uint32_t logLine = 0;  ///< first line of the record log, 0-based
+  std::uint32_t logLines = 1; ///< how many lines the record has there
+  TextPlace text;  ///< in the model's text bytes
+  ElementKind kind = ElementKind::Line;
+};
+static_assert(sizeof(DrawnElement) == 40, "a kept element stays 40 bytes");
+
+// A box in drawing units (y downwards).
+struct DrawingBox {
+  double left, top, right, bottom;
+};
+
+class DrawingModel final : public ScanListener {
+ public:
+  void ScanStarted(const std::string& fileName) override;
+  void SheetDecoded(const SheetSize& sheet) override { sheet_ = sheet; }
+  void LineDecoded(const LineRecord& record, std::int32_t recordIndex) override;
+  void ComponentDecoded(const ComponentRecord& record, std::int32_t recordIndex) override;
+  void TextDecoded(const TextRecord& record, std::int32_t recordIndex) override;
+  void RecordEnded(const RecordExtent& extent, std::int32_t recordIndex) override;
+  void ScanFinished(std::uint64_t fileBytes) override;
+
+  // Room for the elements of a file of this size, taken after ScanStarted:
+  // a vector regrown while millions of elements arrive holds two copies at
+  // once. Untouched room costs address space, not memory.
+  void Reserve(std::uint64_t fileBytes);
+
+  const SheetSize& Sheet() const { return sheet_; }
+  const std::vector<DrawnElement>& Elements() const { return elements_; }
+  // Room left before the element and text stores move (after Reserve):
+  // while there is room, what is stored stays where it is, for a reader on
+  // another thread that is told how many elements there are.
+  std::size_t ElementRoom() const { return elements_.capacity() - elements_.size(); }
+  std::size_t TextRoom() const { return texts_.capacity() - texts_.size(); }
+  const DrawnElement* ElementData() const { return elements_.data(); }
+  const char* TextData() const { return texts_.data(); }
+  std::string_view Text(const DrawnElement& element) const {
+    return element.text.In(texts_);
+  }
+  // The records rebuilt for drawing them again.
+  LineRecord LineOf(const DrawnElement& e) const;
+  ComponentRecord ComponentOf(const DrawnElement& e) const;
+
+  // How large a text's cell is in drawing units per pixel of its height;
+  // set by the view that knows its pixels, before Index().
+  void SetTextScale(double unitsPerPixel) { SetTextScale(unitsPerPixel, unitsPerPixel, 0); }
+  // Across and down may differ; lines split at '|' stand at least
+  // `lineStepPixels` apart (the axis font's height).
+  void SetTextScale(double unitsPerPixelX, double unitsPerPixelY, int lineStepPixels) {
+    textUnitsPerPixelX_ = unitsPerPixelX;
+    textUnitsPerPixel_ = unitsPerPixelY;
+    textLineStep_ = lineStepPixels;
+  }
+  // The text scale for another picture size, once the scan is over: the
+  // index and the extent are made again with the texts' new boxes (only
+  // where the scale changed).
+  void Rescale(double unitsPerPixelX, double unitsPerPixelY, int lineStepPixels);
+  // The element's extent; a text's from its cell size and characters.
+  DrawingBox Box(const DrawnElement& e) const;
+
+  // The element drawn last among those within `tolerance` drawing units of
+  // (x, y): near a line, on or inside an outline or a text's box.
+  // With `onText`, a text near the point by its estimated box is asked
+  // whether the point is on it as drawn.
+  std::optional<std::size_t> HitTest(double x, double y, double tolerance,
+                                     const std::function<bool(std::size_t)>& onText = {}) const;
+  // Replaces `out` with the elements meeting `box` (edges included), each
+  // once, in file order: a line where its segment does, anything else where
+  // its Box does. A box turned inside out or with a NaN side holds nothing.
+  void ElementsIn(const DrawingBox& box, std::vector<std::uint32_t>& out) const;
+  // The box holding every element; nothing without elements.
+  std::optional<DrawingBox> Extent() const { return extent_; }
+  // The element whose record's log lines hold `logLine`.
+  std::optional<std::size_t> ElementAtLogLine(std::uint64_t logLine) const;
+
+ private:
+  void BuildIndex();
+  double Distance(const DrawnElement& e, double x, double y) const;
+
+  SheetSize sheet_;
+  std::vector<DrawnElement> elements_;
+  std::string texts_;
+  double textUnitsPerPixel_ = 1.0;   ///< down
+  double textUnitsPerPixelX_ = 1.0;  ///< across
+  int textLineStep_ = 0;
+  std::optional<std::size_t> open_;  ///< the element whose log lines are still being counted
+  // Grids of 1, 2, 4, ... up to 2^(levels_ - 1) cells a side over the
+  // extent, coarsest first, their cells numbered on from one to the next:
+  // cellStart_[c]..cellStart_[c+1] index cellEntries_, ascending. Each
+  // element is in one grid only, the finest where it crosses few cells, so
+  // that a long line costs as little as a short one.
+  template <typename F>
+  void ForEachCellOf(const DrawnElement& e, F&& visit) const;
+  template <typename F>
+  void ForEachCellNear(const DrawingBox& box, F&& visit) const;
+  bool Meets(const DrawnElement& e, const DrawingBox& box) const;
+
+  std::optional<DrawingBox> extent_;
+  int levels_ = 0;
+  double cellsPerUnitX_ = 0, cellsPerUnitY_ = 0;  ///< of the finest grid
+  std::size_t indexed_ = 0;  ///< elements added later are tried one by one
+  std::vector<std::uint32_t> levelEntries_;  ///< how many entries each grid holds
+  std::vector<std::uint32_t> cellStart_;
+  std::vector<std::uint32_t> cellEntries_;
+};
+
+}  // namespace dwg

@@ -1,0 +1,49 @@
+#include "drawing/drawing_plot.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "geometry/view_mapping.h"
+
+namespace dwg {
+
+namespace {
+
+void Plot(const DrawingModel& model, SheetPlotter& plotter, const DrawnElement& e) {
+  switch (e.kind) {
+    case ElementKind::Line: plotter.PlotLineRecord(model.LineOf(e)); break;
+    case ElementKind::Component: plotter.PlotComponentRecord(model.ComponentOf(e)); break;
+    case ElementKind::Text: plotter.PlotText(e.x, e.y, e.a, model.Text(e)); break;
+  }
+}
+
+}  // namespace
+
+void PlotDrawing(const DrawingModel& model, const std::optional<ViewRect>& view, SheetPlotter& plotter) {
+  const SheetSize& sheet = model.Sheet();
+  plotter.SetView(view);
+  plotter.PrepareSheetPlot(sheet.x, sheet.y);
+  plotter.SetView(std::nullopt);  // a scan on this plotter draws the whole sheet
+  const ViewRect shown = view.value_or(WholeSheet(sheet));
+  const ViewMapping mapping(plotter.Graph().Frame(), shown);
+  const double slackX = 2 * mapping.UnitsPerPixelX(), slackY = 2 * mapping.UnitsPerPixelY();
+  const auto& elements = model.Elements();
+  if (!view) {
+    for (const DrawnElement& e : elements) Plot(model, plotter, e);
+    return;
+  }
+  // Only what the view holds is drawn, a pixel's worth of room around it for rounding.
+  const DrawingBox near{shown.left - slackX, shown.top - slackY, shown.right + slackX, shown.bottom + slackY};
+  std::vector<std::uint32_t> shownElements;
+  model.ElementsIn(near, shownElements);
+  // A text among them is drawn when its box as drawn meets the frame.
+  for (const std::uint32_t i : shownElements) Plot(model, plotter, elements[i]);
+}
+
+void PlotElement(const DrawingModel& model, SheetPlotter& plotter, std::size_t element, const QColor& colour) {
+  if (element >= model.Elements().size()) return;
+  plotter.SetDrawingColour(colour);
+  Plot(model, plotter, model.Elements()[element]);
+}
+
+}  // namespace dwg

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QColor>
+#include <optional>
+
+#include "drawing/drawing_model.h"
+#include "plotting/sheet_plotter.h"
+#include "geometry/view_rect.h"
+
+namespace dwg {
+
+// Draws a kept drawing as a view of it: the sheet's axes, then what the view
+// holds in file order. The window's redraws, its exported pictures and its
+// prints all come from here.
+void PlotDrawing(const DrawingModel& model, const std::optional<ViewRect>& view, SheetPlotter& plotter);
+
+// Draws one element again in `colour`, over the view PlotDrawing last drew.
+void PlotElement(const DrawingModel& model, SheetPlotter& plotter, std::size_t element, const QColor& colour);
+
+}  // namespace dwg

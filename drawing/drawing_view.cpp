@@ -1,0 +1,185 @@
+#include "drawing/drawing_view.h"
+
+#include <QPainter>
+#include <algorithm>
+
+#include "drawing/drawing_plot.h"
+#include "geometry/view_mapping.h"
+
+namespace dwg {
+namespace {
+
+// A colour the picture never uses otherwise.
+const QColor kHighlight(0, 255, 255);
+constexpr double kPickPixels = 3;
+constexpr int kPick = 3;  // the same, for pixel boxes
+constexpr double kMarkPixels = 9;
+
+}  // namespace
+
+DrawingView::DrawingView(const PaintBoxPlace& paintBox)
+    : paintBox_(paintBox), scannedBox_(paintBox), drawing_(std::make_unique<ScannedDrawing>(paintBox)) {}
+
+void DrawingView::Resize(const PaintBoxPlace& paintBox) {
+  if (paintBox == paintBox_) return;
+  paintBox_ = paintBox;
+  if (!adopted_) return;
+  drawing_->Resize(paintBox);
+  whole_ = paintBox == scannedBox_ ? scanned_ : QImage();
+  viewStale_ = true;
+}
+
+std::unique_ptr<ScannedDrawing> DrawingView::Adopt(std::unique_ptr<ScannedDrawing> drawing) {
+  std::swap(drawing_, drawing);
+  drawing_->ScanOver();
+  adopted_ = true;
+  view_.reset();
+  highlighted_.reset();
+  drawnHighlight_.reset();
+  whole_ = drawing_->Plotter().Surface().Image();
+  scanned_ = whole_;
+  scannedBox_ = drawing_->PaintBox();
+  base_ = whole_;
+  viewStale_ = highlightStale_ = false;
+  if (scannedBox_ != paintBox_) {  // the window was resized while the scan ran
+    drawing_->Resize(paintBox_);
+    whole_ = QImage();
+    viewStale_ = true;
+  }
+  return drawing;
+}
+
+bool DrawingView::SetView(const std::optional<ViewRect>& view) {
+  const SheetSize& sheet = Model().Sheet();
+  const std::optional<ViewRect> shown = (view && *view != WholeSheet(sheet) && CanZoom(sheet)) ? view : std::nullopt;
+  if (shown == view_ && !viewStale_) return false;
+  view_ = shown;
+  viewStale_ = true;
+  return true;
+}
+
+ViewReach DrawingView::Reach() const {
+  const std::optional<DrawingBox> extent = Model().Extent();
+  if (!extent) return ReachOf(Model().Sheet());
+  return ReachOf(Model().Sheet(), ViewRect{extent->left, extent->top, extent->right, extent->bottom});
+}
+
+bool DrawingView::ZoomAbout(double factor, QPointF pixel) {
+  const ViewMapping mapping(Plotter().Graph().Frame(), CurrentView());
+  const DrawingPoint at = mapping.ToDrawing(pixel.x(), pixel.y());
+  return SetView(ZoomedAbout(CurrentView(), Reach(), factor, at.x, at.y));
+}
+
+bool DrawingView::PanByPixels(QPointF pixels) {
+  const ViewMapping mapping(Plotter().Graph().Frame(), CurrentView());
+  return SetView(Panned(CurrentView(), Reach(), pixels.x() * mapping.UnitsPerPixelX(),
+                        pixels.y() * mapping.UnitsPerPixelY()));
+}
+
+bool DrawingView::Highlight(std::optional<std::size_t> element, bool bringIntoView) {
+  if (element && *element >= Model().Elements().size()) element.reset();
+  // Nothing to draw again: the caret moves through the log at every fill.
+  if (element == highlighted_ && (!element || !bringIntoView)) return false;
+  highlighted_ = element;
+  highlightStale_ = true;
+  if (element && bringIntoView) {
+    const DrawingBox box = Model().Box(Model().Elements()[*element]);
+    const ViewRect view = CurrentView();
+    const bool outside = box.right < view.left || box.left > view.right || box.bottom < view.top || box.top > view.bottom;
+    if (outside) {
+      SetView(Panned(view, Reach(), (box.left + box.right - view.left - view.right) / 2,
+                     (box.top + box.bottom - view.top - view.bottom) / 2));
+    }
+  }
+  return true;
+}
+
+bool DrawingView::ZoomToSelection() {
+  if (!highlighted_) return false;
+  const DrawingBox box = Model().Box(Model().Elements()[*highlighted_]);
+  return SetView(ViewAround({box.left, box.top, box.right, box.bottom}, Reach(), 0.5));
+}
+
+bool DrawingView::FitAllElements() {
+  const std::optional<DrawingBox> extent = Model().Extent();
+  if (!extent) return SetView(std::nullopt);
+  return SetView(ViewAround({extent->left, extent->top, extent->right, extent->bottom}, Reach(), 0.05));
+}
+
+QRectF DrawingView::PixelBox(std::size_t element) const {
+  const DrawnElement& e = Model().Elements()[element];
+  if (e.kind == ElementKind::Text) return drawing_->Plotter().TextBox(e.x, e.y, e.a, Model().Text(e));
+  const DrawingBox box = Model().Box(e);
+  const ViewMapping mapping(Plotter().Graph().Frame(), CurrentView());
+  const PixelPosition a = mapping.ToPixel(box.left, box.top), b = mapping.ToPixel(box.right, box.bottom);
+  return QRectF(QPointF(a.x, a.y), QPointF(b.x, b.y)).normalized();
+}
+
+std::optional<std::size_t> DrawingView::ElementAt(QPointF pixel) const {
+  const ViewMapping mapping(Plotter().Graph().Frame(), CurrentView());
+  if (!mapping.InFrame(pixel.x(), pixel.y())) return std::nullopt;
+  const DrawingPoint at = mapping.ToDrawing(pixel.x(), pixel.y());
+  // A text is picked where it is drawn: its box in the plotter's own font.
+  SheetPlotter& plotter = drawing_->Plotter();
+  const auto onText = [&](std::size_t i) {
+    const DrawnElement& e = Model().Elements()[i];
+    const QRect box = plotter.TextBox(e.x, e.y, e.a, Model().Text(e)).adjusted(-kPick, -kPick, kPick, kPick);
+    return box.contains(QPointF(pixel).toPoint());
+  };
+  return Model().HitTest(at.x, at.y, kPickPixels * std::max(mapping.UnitsPerPixelX(), mapping.UnitsPerPixelY()), onText);
+}
+
+void DrawingView::MarkIfSmall(std::size_t element) {
+  // An element of a few pixels would hide its highlight: a box of at least
+  // kMarkPixels a side around it shows where it is.
+  const QRectF box = PixelBox(element);
+  if (box.width() >= kMarkPixels && box.height() >= kMarkPixels) return;
+  const double w = std::max(box.width(), kMarkPixels), h = std::max(box.height(), kMarkPixels);
+  const QRectF mark(box.center().x() - w / 2, box.center().y() - h / 2, w, h);
+  const PlotFrame& frame = Plotter().Graph().Frame();
+  QPainter& painter = drawing_->Plotter().Surface().Painter();
+  painter.save();
+  painter.setClipRect(QRect(frame.left + 1, frame.top, frame.right - frame.left, frame.bottom - frame.top));
+  painter.setPen(QPen(kHighlight, 1));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(mark.toRect());
+  painter.restore();
+}
+
+void DrawingView::Redraw() {
+  if (!adopted_) return;
+  SheetPlotter& plotter = drawing_->Plotter();
+  PlotSurface& surface = plotter.Surface();
+  if (viewStale_) {
+    if (view_) {
+      PlotDrawing(Model(), view_, plotter);
+      base_ = surface.Image();
+    } else {
+      // The whole sheet is the scan's own picture: set up its mapping, then
+      // put back its pixels rather than draw every record again.
+      if (whole_.isNull()) {  // at another size than the scan's: drawn once, then kept
+        PlotDrawing(Model(), std::nullopt, plotter);
+        whole_ = surface.Image();
+      } else {
+        plotter.SetView(std::nullopt);
+        plotter.PrepareSheetPlot(Model().Sheet().x, Model().Sheet().y);
+        surface.RestorePixels(whole_);
+      }
+      base_ = whole_;
+    }
+    viewStale_ = false;
+    drawnHighlight_.reset();
+    highlightStale_ = true;
+  }
+  if (!highlightStale_) return;
+  if (drawnHighlight_) surface.RestorePixels(base_);
+  drawnHighlight_.reset();
+  if (highlighted_) {
+    PlotElement(Model(), plotter, *highlighted_, kHighlight);
+    MarkIfSmall(*highlighted_);
+    drawnHighlight_ = highlighted_;
+  }
+  highlightStale_ = false;
+}
+
+}  // namespace dwg

@@ -1,0 +1,86 @@
+#pragma once
+
+// The drawing window's picture without the window: the kept drawing of the
+// last scan, the view on show, the highlighted element, and the pixels that
+// show them. A change of view draws the view again from the kept drawing; a
+// change of highlight only draws the highlight over the view's kept pixels.
+
+#include <QColor>
+#include <QImage>
+#include <QPointF>
+#include <memory>
+#include <optional>
+
+#include "drawing/scanned_drawing.h"
+#include "geometry/view_rect.h"
+
+namespace dwg {
+
+class DrawingView {
+ public:
+  explicit DrawingView(const PaintBoxPlace& paintBox);
+
+  // The result of a scan, its whole-sheet picture on show.
+  // Returns the drawing shown before, for the caller to let go of.
+  std::unique_ptr<ScannedDrawing> Adopt(std::unique_ptr<ScannedDrawing> drawing);
+  bool HasDrawing() const { return adopted_; }
+
+  const DrawingModel& Model() const { return drawing_->Model(); }
+  // Where views of this drawing may go: around the sheet, and as far as its
+  // elements lie.
+  ViewReach Reach() const;
+  const SheetPlotter& Plotter() const { return drawing_->Plotter(); }
+  SheetPlotter& Plotter() { return drawing_->Plotter(); }
+  const PaintBoxPlace& PaintBox() const { return paintBox_; }
+
+  // The view on show; nothing for the whole sheet.
+  const std::optional<ViewRect>& View() const { return view_; }
+  ViewRect CurrentView() const { return view_.value_or(WholeSheet(Model().Sheet())); }
+  // Each returns whether the picture must be drawn again.
+  bool SetView(const std::optional<ViewRect>& view);
+  bool ZoomAbout(double factor, QPointF pixel);  // a point of the paint box
+  bool PanByPixels(QPointF pixels);
+  // Highlights the element (nothing: none); with `bringIntoView`, pans to it
+  // when it lies outside the view.
+  bool Highlight(std::optional<std::size_t> element, bool bringIntoView);
+  // The highlighted element with room around it (nothing without one).
+  bool ZoomToSelection();
+  // Every element, those off the sheet too, as far as a view may reach.
+  bool FitAllElements();
+  const std::optional<std::size_t>& Highlighted() const { return highlighted_; }
+
+  // The element under a point of the paint box, drawn last wins.
+  std::optional<std::size_t> ElementAt(QPointF pixel) const;
+  // Where an element lies in the paint box's pixels, as drawn now.
+  QRectF PixelBox(std::size_t element) const;
+
+  // Brings the pixels up to date: the view drawn again when it changed, the
+  // highlight drawn over it.
+  void Redraw();
+  // The paint box at another size (the window filled): the views are drawn
+  // afresh at that size; back at the first size, the scan's picture returns.
+  void Resize(const PaintBoxPlace& paintBox);
+
+  // What the paint box shows.
+  const QImage& Picture() { return drawing_->Plotter().Surface().Image(); }
+  // The surface lets go of its pen, brush and font; the picture stays.
+  void ReleaseSurface() { drawing_->Plotter().Surface().Release(); }
+
+ private:
+  void MarkIfSmall(std::size_t element);
+
+  PaintBoxPlace paintBox_;      ///< the size drawn at now
+  PaintBoxPlace scannedBox_;    ///< the size the scan drew at
+  QImage scanned_;              ///< the scan's own picture of the whole sheet
+  std::unique_ptr<ScannedDrawing> drawing_;
+  bool adopted_ = false;
+  std::optional<ViewRect> view_;
+  std::optional<std::size_t> highlighted_;
+  std::optional<std::size_t> drawnHighlight_;  ///< on the pixels now
+  QImage whole_;     ///< the scan's own picture of the whole sheet
+  QImage base_;      ///< the view on show, without a highlight
+  bool viewStale_ = false;
+  bool highlightStale_ = false;
+};
+
+}  // namespace dwg

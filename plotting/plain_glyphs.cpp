@@ -1,0 +1,203 @@
+#include "plotting/plain_glyphs.h"
+
+#include "plotting/drawn_runs.h"
+
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace dwg {
+namespace {
+
+// Copied pixels are kept for fonts up to this size: a whole sheet's texts
+// and most zoomed views. Larger glyphs are few on screen, and large to keep.
+constexpr int kMaxCopiedSize = 64;
+
+// A Shape's state.
+constexpr std::uint8_t kUnmade = 0, kMade = 1, kBlend = 2;
+
+}  // namespace
+
+PlainGlyphs* PlainGlyphs::Of(const QFont& font) {
+  // A plot uses a handful of fonts, switching between them text by text:
+  // a copy of the same font is found without building its key.
+  thread_local std::vector<std::pair<QFont, PlainGlyphs*>> recent;
+  for (const auto& [known, glyphs] : recent) {
+    if (known.isCopyOf(font)) return glyphs;
+  }
+  thread_local std::map<QString, std::unique_ptr<PlainGlyphs>> known;
+  const QString key = font.key();
+  auto found = known.find(key);
+  if (found == known.end()) {
+    std::unique_ptr<PlainGlyphs> glyphs(new PlainGlyphs(font));
+    if (!glyphs->raw_.isValid() || glyphs->advance64_ <= 0) glyphs.reset();
+    found = known.emplace(key, std::move(glyphs)).first;
+  }
+  if (recent.size() == 8) recent.erase(recent.begin());
+  recent.emplace_back(font, found->second.get());
+  return found->second.get();
+}
+
+PlainGlyphs::~PlainGlyphs() = default;
+
+PlainGlyphs::PlainGlyphs(const QFont& font) : pixelSize_(font.pixelSize()) {
+  if (!QFontInfo(font).fixedPitch()) return;
+  raw_ = QRawFont::fromFont(font, QFontDatabase::Latin);
+  if (!raw_.isValid()) return;
+  // Advances as the shaping of a whole text gives them; a character whose
+  // advance or glyph differs from the font's own is left to drawText.
+  const QFontMetricsF metrics(font);
+  const qreal advance = metrics.horizontalAdvance(QStringLiteral("M"));
+  advance64_ = static_cast<std::int32_t>(std::lround(advance * 64));
+  if (advance64_ != advance * 64) advance64_ = 0;  // not a position Qt's 64ths can hold
+  for (int code = 0x20; code <= 0xFF; ++code) {
+    if ((code >= 0x7F && code <= 0xA0) || code == 0xAD) continue;  // controls, no-break and soft hyphen
+    const QString one(QChar(static_cast<char16_t>(code)));
+    const QList<quint32> indexes = raw_.glyphIndexesForString(one);
+    if (indexes.size() != 1 || indexes[0] == 0) continue;  // not in this font: a fallback font would draw it
+    if (metrics.horizontalAdvance(one) != advance) continue;
+    glyphs_[static_cast<std::size_t>(code)] = indexes[0];
+  }
+  run_.setRawFont(raw_);
+}
+
+bool PlainGlyphs::Draw(QPainter& painter, int x, int baseline, std::string_view line, const QRect& clip) {
+  for (const char c : line) {
+    if (glyphs_[static_cast<unsigned char>(c)] == 0) return false;
+  }
+  if (line.empty()) return true;  // drawText draws nothing either
+  if (CopyPixels(painter, x, baseline, line, clip)) return true;
+  const auto count = static_cast<qsizetype>(line.size());
+  indexes_.resize(count);
+  positions_.resize(count);
+  for (qsizetype i = 0; i < count; ++i) {
+    indexes_[i] = glyphs_[static_cast<unsigned char>(line[static_cast<std::size_t>(i)])];
+    positions_[i] = QPointF(static_cast<qreal>(i * advance64_) / 64, 0);
+  }
+  run_.setGlyphIndexes(indexes_);
+  run_.setPositions(positions_);
+  painter.drawGlyphRun(QPointF(x, baseline), run_);
+  return true;
+}
+
+int PlainGlyphs::Width(std::string_view line) const {
+  for (const char c : line) {
+    if (glyphs_[static_cast<unsigned char>(c)] == 0) return -1;
+  }
+  // The advances' sum in 64ths, rounded to whole pixels as Qt rounds it.
+  return static_cast<int>((static_cast<std::int64_t>(line.size()) * advance64_ + 32) >> 6);
+}
+
+bool PlainGlyphs::CopyPixels(QPainter& painter, int x, int baseline, std::string_view line, const QRect& clip) {
+  QPaintDevice* device = painter.device();
+  if (pixelSize_ > kMaxCopiedSize || device->devType() != QInternal::Image) return false;
+  auto& image = static_cast<QImage&>(*device);
+  const QPen& pen = painter.pen();
+  const QColor colour = pen.color();
+  if (image.format() != QImage::Format_RGB32 || colour.alpha() != 255 || image.devicePixelRatio() != 1.0 ||
+      !painter.deviceTransform().isIdentity() || painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
+      painter.opacity() != 1.0 || pen.style() == Qt::NoPen) {
+    return false;
+  }
+  const QRect cut = clip & image.rect();
+  if (cut.isEmpty()) return true;
+  const int cutLeft = cut.left(), cutTop = cut.top(), cutRight = cut.right() + 1, cutBottom = cut.bottom() + 1;
+  const std::int64_t start = std::int64_t{x} * 64;
+  // The glyphs that can reach the cut: every later one lies past it.
+  std::size_t shown = 0;
+  while (shown < line.size() && ((start + static_cast<std::int64_t>(shown) * advance64_) >> 6) - (pixelSize_ + 4) < cutRight) {
+    ++shown;
+  }
+  for (std::size_t i = 0; i < shown; ++i) {  // all copyable, or Qt draws the whole text
+    const std::int64_t position = start + static_cast<std::int64_t>(i) * advance64_;
+    if (!ShapeOf(static_cast<unsigned char>(line[i]), static_cast<std::size_t>(position & 63))) return false;
+  }
+  // A glyph's pixels go in whole where its box lies inside the cut (nearly
+  // always), run by run cut to it otherwise.
+  const QRgb rgb = colour.rgb();
+  const qsizetype bytesPerLine = image.bytesPerLine();
+  uchar* bits = image.bits();
+  for (std::size_t i = 0; i < shown; ++i) {
+    const std::int64_t position = start + static_cast<std::int64_t>(i) * advance64_;
+    const std::int64_t pixel = position >> 6;  // floor, as Qt places a glyph
+    const Shape& shape = (*pixels_[static_cast<unsigned char>(line[i])])[static_cast<std::size_t>(position & 63)];
+    const Run* runs = runs_.data() + shape.first;
+    const Run* end = runs + shape.count;
+    if (pixel + shape.left >= cutLeft && pixel + shape.right <= cutRight && baseline + shape.top >= cutTop &&
+        baseline + shape.bottom <= cutBottom) {
+      for (; runs != end; ++runs) {
+        auto* row = reinterpret_cast<QRgb*>(bits + (baseline + runs->dy) * bytesPerLine) + pixel;
+        std::fill(row + runs->left, row + runs->right, rgb);
+      }
+      continue;
+    }
+    for (; runs != end; ++runs) {
+      const int y = baseline + runs->dy;
+      if (y < cutTop || y >= cutBottom) continue;
+      const std::int64_t left = std::max<std::int64_t>(pixel + runs->left, cutLeft);
+      const std::int64_t right = std::min<std::int64_t>(pixel + runs->right, cutRight);
+      if (left >= right) continue;
+      auto* row = reinterpret_cast<QRgb*>(bits + y * bytesPerLine);
+      std::fill(row + left, row + right, rgb);
+    }
+  }
+  return true;
+}
+
+const PlainGlyphs::Shape* PlainGlyphs::ShapeOf(unsigned char code, std::size_t fraction) {
+  if (!pixels_[code]) pixels_[code] = std::make_unique<Fractions>();
+  Shape& shape = (*pixels_[code])[fraction];
+  if (shape.state == kUnmade) {
+    const std::size_t before = runs_.size();
+    if (DrawnAlone(code, fraction, shape)) {
+      shape.state = kMade;
+    } else {
+      runs_.resize(before);
+      shape = Shape{};
+      shape.state = kBlend;
+    }
+  }
+  return shape.state == kMade ? &shape : nullptr;
+}
+
+// Draws the glyph alone at the fraction, in white on black with the plot's
+// painter settings, with room around it, and keeps what it set. False when a
+// pixel is neither white nor black (a blend, which copying could not repeat)
+// or the glyph reaches the edge of its room.
+bool PlainGlyphs::DrawnAlone(unsigned char code, std::size_t fraction, Shape& shape) {
+  const int margin = pixelSize_ + 4;
+  const int width = 2 * margin + advance64_ / 64 + 1;
+  const int height = 4 * margin;
+  const int origin = margin, baseline = 2 * margin;
+  if (scratch_.width() < width || scratch_.height() < height) scratch_ = QImage(width, height, QImage::Format_RGB32);
+  scratch_.fill(Qt::black);
+  {
+    QPainter painter(&scratch_);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    painter.setPen(QPen(Qt::white, 1));
+    QGlyphRun run;
+    run.setRawFont(raw_);
+    run.setGlyphIndexes({glyphs_[code]});
+    run.setPositions({QPointF(origin + static_cast<double>(fraction) / 64, 0)});
+    painter.drawGlyphRun(QPointF(0, baseline), run);
+  }
+  shape.first = static_cast<std::uint32_t>(runs_.size());
+  return ForEachDrawnRun(scratch_, width, height, [&](int y, int left, int right) {
+    const Run run{static_cast<std::int16_t>(y - baseline), static_cast<std::int16_t>(left - origin),
+                  static_cast<std::int16_t>(right - origin)};
+    if (shape.count == 0) shape.top = run.dy, shape.left = run.left, shape.right = run.right;
+    shape.top = std::min(shape.top, run.dy);
+    shape.bottom = static_cast<std::int16_t>(run.dy + 1);
+    shape.left = std::min(shape.left, run.left);
+    shape.right = std::max(shape.right, run.right);
+    runs_.push_back(run);
+    ++shape.count;
+  });
+}
+
+}  // namespace dwg
