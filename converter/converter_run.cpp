@@ -15,7 +15,6 @@
 
 #include "converter/streamed_pads_save.h"
 #include "converter/terminal_text.h"
-#include "kicad/kicad_items.h"
 #include "kicad/kicad_schematic.h"
 #include "session/drawing_session.h"
 #include "converter/named_save.h"
@@ -31,8 +30,6 @@ namespace {
 void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* picture) {
   ScanListeners display;
   if (picture) display.Add(picture->Listener());
-  std::optional<KicadItemBuilder> kicad;
-  if (!job.kicadFile.empty()) display.Add(kicad.emplace());
   // The PADS file and the record log go into their files as the scan makes
   // them; kept whole they would be the largest things in memory. A log
   // nobody asked for is not made at all: only its lines are counted, for
@@ -42,7 +39,11 @@ void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* p
   const bool streamPads = !job.padsFile.empty() && SaveReplacesTarget(job.padsFile);
   std::optional<StreamedPadsSave> pads;
   if (streamPads) display.Add(pads.emplace(job.padsFile, &session.Ledger()));
-  ScanRoute route{.logCountOnly = job.logFile.empty(), .keepPadsItems = !streamPads};
+  const bool kicad = !job.kicadFile.empty();
+  // The PADS file written after the scan and the KiCad schematic are made
+  // from the elements the session keeps.
+  ScanRoute route{.logCountOnly = job.logFile.empty(),
+                  .keepElements = (!job.padsFile.empty() && !streamPads) || kicad};
   // Every output whose save waits for the scan is opened before it, as the
   // pictures' are: a name that cannot be saved to (too long, a folder, a
   // file the run must not replace) fails the drawing before anything of it
@@ -70,10 +71,10 @@ void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* p
   if (picture) picture->Save();
   if (kicad) {
     SaveNamed(job.kicadFile, [&] {
-      WriteKicadSchematic(kicad->Items(), kicadSave->Sink());
+      WriteKicadSchematic(session.Elements(), kicadSave->Sink());
       kicadSave->Commit();
     });
-    const KicadFileLosses lost = KicadLossesOf(kicad->Items());
+    const KicadFileLosses lost = KicadLossesOf(session.Elements());
     session.SetKicadLosses({.textsChanged = lost.textsChanged, .pageLimited = lost.pageLimited});
   }
   if (reportSave) {

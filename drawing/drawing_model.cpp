@@ -60,27 +60,10 @@ double SegmentDistance(double px, double py, double x0, double y0, double x1, do
 
 }  // namespace
 
-void DrawingModel::Reserve(std::uint64_t fileBytes) {
-  constexpr std::uint64_t kSmallestRecord = 16;  // one block
-  constexpr std::uint64_t kMostBytes = std::uint64_t{1} << 32;  // the file's text bytes, say
-  const std::uint64_t bytes = std::min(fileBytes, kMostBytes);
-  try {
-    elements_.reserve(static_cast<std::size_t>(bytes / kSmallestRecord + 1));
-    texts_.reserve(static_cast<std::size_t>(bytes));
-  } catch (const std::bad_alloc&) {
-    // Address space is short (a limit, strict overcommit): the elements
-    // come in as they would without room made, and nothing draws behind.
-    elements_ = {};
-    texts_ = {};
-  }
-}
-
 void DrawingModel::ScanStarted(const std::string&) {
-  sheet_ = SheetSize{};
-  elements_.clear();
-  elements_.shrink_to_fit();
-  texts_.clear();
-  texts_.shrink_to_fit();
+  store_.Clear();
+  logSpans_.clear();
+  logSpans_.shrink_to_fit();
   open_.reset();
   extent_.reset();
   levels_ = 0;
@@ -90,51 +73,48 @@ void DrawingModel::ScanStarted(const std::string&) {
   cellEntries_.clear();
 }
 
+void DrawingModel::Reserve(std::uint64_t fileBytes) {
+  store_.Reserve(fileBytes);
+  try {
+    logSpans_.reserve(store_.Elements().capacity());
+  } catch (const std::bad_alloc&) {
+    logSpans_ = {};  // grows as it comes, as the store then does
+  }
+}
+
+// Each element's log lines are known once its record ends (RecordEnded).
 void DrawingModel::LineDecoded(const LineRecord& r, std::int32_t recordIndex) {
-  elements_.push_back({.x = r.X, .y = r.Y, .a = r.DeltaX, .b = r.DeltaY, .recordIndex = recordIndex,
-                       .kind = ElementKind::Line});
+  store_.AddLine(r, recordIndex);
+  logSpans_.emplace_back();
 }
 
 void DrawingModel::ComponentDecoded(const ComponentRecord& r, std::int32_t recordIndex) {
-  elements_.push_back({.x = r.X, .y = r.Y, .a = r.Width, .b = r.Height, .recordIndex = recordIndex,
-                       .kind = ElementKind::Component});
+  store_.AddComponent(r, recordIndex);
+  logSpans_.emplace_back();
 }
 
 void DrawingModel::TextDecoded(const TextRecord& r, std::int32_t recordIndex) {
-  elements_.push_back({.x = r.X, .y = r.Y, .a = r.TextHeight, .b = r.TextRotation, .recordIndex = recordIndex,
-                       .text = TextPlace::At(texts_.size(), r.Text.size()), .kind = ElementKind::Text});
-  texts_ += r.Text;
+  store_.AddText(r, recordIndex);
+  logSpans_.emplace_back();
 }
 
 void DrawingModel::RecordEnded(const RecordExtent& extent, std::int32_t recordIndex) {
   const auto line = static_cast<std::uint32_t>(extent.firstLogLine);
-  if (open_) elements_[*open_].logLines = line - elements_[*open_].logLine;  // its lines end here
+  if (open_) logSpans_[*open_].count = line - logSpans_[*open_].first;  // its lines end here
   open_.reset();
-  if (!elements_.empty() && elements_.back().recordIndex == recordIndex) {
-    open_ = elements_.size() - 1;
-    elements_.back().logLine = line;
+  if (!Elements().empty() && Elements().back().recordIndex == recordIndex) {
+    open_ = Elements().size() - 1;
+    logSpans_.back().first = line;
   }
 }
 
 void DrawingModel::ScanFinished(std::uint64_t) {
-  if (open_) elements_[*open_].logLines = std::numeric_limits<std::uint32_t>::max() - elements_[*open_].logLine;
+  if (open_) logSpans_[*open_].count = std::numeric_limits<std::uint32_t>::max() - logSpans_[*open_].first;
   open_.reset();
   BuildIndex();
 }
 
-LineRecord DrawingModel::LineOf(const DrawnElement& e) const {
-  LineRecord r;
-  r.X = e.x, r.Y = e.y, r.DeltaX = e.a, r.DeltaY = e.b;
-  return r;
-}
-
-ComponentRecord DrawingModel::ComponentOf(const DrawnElement& e) const {
-  ComponentRecord r;
-  r.X = e.x, r.Y = e.y, r.Width = e.a, r.Height = e.b;
-  return r;
-}
-
-DrawingBox DrawingModel::Box(const DrawnElement& e) const {
+DrawingBox DrawingModel::Box(const DecodedElement& e) const {
   switch (e.kind) {
     case ElementKind::Line:  // from one end to the other
     case ElementKind::Component:  // the outline's corners
@@ -160,7 +140,7 @@ DrawingBox DrawingModel::Box(const DrawnElement& e) const {
   return {};
 }
 
-double DrawingModel::Distance(const DrawnElement& e, double x, double y) const {
+double DrawingModel::Distance(const DecodedElement& e, double x, double y) const {
   switch (e.kind) {
     case ElementKind::Line:
       return SegmentDistance(x, y, e.x, e.y, e.x + e.a, e.y + e.b);
@@ -176,7 +156,7 @@ double DrawingModel::Distance(const DrawnElement& e, double x, double y) const {
 }
 
 template <typename F>
-void DrawingModel::ForEachCellOf(const DrawnElement& e, F&& visit) const {
+void DrawingModel::ForEachCellOf(const DecodedElement& e, F&& visit) const {
   const DrawingBox box = Box(e);
   const double left = extent_->left, top = extent_->top;
   int level = levels_ - 1, side = 1 << level;
@@ -232,7 +212,7 @@ void DrawingModel::ForEachCellNear(const DrawingBox& box, F&& visit) const {
   }
 }
 
-bool DrawingModel::Meets(const DrawnElement& e, const DrawingBox& box) const {
+bool DrawingModel::Meets(const DecodedElement& e, const DrawingBox& box) const {
   if (e.kind == ElementKind::Line) {
     return ClipSegment(e.x, e.y, double(e.x) + e.a, double(e.y) + e.b, {box.left, box.top, box.right, box.bottom})
         .has_value();
@@ -254,17 +234,17 @@ void DrawingModel::BuildIndex() {
   levelEntries_.clear();
   cellStart_.clear();
   cellEntries_.clear();
-  indexed_ = elements_.size();
-  if (elements_.empty()) return;
-  DrawingBox extent = Box(elements_.front());
-  for (const DrawnElement& e : elements_) {
+  indexed_ = Elements().size();
+  if (Elements().empty()) return;
+  DrawingBox extent = Box(Elements().front());
+  for (const DecodedElement& e : Elements()) {
     const DrawingBox b = Box(e);
     extent = {std::min(extent.left, b.left), std::min(extent.top, b.top), std::max(extent.right, b.right),
               std::max(extent.bottom, b.bottom)};
   }
   extent_ = extent;
   // About two elements per cell of the finest grid, which holds the most.
-  const double side = std::sqrt(elements_.size() / 2.0);
+  const double side = std::sqrt(Elements().size() / 2.0);
   levels_ = std::clamp(static_cast<int>(std::lround(std::log2(std::max(side, 1.0)))) + 1, 1, kMaxLevels);
   const double finest = double(1 << (levels_ - 1));
   // A drawing of no width or height is all in its first column or row.
@@ -273,7 +253,7 @@ void DrawingModel::BuildIndex() {
   // Entries are counted in 32 bits, at most kMaxCellsPerElement an element:
   // a drawing that could need more (over half a billion elements, a file of
   // gigabytes) is not indexed, and is searched element by element instead.
-  if (elements_.size() > std::numeric_limits<std::uint32_t>::max() / kMaxCellsPerElement) {
+  if (Elements().size() > std::numeric_limits<std::uint32_t>::max() / kMaxCellsPerElement) {
     levels_ = 0;
     indexed_ = 0;
     return;
@@ -281,7 +261,7 @@ void DrawingModel::BuildIndex() {
   const std::size_t cells = ((std::size_t{1} << 2 * levels_) - 1) / 3;
   // Two passes: count per cell, then fill (compressed rows, no per-cell vectors).
   std::vector<std::uint32_t> counts(cells + 1, 0);
-  for (const DrawnElement& e : elements_) ForEachCellOf(e, [&](std::size_t cell) { ++counts[cell + 1]; });
+  for (const DecodedElement& e : Elements()) ForEachCellOf(e, [&](std::size_t cell) { ++counts[cell + 1]; });
   cellStart_.assign(cells + 1, 0);
   for (std::size_t c = 1; c <= cells; ++c) cellStart_[c] = cellStart_[c - 1] + counts[c];
   cellEntries_.resize(cellStart_.back());
@@ -291,8 +271,8 @@ void DrawingModel::BuildIndex() {
     levelEntries_[level] = cellStart_[end] - cellStart_[first];
   }
   std::fill(counts.begin(), counts.end(), 0);
-  for (std::size_t i = 0; i < elements_.size(); ++i) {
-    ForEachCellOf(elements_[i], [&](std::size_t cell) {
+  for (std::size_t i = 0; i < Elements().size(); ++i) {
+    ForEachCellOf(Elements()[i], [&](std::size_t cell) {
       cellEntries_[cellStart_[cell] + counts[cell]++] = static_cast<std::uint32_t>(i);
     });
   }
@@ -302,11 +282,11 @@ std::optional<std::size_t> DrawingModel::HitTest(double x, double y, double tole
                                                   const std::function<bool(std::size_t)>& onText) const {
   std::optional<std::size_t> best;
   const auto hits = [&](std::size_t i) {
-    if (Distance(elements_[i], x, y) > tolerance) return false;
-    return !onText || elements_[i].kind != ElementKind::Text || onText(i);
+    if (Distance(Elements()[i], x, y) > tolerance) return false;
+    return !onText || Elements()[i].kind != ElementKind::Text || onText(i);
   };
   // Elements added since the index was built are the last drawn.
-  for (std::size_t i = elements_.size(); i-- > indexed_;) {
+  for (std::size_t i = Elements().size(); i-- > indexed_;) {
     if (hits(i)) return i;
   }
   ForEachCellNear({x - tolerance, y - tolerance, x + tolerance, y + tolerance}, [&](std::size_t cell) {
@@ -343,21 +323,21 @@ void DrawingModel::ElementsIn(const DrawingBox& box, std::vector<std::uint32_t>&
       }
     }
   }
-  out.erase(std::remove_if(out.begin(), out.end(), [&](std::uint32_t i) { return !Meets(elements_[i], box); }),
+  out.erase(std::remove_if(out.begin(), out.end(), [&](std::uint32_t i) { return !Meets(Elements()[i], box); }),
             out.end());
-  for (std::size_t i = indexed_; i < elements_.size(); ++i) {
-    if (Meets(elements_[i], box)) out.push_back(static_cast<std::uint32_t>(i));
+  for (std::size_t i = indexed_; i < Elements().size(); ++i) {
+    if (Meets(Elements()[i], box)) out.push_back(static_cast<std::uint32_t>(i));
   }
 }
 
 std::optional<std::size_t> DrawingModel::ElementAtLogLine(std::uint64_t logLine) const {
   // Elements are in file order, so their first log lines ascend.
-  const auto after = std::upper_bound(elements_.begin(), elements_.end(), logLine,
-                                      [](std::uint64_t line, const DrawnElement& e) { return line < e.logLine; });
-  if (after == elements_.begin()) return std::nullopt;
-  const auto& e = *(after - 1);
-  if (logLine >= std::uint64_t{e.logLine} + e.logLines) return std::nullopt;  // an other record's line
-  return static_cast<std::size_t>(after - 1 - elements_.begin());
+  const auto after = std::upper_bound(logSpans_.begin(), logSpans_.end(), logLine,
+                                      [](std::uint64_t line, const LogSpan& span) { return line < span.first; });
+  if (after == logSpans_.begin()) return std::nullopt;
+  const LogSpan& span = *(after - 1);
+  if (logLine >= std::uint64_t{span.first} + span.count) return std::nullopt;  // an other record's line
+  return static_cast<std::size_t>(after - 1 - logSpans_.begin());
 }
 
 }  // namespace dwg

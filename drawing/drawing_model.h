@@ -1,10 +1,9 @@
 #pragma once
 
 // The drawing as the scan decoded it, kept so that any view can be drawn
-// again without rescanning: the sheet and every line, component and text in
-// file order, with its RecordIndex and its first record-log line. Compact
-// (40 bytes per element, texts in one arena) and with a grid index for
-// finding what lies under a point and what a view holds.
+// again without rescanning: the store of decoded elements, each element's
+// lines in the record log, and a grid index for finding what lies under a
+// point and what a view holds. 40 bytes an element.
 
 #include <cstdint>
 #include <functional>
@@ -13,24 +12,17 @@
 #include <string_view>
 #include <vector>
 
+#include "elements/decoded_elements.h"
 #include "scanner/scan_listener.h"
-#include "scanner/text_place.h"
 #include "geometry/view_rect.h"
 
 namespace dwg {
 
-enum class ElementKind : std::uint8_t { Line, Component, Text };
-
-struct DrawnElement {
-  std::int32_t x = 0, y = 0;
-  std::int32_t a = 0, b = 0;  ///< line: DeltaX, DeltaY; component: Width, Height; text: TextHeight, TextRotation
-  std::int32_t recordIndex = 0;
-  std::uint32_t logLine = 0;  ///< first line of the record log, 0-based
-  std::uint32_t logLines = 1; ///< how many lines the record has there
-  TextPlace text;  ///< in the model's text bytes
-  ElementKind kind = ElementKind::Line;
+// Where an element's record stands in the record log.
+struct LogSpan {
+  std::uint32_t first = 0;  ///< first line of the record log, 0-based
+  std::uint32_t count = 1;  ///< how many lines the record has there
 };
-static_assert(sizeof(DrawnElement) == 40, "a kept element stays 40 bytes");
 
 // A box in drawing units (y downwards).
 struct DrawingBox {
@@ -40,33 +32,24 @@ struct DrawingBox {
 class DrawingModel final : public ScanListener {
  public:
   void ScanStarted(const std::string& fileName) override;
-  void SheetDecoded(const SheetSize& sheet) override { sheet_ = sheet; }
+  void SheetDecoded(const SheetSize& sheet) override { store_.SetSheet(sheet); }
   void LineDecoded(const LineRecord& record, std::int32_t recordIndex) override;
   void ComponentDecoded(const ComponentRecord& record, std::int32_t recordIndex) override;
   void TextDecoded(const TextRecord& record, std::int32_t recordIndex) override;
   void RecordEnded(const RecordExtent& extent, std::int32_t recordIndex) override;
   void ScanFinished(std::uint64_t fileBytes) override;
 
-  // Room for the elements of a file of this size, taken after ScanStarted:
-  // a vector regrown while millions of elements arrive holds two copies at
-  // once. Untouched room costs address space, not memory.
+  // Room for the elements of a file of this size, taken after ScanStarted
+  // (DecodedElements::Reserve).
   void Reserve(std::uint64_t fileBytes);
 
-  const SheetSize& Sheet() const { return sheet_; }
-  const std::vector<DrawnElement>& Elements() const { return elements_; }
-  // Room left before the element and text stores move (after Reserve):
-  // while there is room, what is stored stays where it is, for a reader on
-  // another thread that is told how many elements there are.
-  std::size_t ElementRoom() const { return elements_.capacity() - elements_.size(); }
-  std::size_t TextRoom() const { return texts_.capacity() - texts_.size(); }
-  const DrawnElement* ElementData() const { return elements_.data(); }
-  const char* TextData() const { return texts_.data(); }
-  std::string_view Text(const DrawnElement& element) const {
-    return element.text.In(texts_);
-  }
-  // The records rebuilt for drawing them again.
-  LineRecord LineOf(const DrawnElement& e) const;
-  ComponentRecord ComponentOf(const DrawnElement& e) const;
+  // What the scan decoded: what the PADS file, the KiCad schematic and every
+  // view of the drawing are made from.
+  const DecodedElements& Store() const { return store_; }
+  const SheetSize& Sheet() const { return store_.Sheet(); }
+  const std::vector<DecodedElement>& Elements() const { return store_.Elements(); }
+  std::string_view Text(const DecodedElement& element) const { return store_.Text(element); }
+  LogSpan LogSpanOf(std::size_t element) const { return logSpans_[element]; }
 
   // How large a text's cell is in drawing units per pixel of its height;
   // set by the view that knows its pixels, before Index().
@@ -83,7 +66,7 @@ class DrawingModel final : public ScanListener {
   // where the scale changed).
   void Rescale(double unitsPerPixelX, double unitsPerPixelY, int lineStepPixels);
   // The element's extent; a text's from its cell size and characters.
-  DrawingBox Box(const DrawnElement& e) const;
+  DrawingBox Box(const DecodedElement& e) const;
 
   // The element drawn last among those within `tolerance` drawing units of
   // (x, y): near a line, on or inside an outline or a text's box.
@@ -102,11 +85,10 @@ class DrawingModel final : public ScanListener {
 
  private:
   void BuildIndex();
-  double Distance(const DrawnElement& e, double x, double y) const;
+  double Distance(const DecodedElement& e, double x, double y) const;
 
-  SheetSize sheet_;
-  std::vector<DrawnElement> elements_;
-  std::string texts_;
+  DecodedElements store_;
+  std::vector<LogSpan> logSpans_;  ///< one an element
   double textUnitsPerPixel_ = 1.0;   ///< down
   double textUnitsPerPixelX_ = 1.0;  ///< across
   int textLineStep_ = 0;
@@ -117,10 +99,10 @@ class DrawingModel final : public ScanListener {
   // element is in one grid only, the finest where it crosses few cells, so
   // that a long line costs as little as a short one.
   template <typename F>
-  void ForEachCellOf(const DrawnElement& e, F&& visit) const;
+  void ForEachCellOf(const DecodedElement& e, F&& visit) const;
   template <typename F>
   void ForEachCellNear(const DrawingBox& box, F&& visit) const;
-  bool Meets(const DrawnElement& e, const DrawingBox& box) const;
+  bool Meets(const DecodedElement& e, const DrawingBox& box) const;
 
   std::optional<DrawingBox> extent_;
   int levels_ = 0;

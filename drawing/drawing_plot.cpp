@@ -9,10 +9,10 @@ namespace dwg {
 
 namespace {
 
-void Plot(const DrawingModel& model, SheetPlotter& plotter, const DrawnElement& e) {
+void Plot(const DrawingModel& model, SheetPlotter& plotter, const DecodedElement& e) {
   switch (e.kind) {
-    case ElementKind::Line: plotter.PlotLineRecord(model.LineOf(e)); break;
-    case ElementKind::Component: plotter.PlotComponentRecord(model.ComponentOf(e)); break;
+    case ElementKind::Line: plotter.PlotLineRecord(DecodedElements::LineOf(e)); break;
+    case ElementKind::Component: plotter.PlotComponentRecord(DecodedElements::ComponentOf(e)); break;
     case ElementKind::Text: plotter.PlotText(e.x, e.y, e.a, model.Text(e)); break;
   }
 }
@@ -29,7 +29,7 @@ void PlotDrawing(const DrawingModel& model, const std::optional<ViewRect>& view,
   const double slackX = 2 * mapping.UnitsPerPixelX(), slackY = 2 * mapping.UnitsPerPixelY();
   const auto& elements = model.Elements();
   if (!view) {
-    for (const DrawnElement& e : elements) Plot(model, plotter, e);
+    for (const DecodedElement& e : elements) Plot(model, plotter, e);
     return;
   }
   // Only what the view holds is drawn, a pixel's worth of room around it for rounding.

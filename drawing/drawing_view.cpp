@@ -107,7 +107,7 @@ bool DrawingView::FitAllElements() {
 }
 
 QRectF DrawingView::PixelBox(std::size_t element) const {
-  const DrawnElement& e = Model().Elements()[element];
+  const DecodedElement& e = Model().Elements()[element];
   if (e.kind == ElementKind::Text) return drawing_->Plotter().TextBox(e.x, e.y, e.a, Model().Text(e));
   const DrawingBox box = Model().Box(e);
   const ViewMapping mapping(Plotter().Graph().Frame(), CurrentView());
@@ -122,7 +122,7 @@ std::optional<std::size_t> DrawingView::ElementAt(QPointF pixel) const {
   // A text is picked where it is drawn: its box in the plotter's own font.
   SheetPlotter& plotter = drawing_->Plotter();
   const auto onText = [&](std::size_t i) {
-    const DrawnElement& e = Model().Elements()[i];
+    const DecodedElement& e = Model().Elements()[i];
     const QRect box = plotter.TextBox(e.x, e.y, e.a, Model().Text(e)).adjusted(-kPick, -kPick, kPick, kPick);
     return box.contains(QPointF(pixel).toPoint());
   };

@@ -43,7 +43,7 @@ void ScannedDrawing::SheetDecoded(const SheetSize& sheet) {
   model_.SetTextScale(frame.Valid() && sheet.x > 0 ? double(sheet.x) / frame.Width() : 1.0,
                       frame.Valid() && sheet.y > 0 ? double(sheet.y) / frame.Height() : 1.0,
                       plotter_->Graph().AxisTextHeight());
-  if (model_.ElementRoom() > 0) {
+  if (model_.Store().ElementRoom() > 0) {
     plotter_->Surface().Release();  // the drawing thread takes up its own painter
     published_ = 0;
     scanDone_ = false;
@@ -58,7 +58,7 @@ void ScannedDrawing::SheetDecoded(const SheetSize& sheet) {
 
 bool ScannedDrawing::KeepDrawingBehind(std::size_t textBytes) {
   if (!drawer_.joinable()) return false;
-  if (model_.ElementRoom() > 0 && model_.TextRoom() >= textBytes) return true;
+  if (model_.Store().ElementRoom() > 0 && model_.Store().TextRoom() >= textBytes) return true;
   StopDrawingBehind();  // what was kept is drawn; the rest is drawn here
   return false;
 }
@@ -75,8 +75,8 @@ void ScannedDrawing::PublishElements() {
 }
 
 void ScannedDrawing::DrawBehind() {
-  const DrawnElement* elements = model_.ElementData();
-  const char* texts = model_.TextData();
+  const DecodedElement* elements = model_.Store().ElementData();
+  const char* texts = model_.Store().TextData();
   std::size_t drawn = 0;
   for (;;) {
     std::size_t until;
@@ -110,10 +110,10 @@ void ScannedDrawing::StopDrawingBehind() {
   drawer_.join();
 }
 
-void ScannedDrawing::DrawElement(const DrawnElement& e, const char* texts) {
+void ScannedDrawing::DrawElement(const DecodedElement& e, const char* texts) {
   switch (e.kind) {
-    case ElementKind::Line: plotter_->PlotLineRecord(model_.LineOf(e)); break;
-    case ElementKind::Component: plotter_->PlotComponentRecord(model_.ComponentOf(e)); break;
+    case ElementKind::Line: plotter_->PlotLineRecord(DecodedElements::LineOf(e)); break;
+    case ElementKind::Component: plotter_->PlotComponentRecord(DecodedElements::ComponentOf(e)); break;
     case ElementKind::Text: plotter_->PlotText(e.x, e.y, e.a, std::string_view(texts + e.text.Begin(), e.text.Length())); break;
   }
 }

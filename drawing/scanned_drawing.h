@@ -69,7 +69,7 @@ class ScannedDrawing final : public ScanListener {
   void PublishElements();
   void DrawBehind();
   void StopDrawingBehind();
-  void DrawElement(const DrawnElement& e, const char* texts);
+  void DrawElement(const DecodedElement& e, const char* texts);
 
   DrawingModel model_;
   PaintBoxPlace paintBox_;

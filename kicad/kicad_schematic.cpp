@@ -43,9 +43,51 @@ std::uint64_t Mix(std::uint64_t state, std::uint64_t value) {
   return z ^ (z >> 31);
 }
 
+// Two independent 64-bit mixes (splitmix64 steps over FNV-like chaining) of
+// every value of the drawing, in file order: not for secrecy, only so that
+// different drawings get different UUIDs and the same drawing the same ones.
+class Digest {
+ public:
+  explicit Digest(const DecodedElements& elements) {
+    Add(elements.Sheet().x);
+    Add(elements.Sheet().y);
+    for (const DecodedElement& e : elements.Elements()) {
+      const std::int64_t kind = e.kind == ElementKind::Line ? 1 : e.kind == ElementKind::Component ? 2 : 3;
+      for (const std::int64_t v : {kind, std::int64_t{e.recordIndex}, std::int64_t{e.x}, std::int64_t{e.y},
+                                   std::int64_t{e.a}, std::int64_t{e.b}})
+        Add(v);
+      if (e.kind == ElementKind::Text) Add(elements.Text(e));
+    }
+  }
+  std::uint64_t High() const { return high_; }
+  std::uint64_t Low() const { return low_; }
+
+ private:
+  static std::uint64_t Step(std::uint64_t state, std::uint64_t value) {
+    std::uint64_t z = state ^ (value + 0x9E3779B97F4A7C15ull + (state << 6) + (state >> 2));
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  void Add(std::int64_t value) {
+    high_ = Step(high_, static_cast<std::uint64_t>(value));
+    low_ = Step(low_ ^ 0x5DEECE66Dull, static_cast<std::uint64_t>(value) * 31 + 7);
+  }
+  void Add(std::string_view bytes) {
+    Add(static_cast<std::int64_t>(bytes.size()));
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      word = (word << 8) | static_cast<unsigned char>(bytes[i]);
+      if (i % 8 == 7 || i + 1 == bytes.size()) Add(static_cast<std::int64_t>(word)), word = 0;
+    }
+  }
+
+  std::uint64_t high_ = 0, low_ = 0;
+};
+
 class SchematicWriter {
  public:
-  SchematicWriter(const KicadItems& items, ByteSink& sink) : items_(items), sink_(sink) {}
+  SchematicWriter(const DecodedElements& items, ByteSink& sink) : items_(items), digest_(items), sink_(sink) {}
 
   void Write() {
     out_ += "(kicad_sch (version 20211123) (generator dwg2pads)\n\n";
@@ -53,12 +95,12 @@ class SchematicWriter {
     const SheetSize& sheet = items_.Sheet();
     out_ += "  (paper \"User\" " + Hundredths(PageSide(sheet.x)) + " " + Hundredths(PageSide(sheet.y)) + ")\n\n";
     out_ += "  (lib_symbols)\n\n";
-    for (const KicadItem& item : items_.Items()) {
+    for (const DecodedElement& item : items_.Elements()) {
       switch (item.kind) {
-        case KicadItem::Kind::Line:
+        case ElementKind::Line:
           Line(item, 0, item.x, item.y, item.x + std::int64_t{item.a}, item.y + std::int64_t{item.b});
           break;
-        case KicadItem::Kind::Outline: {
+        case ElementKind::Component: {
           const std::int64_t l = item.x, t = item.y, r = l + item.a, b = t + item.b;
           Line(item, 0, l, t, r, t);
           Line(item, 1, r, t, r, b);
@@ -66,7 +108,7 @@ class SchematicWriter {
           Line(item, 3, l, b, l, t);
           break;
         }
-        case KicadItem::Kind::Text: Text(item); break;
+        case ElementKind::Text: Text(item); break;
       }
       if (out_.size() > (1u << 16)) Flush();
     }
@@ -82,8 +124,8 @@ class SchematicWriter {
   // Version 8 (made by this program's own rule) in the RFC 9562 layout.
   std::string Uuid(std::uint64_t record, std::uint64_t part) const {
     const std::uint64_t key = (record << 3) | part;
-    std::uint64_t high = Mix(items_.DigestHigh(), key);
-    std::uint64_t low = Mix(items_.DigestLow() ^ high, key * 0x100000001B3ull);
+    std::uint64_t high = Mix(digest_.High(), key);
+    std::uint64_t low = Mix(digest_.Low() ^ high, key * 0x100000001B3ull);
     high = (high & ~0xF000ull) | 0x8000ull;
     low = (low & 0x3FFFFFFFFFFFFFFFull) | 0x8000000000000000ull;
     char text[40];
@@ -93,14 +135,14 @@ class SchematicWriter {
     return text;
   }
 
-  void Line(const KicadItem& item, unsigned side, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+  void Line(const DecodedElement& item, unsigned side, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
     out_ += "  (polyline (pts (xy " + KicadMillimetres(x0) + " " + KicadMillimetres(y0) + ") (xy " +
             KicadMillimetres(x1) + " " + KicadMillimetres(y1) + "))\n";
     out_ += "    (stroke (width 0) (type solid) (color 0 0 0 0))\n";
     out_ += "    (uuid " + Uuid(static_cast<std::uint32_t>(item.recordIndex), side) + ")\n  )\n";
   }
 
-  void Text(const KicadItem& item) {
+  void Text(const DecodedElement& item) {
     const std::string size = KicadMillimetres(std::max<std::int32_t>(item.a, 1));
     out_ += "  (text " + KicadString(items_.Text(item)) + " (at " + KicadMillimetres(item.x) + " " +
             KicadMillimetres(item.y) + " " + std::to_string(item.b) + ")\n";
@@ -113,7 +155,8 @@ class SchematicWriter {
     out_.clear();
   }
 
-  const KicadItems& items_;
+  const DecodedElements& items_;
+  const Digest digest_;
   ByteSink& sink_;
   std::string out_;
 };
@@ -139,12 +182,12 @@ std::string KicadString(std::string_view bytes) {
   return out + "\"";
 }
 
-void WriteKicadSchematic(const KicadItems& items, ByteSink& sink) { SchematicWriter(items, sink).Write(); }
+void WriteKicadSchematic(const DecodedElements& items, ByteSink& sink) { SchematicWriter(items, sink).Write(); }
 
-KicadFileLosses KicadLossesOf(const KicadItems& items) {
+KicadFileLosses KicadLossesOf(const DecodedElements& items) {
   KicadFileLosses losses;
-  for (const KicadItem& item : items.Items()) {
-    if (item.kind != KicadItem::Kind::Text) continue;
+  for (const DecodedElement& item : items.Elements()) {
+    if (item.kind != ElementKind::Text) continue;
     const std::string_view text = items.Text(item);
     losses.textsChanged += HasKicadMarkup(text) || std::any_of(text.begin(), text.end(), [](char c) {
       const TextByteShown shown = HowTextByteShows(static_cast<unsigned char>(c));

@@ -18,12 +18,12 @@
 // - items keep file order, each with a UUID from the drawing's values and its
 //   record, the same on every run.
 
-#include "kicad/kicad_items.h"
+#include "elements/decoded_elements.h"
 #include "scanner/byte_sink.h"
 
 namespace dwg {
 
-void WriteKicadSchematic(const KicadItems& items, ByteSink& sink);
+void WriteKicadSchematic(const DecodedElements& items, ByteSink& sink);
 
 // How many texts the file shows otherwise than their bytes, and whether the
 // page is not the sheet's size.
@@ -31,7 +31,7 @@ struct KicadFileLosses {
   std::uint64_t textsChanged = 0;
   bool pageLimited = false;
 };
-KicadFileLosses KicadLossesOf(const KicadItems& items);
+KicadFileLosses KicadLossesOf(const DecodedElements& items);
 
 // Millimetres of a length in drawing units: "12.7", "-1.27", "0".
 std::string KicadMillimetres(std::int64_t units);

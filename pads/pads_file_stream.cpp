@@ -1,7 +1,7 @@
 #include "pads/pads_file_stream.h"
 
 #include "pads/pads_file_writer.h"
-#include "pads/pads_item_builder.h"
+#include "pads/pads_mapping.h"
 
 namespace dwg {
 
@@ -13,15 +13,15 @@ PadsFileStream::PadsFileStream(ByteSink& sink) : sink_(sink) {
 void PadsFileStream::SheetDecoded(const SheetSize& sheet) { sheetSizeY_ = sheet.y; }
 
 void PadsFileStream::LineDecoded(const LineRecord& record, std::int32_t recordIndex) {
-  pieces_.Add(LinePieceOf(record, recordIndex, sheetSizeY_));
+  pieces_.Add(PieceOf(ElementOf(record, recordIndex), sheetSizeY_));
 }
 
 void PadsFileStream::ComponentDecoded(const ComponentRecord& record, std::int32_t recordIndex) {
-  pieces_.Add(OutlinePieceOf(record, recordIndex, sheetSizeY_));
+  pieces_.Add(PieceOf(ElementOf(record, recordIndex), sheetSizeY_));
 }
 
-void PadsFileStream::TextDecoded(const TextRecord& record, std::int32_t) {
-  AppendTextItemText(TextItemOf(record, sheetSizeY_), PadsText(record.Text), buffer_);
+void PadsFileStream::TextDecoded(const TextRecord& record, std::int32_t recordIndex) {
+  AppendTextItemText(TextItemOf(ElementOf(record, recordIndex), sheetSizeY_), PadsText(record.Text), buffer_);
   WriteIfFull();
 }
 

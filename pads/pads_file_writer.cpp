@@ -1,5 +1,9 @@
 #include "pads/pads_file_writer.h"
 
+#include <algorithm>
+
+#include "pads/pads_mapping.h"
+
 namespace dwg {
 namespace {
 
@@ -10,13 +14,36 @@ void WriteKeywordLine(Keyword keyword, ByteSink& sink) {
   sink.Write(PadsKeywords[kKeywordLineEnd]);
 }
 
+// Formats the elements `appendOne` takes into a reused buffer, handed on
+// whenever it is full.
+template <typename AppendOne>
+void Stream(const DecodedElements& elements, ByteSink& sink, AppendOne&& appendOne) {
+  std::string buffer;
+  buffer.reserve(std::min(kPadsWritePiece + 4096, elements.size() * 64));  // a short list needs no large buffer
+  for (const DecodedElement& e : elements.Elements()) {
+    appendOne(e, buffer);
+    if (buffer.size() >= kPadsWritePiece) {
+      sink.Write(buffer);
+      buffer.clear();
+    }
+  }
+  if (!buffer.empty()) sink.Write(buffer);
+}
+
 }  // namespace
 
-void WritePadsFile(const PadsItems& items, ByteSink& sink) {
+void WritePadsFile(const DecodedElements& elements, ByteSink& sink) {
+  const std::int32_t sheetSizeY = elements.Sheet().y;
   WritePadsFileStart(sink);
-  WriteLines(items.textItems, sink);
+  Stream(elements, sink, [&](const DecodedElement& e, std::string& out) {
+    if (e.kind == ElementKind::Text) {
+      AppendTextItemText(TextItemOf(e, sheetSizeY), PadsText(std::string(elements.Text(e))), out);
+    }
+  });
   WritePadsLinesHeading(sink);
-  WriteLines(items.lineItems, sink);
+  Stream(elements, sink, [&](const DecodedElement& e, std::string& out) {
+    if (e.kind != ElementKind::Text) AppendPieceText(PieceOf(e, sheetSizeY), out);
+  });
   WritePadsFileEnd(sink);
 }
 

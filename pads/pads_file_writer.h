@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "pads/pads_item_builder.h"
+#include "elements/decoded_elements.h"
 #include "scanner/byte_sink.h"
 
 namespace dwg {
@@ -17,9 +17,10 @@ inline constexpr std::array<std::string_view, 14> PadsKeywords = {
     "*TIEDOTS*",              "*CONNECTION*", "*NETNAMES*", "\r\n",
 };
 
-// Writes the whole PADS file: the frame around the text items and the line
-// items, every line but the last ("*END*") followed by CR LF.
-void WritePadsFile(const PadsItems& items, ByteSink& sink);
+// Writes the whole PADS file of a scan's elements: the frame around the text
+// items and then the line items (lines and outlines), each in file order,
+// every line but the last ("*END*") followed by CR LF.
+void WritePadsFile(const DecodedElements& elements, ByteSink& sink);
 
 // The frame's three parts, for a file written as its items come: the lines
 // before the text items, the heading of the line items, and the last line.

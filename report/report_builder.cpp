@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pads/pads_item_builder.h"
+#include "pads/pads_mapping.h"
 #include "scanner/drawing_layout.h"
 
 namespace dwg {

@@ -1,7 +1,7 @@
 #pragma once
 
-// Where a text lies in a buffer of texts kept one after another (the kept
-// drawing's, the KiCad items', the PADS items'): 48 bits of offset, which no
+// Where a text lies in a buffer of texts kept one after another (the
+// decoded elements'): 48 bits of offset, which no
 // buffer reaches (256 TiB), and 16 of length (a text record holds at most
 // 255 blocks), in two 32-bit halves so that the records holding a place stay
 // as small as with 32-bit offsets. 32-bit offsets wrapped past 4 GiB of

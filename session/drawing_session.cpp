@@ -7,8 +7,8 @@ namespace dwg {
 
 void DrawingSession::Scan(const std::string& fileName, ScanListener* display, const ScanRoute& route) {
   ScanListeners listeners;
-  if (route.keepPadsItems) listeners.Add(padsBuilder_);
-  else padsBuilder_.ScanStarted(fileName);  // no stale items
+  if (route.keepElements) listeners.Add(elements_);
+  else elements_.ScanStarted(fileName);  // none of the last scan's
   listeners.Add(reportBuilder_);
   if (display) listeners.Add(*display);
   log_.CountOnly(route.logCountOnly);
@@ -44,8 +44,8 @@ void DrawingSession::CheckNotTheDrawing(const std::string& fileName) const {
   if (ledger_->HoldsFileNamed(fileName)) throw CannotCreateFile(fileName);
 }
 
-void DrawingSession::SavePadsFile(const std::string& fileName) const {
-  SaveFile(fileName, [&](ByteSink& sink) { WritePadsFile(Items(), sink); }, ledger_);
+void DrawingSession::SavePadsFile(const std::string& fileName, const DecodedElements& elements) const {
+  SaveFile(fileName, [&](ByteSink& sink) { WritePadsFile(elements, sink); }, ledger_);
 }
 
 void DrawingSession::SaveRecordLog(const std::string& fileName) const {

@@ -5,7 +5,7 @@
 
 #include "session/build_settings.h"
 #include "file_safety/file_ledger.h"
-#include "pads/pads_item_builder.h"
+#include "elements/decoded_elements.h"
 #include "report/report_builder.h"
 #include "scanner/byte_lines.h"
 #include "scanner/command_error.h"
@@ -24,7 +24,7 @@ class NoSuchDrawing : public CommandError {
 struct ScanRoute {
   ByteSink* logDrain = nullptr;  ///< the record log goes there as it is made and is not kept
   bool logCountOnly = false;     ///< nobody reads the log: its lines are only counted
-  bool keepPadsItems = true;     ///< false: the caller writes the PADS file as the scan goes
+  bool keepElements = true;      ///< false: the caller keeps them (a window's drawing) or needs none
 };
 
 // The results of the last scan and the wiring that produces them: the one code
@@ -36,10 +36,11 @@ class DrawingSession {
   explicit DrawingSession(const BuildSettings& build, FileLedger* sharedLedger = nullptr)
       : build_(build), reportBuilder_(build.buildName), ledger_(sharedLedger ? sharedLedger : &ownLedger_) {}
 
-  // Scans `fileName`. Each record goes to the PADS item builder first, then to
-  // the report, then to `display` (the window's edit boxes, the plot). A
-  // converter keeps neither the log nor the PADS items (`route`): it writes
-  // them as they come, or only counts the log's lines.
+  // Scans `fileName`. Each record goes to the session's store of elements
+  // first, then to the report, then to `display` (the window's edit boxes,
+  // the plot). A converter keeps neither the log nor the elements where it
+  // needs none (`route`): it writes them as they come, or only counts the
+  // log's lines.
   //
   // Every failure is an exception: NoSuchDrawing, touching nothing, when the
   // name names no file; otherwise the errors of ScanDrawingFile, with the
@@ -56,15 +57,18 @@ class DrawingSession {
   FileLedger& Ledger() const { return *ledger_; }
 
   const RecordLog& Log() const { return log_; }
-  // Empty lists until the first scan, and after a scan that kept none.
-  const PadsItems& Items() const { return padsBuilder_.Items(); }
+  // Empty until the first scan, and after a scan that kept none.
+  const DecodedElements& Elements() const { return elements_.Elements(); }
   // What the last scan became and what the PADS file does not carry.
   const ConversionReport& Report() const { return reportBuilder_.Report(); }
   void SetKicadLosses(const KicadLosses& losses) { reportBuilder_.SetKicadLosses(losses); }
   const BuildSettings& Build() const { return build_; }
 
-  // The session's text outputs, each through SaveFile with the session's ledger.
-  void SavePadsFile(const std::string& fileName) const;
+  // The session's text outputs, each through SaveFile with the session's
+  // ledger: the PADS file of `elements` (the session's own, or those a
+  // window kept), the record log.
+  void SavePadsFile(const std::string& fileName, const DecodedElements& elements) const;
+  void SavePadsFile(const std::string& fileName) const { SavePadsFile(fileName, Elements()); }
   void SaveRecordLog(const std::string& fileName) const;
 
  private:
@@ -73,7 +77,7 @@ class DrawingSession {
   const BuildSettings& build_;
   std::string drawingName_;
   RecordLog log_;
-  PadsItemBuilder padsBuilder_;
+  ElementCollector elements_;
   ReportBuilder reportBuilder_;
   mutable FileLedger ownLedger_{false};
   FileLedger* ledger_;

@@ -121,7 +121,9 @@ void DrawingLoad::Start() {
       shared->session = std::make_unique<DrawingSession>(shared->build);
       ProgressListener progress(shared->bytesScanned, shared->cancel, shared->started);
       ScanListeners display{shared->drawing.get(), &progress};
-      shared->session->Scan(shared->fileName, &display);
+      // The drawing keeps the elements: the session keeps a second store
+      // only where there is no drawing.
+      shared->session->Scan(shared->fileName, &display, {.keepElements = !shared->drawing});
     } catch (const ScanCancelled&) {
       shared->cancel = true;
     } catch (...) {

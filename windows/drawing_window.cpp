@@ -212,7 +212,7 @@ void TForm2::ShowCursorPlace(QPointF pixel) {
                      .arg((Model().Sheet().y - y) * 50)
                      .arg(view_.Plotter().ZoomFactor(), 0, 'f', 2);
   if (const auto element = ElementAt(pixel)) {
-    const DrawnElement& e = Model().Elements()[*element];
+    const DecodedElement& e = Model().Elements()[*element];
     text += QStringLiteral("   %1 record %2").arg(QLatin1String(KindName(e.kind))).arg(e.recordIndex);
   }
   statusLine_->setText(text);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "kicad/kicad_items.h"
 #include "kicad/kicad_schematic.h"
 #include "file_safety/file_save.h"
 
@@ -18,18 +17,7 @@ bool IsKicadSchematicName(const std::string& fileName) {
 }
 
 void ExportKicadSchematic(const DrawingModel& model, const std::string& fileName, FileLedger& ledger) {
-  // The kept elements are the scan's records in file order: handed over as
-  // the scan hands them to the converter's builder.
-  KicadItems items;
-  items.SetSheet(model.Sheet());
-  for (const DrawnElement& e : model.Elements()) {
-    switch (e.kind) {
-      case ElementKind::Line: items.AddLine(e.recordIndex, e.x, e.y, e.a, e.b); break;
-      case ElementKind::Component: items.AddOutline(e.recordIndex, e.x, e.y, e.a, e.b); break;
-      case ElementKind::Text: items.AddText(e.recordIndex, e.x, e.y, e.a, e.b, model.Text(e)); break;
-    }
-  }
-  SaveFile(fileName, [&](ByteSink& sink) { WriteKicadSchematic(items, sink); }, &ledger);
+  SaveFile(fileName, [&](ByteSink& sink) { WriteKicadSchematic(model.Store(), sink); }, &ledger);
 }
 
 }  // namespace dwg

@@ -206,17 +206,17 @@ void TForm1::SetDrawingWindow(TForm2* window) {
 }
 
 void TForm1::SelectElementLines(qulonglong element) {
-  const auto& elements = drawingWindow_->Model().Elements();
-  if (element >= elements.size()) return;
-  const DrawnElement& e = elements[element];
+  const DrawingModel& model = drawingWindow_->Model();
+  if (element >= model.Elements().size()) return;
+  const LogSpan span = model.LogSpanOf(element);
   if (LogView1->isVisible()) {
     const std::uint64_t total = session_->Log().TotalLines();
-    if (e.logLine < total) LogView1->SelectLines(e.logLine, std::min<std::uint64_t>(e.logLines, total - e.logLine));
+    if (span.first < total) LogView1->SelectLines(span.first, std::min<std::uint64_t>(span.count, total - span.first));
     return;
   }
-  const std::optional<int> first = BlockOfLogLine(e.logLine);
+  const std::optional<int> first = BlockOfLogLine(span.first);
   if (!first) return;
-  const std::uint64_t after = std::min<std::uint64_t>(std::uint64_t{e.logLine} + e.logLines, session_->Log().TotalLines());
+  const std::uint64_t after = std::min<std::uint64_t>(std::uint64_t{span.first} + span.count, session_->Log().TotalLines());
   const int lastBlock = after < session_->Log().TotalLines() ? BlockOfLogLine(after).value_or(*first + 1) - 1
                                                             : Memo1->document()->blockCount() - 1;
   QTextCursor cursor(Memo1->document()->findBlockByNumber(*first));
@@ -354,7 +354,7 @@ void TForm1::ScanDrawingFile(const std::string& fileName) {
       Edit3->setText(QString::number(drawing->Model().Sheet().y));
     }
     std::unique_ptr<ScannedDrawing> drawingBefore =
-        drawingWindow_ ? drawingWindow_->Adopt(std::move(drawing)) : std::move(drawing);
+        drawingWindow_ ? drawingWindow_->Adopt(std::move(drawing)) : std::exchange(ownDrawing_, std::move(drawing));
     ShowScanResults();
     // A million records take a while to free: not on the windows' time.
     LetGoInBackground(std::move(sessionBefore), std::move(drawingBefore));
@@ -508,10 +508,15 @@ void TForm1::SaveMemoText() {
   SaveFile(*name, [&](ByteSink& sink) { WriteMemoLines(text, sink); }, &session_->Ledger());
 }
 
+const DecodedElements& TForm1::KeptElements() const {
+  if (drawingWindow_) return drawingWindow_->Model().Store();
+  return ownDrawing_ ? ownDrawing_->Model().Store() : session_->Elements();
+}
+
 void TForm1::SavePadsFileCommand() {
   const auto name = AskSaveName(saveDialog1_);
   if (!name) return;
-  session_->SavePadsFile(*name);
+  session_->SavePadsFile(*name, KeptElements());
 }
 
 }  // namespace dwg

@@ -91,6 +91,9 @@ class TForm1 : public QWidget {
   void FillTextBox();
   void SaveMemoText();
   void SavePadsFileCommand();
+  // The elements of the drawing on show: the drawing window's, or, without
+  // one, those the main window keeps.
+  const DecodedElements& KeptElements() const;
   void ShowScanResults();  // the log in Memo1, the summary, the report
   void ShowLogLine(qulonglong line);
   void FindInLog(bool backwards);
@@ -119,6 +122,7 @@ class TForm1 : public QWidget {
   FileDialog openDialog1_;
   FileDialog saveDialog1_;
   TForm2* drawingWindow_ = nullptr;
+  std::unique_ptr<ScannedDrawing> ownDrawing_;  ///< the last scan's drawing where there is no drawing window
   QAction* reportAction_;
   QAction* findAction_;
   QAction* exportAction_;

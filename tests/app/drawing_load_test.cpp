@@ -129,9 +129,9 @@ TEST_F(DrawingLoadTest, ALongRecordLogIsShownReadOnlyAndStillLinksFindsAndSaves)
   const auto& elements = form2->Model().Elements();
   const std::size_t picked = elements.size() - 5;
   emit form2->elementPicked(picked);
-  EXPECT_EQ(form1->LogView1->CurrentLine(), elements[picked].logLine);
-  EXPECT_EQ(form1->LogView1->SelectionCount(), elements[picked].logLines);
-  emit form1->LogView1->currentLineChanged(elements[3].logLine);
+  EXPECT_EQ(form1->LogView1->CurrentLine(), form2->Model().LogSpanOf(picked).first);
+  EXPECT_EQ(form1->LogView1->SelectionCount(), form2->Model().LogSpanOf(picked).count);
+  emit form1->LogView1->currentLineChanged(form2->Model().LogSpanOf(3).first);
   QApplication::processEvents();
   EXPECT_EQ(form2->Highlighted(), 3u);
 
@@ -287,7 +287,7 @@ TEST_F(DrawingLoadTest, FillWindowLetsThePictureFollowTheWindowAndTheLogGrows) {
   form2->SetFillWindow(true);
   form2->resize(form2->width() - 500, form2->height() - 300);
   QApplication::processEvents();
-  const DrawnElement& text = form2->Model().Elements()[0];
+  const DecodedElement& text = form2->Model().Elements()[0];
   const QRect drawn = form2->Plotter().TextBox(text.x, text.y, text.a, form2->Model().Text(text));
   EXPECT_EQ(form2->ElementAt(QPointF(drawn.right() - 1, drawn.center().y())), 0u);
   form2->SetFillWindow(false);

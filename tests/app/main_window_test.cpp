@@ -307,7 +307,7 @@ TEST_F(MainWindowTest, PickingLinksThePictureAndTheRecordLogBothWays) {
   click(pixelOf(50, 40));  // the last line: its two log lines are selected, after the text's extra blocks
   EXPECT_EQ(form2->Highlighted(), 2u);
   QTextCursor cursor = form1->Memo1->textCursor();
-  const int lastLineBlock = static_cast<int>(elements[2].logLine) + 2;
+  const int lastLineBlock = static_cast<int>(form2->Model().LogSpanOf(2).first) + 2;
   EXPECT_EQ(form1->Memo1->document()->findBlock(cursor.selectionStart()).blockNumber(), lastLineBlock);
   EXPECT_EQ(form1->Memo1->document()->findBlock(cursor.selectionEnd()).blockNumber(), lastLineBlock + 1);
   EXPECT_TRUE(cursor.selectedText().startsWith(QStringLiteral("Line style 1 from 50,20 to 50,80")));
@@ -315,9 +315,9 @@ TEST_F(MainWindowTest, PickingLinksThePictureAndTheRecordLogBothWays) {
   const auto caretTo = [&](int block) {
     form1->Memo1->setTextCursor(QTextCursor(form1->Memo1->document()->findBlockByNumber(block)));
   };
-  caretTo(static_cast<int>(elements[1].logLine) + 2);  // the text's third block: still the text
+  caretTo(static_cast<int>(form2->Model().LogSpanOf(1).first) + 2);  // the text's third block: still the text
   EXPECT_EQ(form2->Highlighted(), 1u);
-  caretTo(static_cast<int>(elements[0].logLine) + 1);
+  caretTo(static_cast<int>(form2->Model().LogSpanOf(0).first) + 1);
   EXPECT_EQ(form2->Highlighted(), 0u);
   caretTo(5);  // a header line
   EXPECT_FALSE(form2->Highlighted());
@@ -357,7 +357,7 @@ TEST_F(MainWindowTest, PickingLinksThePictureAndTheRecordLogBothWays) {
 
   // Once the user edits the log, it no longer matches the picture: no linking.
   form1->Memo1->appendPlainText(QStringLiteral("a note"));
-  caretTo(static_cast<int>(elements[0].logLine));
+  caretTo(static_cast<int>(form2->Model().LogSpanOf(0).first));
   EXPECT_FALSE(form2->Highlighted());
 }
 
@@ -374,10 +374,9 @@ TEST_F(MainWindowTest, ASelectedLogLineIsShownFromItsFirstCharacter) {
 TEST_F(MainWindowTest, FindMovesThroughTheLogWrappingAndHighlightsTheRecordFound) {
   Start(TarnwickBuild());
   Select(Drawing("a.dwg", DrawingBytes().Header(100, 100).Text(1, 1, 0, "NET5").Line(1, 1, 5, 5).Text(9, 9, 0, "NET5")));
-  const auto& elements = form2->Model().Elements();
   dialogs.answers.push_back(QStringLiteral("NET5"));
   form1->FindAction()->trigger();
-  EXPECT_EQ(form1->Memo1->textCursor().blockNumber(), static_cast<int>(elements[0].logLine));
+  EXPECT_EQ(form1->Memo1->textCursor().blockNumber(), static_cast<int>(form2->Model().LogSpanOf(0).first));
   EXPECT_EQ(form1->Memo1->textCursor().selectedText(), QStringLiteral("NET5"));
   EXPECT_EQ(form2->Highlighted(), 0u);
   form1->FindNextAction()->trigger();

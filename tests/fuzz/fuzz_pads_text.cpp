@@ -6,7 +6,7 @@
 #include <string>
 
 #include "pads/pads_file_writer.h"
-#include "pads/pads_item_builder.h"
+#include "pads/pads_mapping.h"
 #include "scanner/text_assembly.h"
 
 namespace {
@@ -51,20 +51,21 @@ class Input {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Input in(data, size);
   const std::int32_t sheetY = in.UInt16();
-  dwg::PadsItems items;
+  dwg::DecodedElements items;
+  items.SetSheet({.x = 0, .y = sheetY});
   std::int32_t index = 0;
   while (!in.Empty()) {
     switch (in.Byte() % 3) {
       case 0: {
         dwg::LineRecord r;
         r.X = in.Int16(), r.Y = in.Int16(), r.DeltaX = in.Int16(), r.DeltaY = in.Int16();
-        dwg::AddLinePiece(r, index, sheetY, items);
+        items.AddLine(r, index);
         break;
       }
       case 1: {
         dwg::ComponentRecord r;
         r.X = in.Int16(), r.Y = in.Int16(), r.Width = in.Int16(), r.Height = in.Int16();
-        dwg::AddOutlinePiece(r, index, sheetY, items);
+        items.AddComponent(r, index);
         break;
       }
       default: {
@@ -89,8 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         r.X = in.Int16(), r.Y = in.Int16();
         r.TextHeight = 1 + in.Byte() % 8;
         r.Text = raw.Text();
-        dwg::AddTextItem(r, sheetY, items);
-        Check(items.textItems[items.textItems.size() - 1].find_first_of("\r\n") == std::string::npos);
+        items.AddText(r, index);
+        Check(dwg::PadsText(std::string(items.Text(items.Elements().back()))).find_first_of("\r\n") == std::string::npos);
         break;
       }
     }

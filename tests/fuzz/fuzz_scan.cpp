@@ -20,7 +20,7 @@
 
 #include "pads/pads_file_stream.h"
 #include "pads/pads_file_writer.h"
-#include "pads/pads_item_builder.h"
+#include "elements/decoded_elements.h"
 #include "report/report_builder.h"
 #include "report/report_json.h"
 #include "scanner/byte_sink.h"
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool asConverted = (hash >> 4) % 4 == 0;  // also as dwg2pads writes it: streamed, the log counted
   {
     const auto assembly = reader ? dwg::TextAssembly::PrintableLimited : dwg::TextAssembly::RawBytes;
-    dwg::PadsItemBuilder pads;
+    dwg::ElementCollector pads;
     dwg::ReportBuilder report("fuzz");
     dwg::StringSink streamed;  // the PADS file as dwg2pads writes it, during the scan
     std::optional<dwg::PadsFileStream> stream;
@@ -77,18 +77,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     padsFile.text.clear();
-    dwg::WritePadsFile(pads.Items(), padsFile);
+    dwg::WritePadsFile(pads.Elements(), padsFile);
+    // What the file should hold: two lines a text item, four an open piece
+    // (a line), seven a closed one (an outline).
+    std::size_t textLines = 0, pieceLines = 0, pieceCount = 0;
+    for (const dwg::DecodedElement& e : pads.Elements().Elements()) {
+      if (e.kind == dwg::ElementKind::Text) textLines += 2;
+      else pieceLines += e.kind == dwg::ElementKind::Line ? 4 : 7, ++pieceCount;
+    }
     Check(!asConverted || streamed.text == padsFile.text);
     Check(padsFile.text.rfind("*PADS-POWERLOGIC-V4.0*\r\n*SCH*\r\n*TEXT*\r\n", 0) == 0);
     // Every line of the file is one item line or keyword: no text can split one.
     const std::size_t lineFeeds = Occurrences(padsFile.text, '\n');
     Check(Occurrences(padsFile.text, '\r') == lineFeeds);
-    Check(lineFeeds == 4 + pads.Items().textItems.size() + pads.Items().lineItems.size());
+    Check(lineFeeds == 4 + textLines + pieceLines);
 
     // The report counts what the PADS file holds: two lines per text item, one
     // name line per line item; its JSON is always valid UTF-8.
     const dwg::ConversionReport& r = report.Report();
-    Check(r.textItems * 2 == pads.Items().textItems.size());
+    Check(r.textItems * 2 == textLines);
     // Name lines counted in the file as written (a text line never starts a
     // line with "NAME" under *LINES*, which follows every text).
     const std::size_t linesAt = padsFile.text.find("*LINES*\r\n");
@@ -96,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t pieces = 0;
     for (std::size_t at = linesAt; (at = padsFile.text.find("\nNAME", at)) != std::string::npos; ++at) ++pieces;
     Check(r.lineItems == pieces);
-    Check(r.lineItems == pads.Items().lineItems.Pieces().size());
+    Check(r.lineItems == pieceCount);
     Check(r.bytes == size);
     Check(r.findings.size() <= dwg::kMaxFindings);
     if (json) Check(!dwg::ReportJson(r).empty());

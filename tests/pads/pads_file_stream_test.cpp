@@ -77,7 +77,7 @@ TEST(PadsFileStream, WritesTheSameBytesAsTheKeptItems) {
       "",
   };
   for (const std::string& drawing : drawings) {
-    PadsItemBuilder kept;
+    ElementCollector kept;
     StringSink streamed;
     PadsFileStream stream(streamed);
     ScanListeners both{&kept, &stream};
@@ -86,7 +86,7 @@ TEST(PadsFileStream, WritesTheSameBytesAsTheKeptItems) {
     ScanDrawingBytes(bytes, "d.dwg", TextAssembly::RawBytes, log, both);
     stream.Finish();
     StringSink whole;
-    WritePadsFile(kept.Items(), whole);
+    WritePadsFile(kept.Elements(), whole);
     ASSERT_GT(whole.text.size(), 50u);
     EXPECT_TRUE(whole.text == streamed.text) << drawing.size() << " bytes of drawing";
   }

@@ -8,7 +8,7 @@
 
 #include <map>
 
-#include "pads/pads_item_builder.h"
+#include "elements/decoded_elements.h"
 #include "report/report_json.h"
 #include "report/report_summary.h"
 #include "scanner/drawing_scanner.h"
@@ -26,7 +26,7 @@ ConversionReport Scan(const std::string& bytes, TextAssembly assembly) {
   test::TempDir dir;
   test::WriteFileBytes(dir.Path("d.dwg"), bytes);
   RecordLog log;
-  PadsItemBuilder pads;
+  ElementCollector pads;
   ReportBuilder report("test");
   ScanListeners listeners{&pads, &report};
   EXPECT_TRUE(ScanDrawingFile(dir.Path("d.dwg"), assembly, log, listeners));

@@ -184,10 +184,10 @@ TEST(DrawingModel, HitTestFindsTheElementDrawnLastWithinTheToleranceAndLogLinesB
   EXPECT_FALSE(model.HitTest(std::nan(""), 50, 1.0));
 
   // Log lines: 80 header lines, then each record's; the other record's lines are no element's.
-  EXPECT_EQ(model.Elements()[0].logLine, 80u);
+  EXPECT_EQ(model.LogSpanOf(0).first, 80u);
   EXPECT_EQ(model.ElementAtLogLine(81), 0u);
-  EXPECT_EQ(model.ElementAtLogLine(model.Elements()[1].logLine), 1u);
-  EXPECT_FALSE(model.ElementAtLogLine(model.Elements()[2].logLine - 1));  // the other record
+  EXPECT_EQ(model.ElementAtLogLine(model.LogSpanOf(1).first), 1u);
+  EXPECT_FALSE(model.ElementAtLogLine(model.LogSpanOf(2).first - 1));  // the other record
   EXPECT_FALSE(model.ElementAtLogLine(79));
   EXPECT_EQ(model.ElementAtLogLine(log.size() - 1), 3u);
 }
@@ -207,7 +207,7 @@ bool BoxesMeet(const DrawingBox& a, const DrawingBox& b) {
 
 // What the index must agree with, worked out element by element: a line
 // meets a box where its segment does, anything else where its box does.
-bool Meets(const DrawingModel& model, const DrawnElement& e, const DrawingBox& box) {
+bool Meets(const DrawingModel& model, const DecodedElement& e, const DrawingBox& box) {
   if (e.kind == ElementKind::Line) {
     return ClipSegment(e.x, e.y, double(e.x) + e.a, double(e.y) + e.b, {box.left, box.top, box.right, box.bottom})
         .has_value();
@@ -215,7 +215,7 @@ bool Meets(const DrawingModel& model, const DrawnElement& e, const DrawingBox& b
   return BoxesMeet(model.Box(e), box);
 }
 
-double Distance(const DrawingModel& model, const DrawnElement& e, double x, double y) {
+double Distance(const DrawingModel& model, const DecodedElement& e, double x, double y) {
   if (e.kind == ElementKind::Line) {
     const double dx = e.a, dy = e.b, length2 = dx * dx + dy * dy;
     const double t = length2 > 0 ? std::clamp(((x - e.x) * dx + (y - e.y) * dy) / length2, 0.0, 1.0) : 0.0;
@@ -300,7 +300,7 @@ TEST(DrawingModel, PicksAgreeWithTheElementDrawnLastWithinTheTolerance) {
   const auto uniform = [&](double low, double high) { return low + (high - low) * (random() / 4294967296.0); };
   int onLongLines = 0, hits = 0;
   for (std::size_t i = 0; i < elements.size(); ++i) {
-    const DrawnElement& e = elements[i];
+    const DecodedElement& e = elements[i];
     // Anywhere along a long line, and just off it: it or one drawn later there.
     if (e.kind != ElementKind::Line || std::hypot(e.a, e.b) < 1000) continue;
     ++onLongLines;

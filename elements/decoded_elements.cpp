@@ -1,0 +1,71 @@
+#include "elements/decoded_elements.h"
+
+#include <algorithm>
+#include <new>
+
+namespace dwg {
+
+void DecodedElements::Clear() {
+  sheet_ = SheetSize{};
+  elements_.clear();
+  elements_.shrink_to_fit();
+  texts_.clear();
+  texts_.shrink_to_fit();
+}
+
+DecodedElement ElementOf(const LineRecord& r, std::int32_t recordIndex) {
+  return {.x = r.X, .y = r.Y, .a = r.DeltaX, .b = r.DeltaY, .recordIndex = recordIndex, .kind = ElementKind::Line};
+}
+
+DecodedElement ElementOf(const ComponentRecord& r, std::int32_t recordIndex) {
+  return {.x = r.X, .y = r.Y, .a = r.Width, .b = r.Height, .recordIndex = recordIndex, .kind = ElementKind::Component};
+}
+
+DecodedElement ElementOf(const TextRecord& r, std::int32_t recordIndex) {
+  return {.x = r.X, .y = r.Y, .a = r.TextHeight, .b = r.TextRotation, .recordIndex = recordIndex,
+          .kind = ElementKind::Text};
+}
+
+void DecodedElements::AddLine(const LineRecord& r, std::int32_t recordIndex) {
+  elements_.push_back(ElementOf(r, recordIndex));
+}
+
+void DecodedElements::AddComponent(const ComponentRecord& r, std::int32_t recordIndex) {
+  elements_.push_back(ElementOf(r, recordIndex));
+}
+
+void DecodedElements::AddText(const TextRecord& r, std::int32_t recordIndex) {
+  DecodedElement e = ElementOf(r, recordIndex);
+  e.text = TextPlace::At(texts_.size(), r.Text.size());
+  elements_.push_back(e);
+  texts_ += r.Text;
+}
+
+void DecodedElements::Reserve(std::uint64_t fileBytes) {
+  constexpr std::uint64_t kSmallestRecord = 16;  // one block
+  constexpr std::uint64_t kMostBytes = std::uint64_t{1} << 32;  // the file's text bytes, say
+  const std::uint64_t bytes = std::min(fileBytes, kMostBytes);
+  try {
+    elements_.reserve(static_cast<std::size_t>(bytes / kSmallestRecord + 1));
+    texts_.reserve(static_cast<std::size_t>(bytes));
+  } catch (const std::bad_alloc&) {
+    // Address space is short (a limit, strict overcommit): the elements
+    // come in as they would without room made, and nothing draws behind.
+    elements_ = {};
+    texts_ = {};
+  }
+}
+
+LineRecord DecodedElements::LineOf(const DecodedElement& e) {
+  LineRecord r;
+  r.X = e.x, r.Y = e.y, r.DeltaX = e.a, r.DeltaY = e.b;
+  return r;
+}
+
+ComponentRecord DecodedElements::ComponentOf(const DecodedElement& e) {
+  ComponentRecord r;
+  r.X = e.x, r.Y = e.y, r.Width = e.a, r.Height = e.b;
+  return r;
+}
+
+}  // namespace dwg
