@@ -17,11 +17,10 @@
 #include "converter/terminal_text.h"
 #include "kicad/kicad_schematic.h"
 #include "session/drawing_session.h"
-#include "converter/named_save.h"
 #include "file_safety/file_save.h"
 #include "report/report_json.h"
 #include "report/report_summary.h"
-#include "scanner/command_error.h"
+#include "scanner/failure.h"
 #include "plotting/fonts.h"
 
 namespace dwg {
@@ -49,7 +48,7 @@ void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* p
   // file the run must not replace) fails the drawing before anything of it
   // is replaced.
   const auto open = [&](const std::string& fileName, std::optional<FileSave>& save) {
-    if (!fileName.empty()) SaveNamed(fileName, [&] { save.emplace(fileName, &session.Ledger()); });
+    if (!fileName.empty()) save.emplace(fileName, &session.Ledger());
   };
   std::optional<FileSave> logSave, kicadSave, reportSave;
   // A PADS file written where it stands is opened after the scan (its reader
@@ -59,36 +58,28 @@ void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* p
   open(job.kicadFile, kicadSave);
   open(job.reportFile, reportSave);
   if (logSave) route.logDrain = &logSave->Sink();
-  const auto scan = [&] {
-    session.Scan(job.drawing, &display, route);
-    if (pads) pads->ThrowIfNotOpened();  // before the log replaces anything
-    if (logSave) logSave->Commit();
-  };
-  if (logSave) SaveNamed(job.logFile, scan);
-  else scan();
-  if (pads) SaveNamed(job.padsFile, [&] { pads->Finish(); });
-  else if (!job.padsFile.empty()) SaveNamed(job.padsFile, [&] { session.SavePadsFile(job.padsFile); });
+  session.Scan(job.drawing, &display, route);
+  if (pads) pads->ThrowIfNotOpened();  // before the log replaces anything
+  if (logSave) logSave->Commit();
+  if (pads) pads->Finish();
+  else if (!job.padsFile.empty()) session.SavePadsFile(job.padsFile);
   if (picture) picture->Save();
   if (kicad) {
-    SaveNamed(job.kicadFile, [&] {
-      WriteKicadSchematic(session.Elements(), kicadSave->Sink());
-      kicadSave->Commit();
-    });
+    WriteKicadSchematic(session.Elements(), kicadSave->Sink());
+    kicadSave->Commit();
     const KicadFileLosses lost = KicadLossesOf(session.Elements());
     session.SetKicadLosses({.textsChanged = lost.textsChanged, .pageLimited = lost.pageLimited});
   }
   if (reportSave) {
-    SaveNamed(job.reportFile, [&] {
-      WriteReportJson(session.Report(), reportSave->Sink());
-      reportSave->Commit();
-    });
+    WriteReportJson(session.Report(), reportSave->Sink());
+    reportSave->Commit();
   }
 }
 
 void MakeOutputFolder(const std::string& folder) {
   std::error_code error;  // a loop of links, a name too long, no access: all end here
   std::filesystem::create_directories(folder, error);
-  if (!std::filesystem::is_directory(folder, error)) throw CommandError("Cannot create folder " + folder);
+  if (!std::filesystem::is_directory(folder, error)) throw Failure(FailureKind::CannotCreateFolder, folder, error.value());
 }
 
 // The cores this process may run on: more workers than that buy nothing
@@ -112,7 +103,7 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
     jobs = PlanConversions(options);
     if (!options.outDir.empty()) MakeOutputFolder(options.outDir);
   } catch (const std::exception& error) {
-    say(std::string("dwg2pads: ") + error.what());
+    say("dwg2pads: " + Message(error, FailureReader::Converter));
     return 2;
   }
 
@@ -162,7 +153,7 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
       outOfMemory = true;
     } catch (const std::exception& e) {
       try {
-        error = e.what();
+        error = Message(e, FailureReader::Converter);
       } catch (const std::bad_alloc&) {
         outOfMemory = true;
       }

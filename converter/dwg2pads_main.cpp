@@ -16,7 +16,7 @@
 #include "converter/headless_gui.h"
 #include "converter/picture_output.h"
 #include "converter/terminal_text.h"
-#include "scanner/command_error.h"
+#include "scanner/failure.h"
 #include "file_safety/signal_cleanup.h"
 #include "session/version.h"
 #include "plotting/fonts.h"
@@ -59,18 +59,18 @@ int main(int argc, char** argv) {
     // The plot's faces are found once, here, before any worker starts; where
     // they cannot be, every picture fails with the cause, and nothing is drawn
     // in another face.
-    std::string fontError;
+    std::optional<dwg::Failure> fontError;
     if (dwg::NeedsPictures(parsed.options)) {
       gui.emplace(argv[0]);
       try {
         dwg::PreparePlotFonts();
-      } catch (const dwg::CommandError& error) {
-        fontError = error.what();
+      } catch (const dwg::Failure& failure) {
+        fontError = failure;
       }
     }
     const auto pictures = [&fontError](const dwg::BuildSettings& build, const dwg::PictureRequest& request,
                                        dwg::FileLedger& ledger) {
-      if (!fontError.empty()) throw dwg::CommandError(fontError);
+      if (fontError) throw *fontError;
       return dwg::MakePictureOutput(build, request, ledger);
     };
     return dwg::RunConverter(parsed.options, pictures, stderr);
@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
     std::fputs("dwg2pads: Out of memory\n", stderr);
     return 1;
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "dwg2pads: %s\n", dwg::EscapedForTerminal(error.what()).c_str());
+    std::fprintf(stderr, "dwg2pads: %s\n",
+                 dwg::EscapedForTerminal(dwg::Message(error, dwg::FailureReader::Converter)).c_str());
     return 1;
   }
 }

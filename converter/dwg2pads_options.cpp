@@ -9,7 +9,7 @@
 
 #include "session/command_line.h"
 #include "file_safety/file_names.h"
-#include "scanner/command_error.h"
+#include "scanner/failure.h"
 
 namespace dwg {
 namespace {
@@ -280,7 +280,8 @@ std::vector<ConversionJob> PlanConversions(const ConverterOptions& o) {
     if (path.empty()) return;
     const auto [it, inserted] = seen.emplace(PlaceKey(path), description);
     if (!inserted) {
-      throw CommandError(it->second + " and " + description + " are the same file; nothing was written");
+      throw Failure::Saying(FailureKind::BadRequest,
+                             it->second + " and " + description + " are the same file; nothing was written");
     }
   };
   for (const auto& job : jobs) seen.emplace(PlaceKey(job.drawing), "drawing " + job.drawing);

@@ -69,7 +69,7 @@ struct ConversionJob {
   std::string kicadFile;
 };
 
-// Every job of a run. Throws CommandError when two outputs would share a name
+// Every job of a run. Throws a Failure when two outputs would share a name
 // or an output would replace one of the drawings: nothing is written then.
 std::vector<ConversionJob> PlanConversions(const ConverterOptions& options);
 

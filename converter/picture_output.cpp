@@ -2,8 +2,7 @@
 
 #include <vector>
 
-#include "converter/named_save.h"
-#include "scanner/command_error.h"
+#include "scanner/failure.h"
 #include "file_safety/file_save.h"
 #include "documents/picture_device.h"
 #include "plotting/sheet_plotter.h"
@@ -44,10 +43,8 @@ class JobPictures final : public PictureOutput {
   void Save() override {
     for (const auto& picture : pictures_) {
       picture->plotter->Surface().Release();  // ends the painter: the document is complete
-      SaveNamed(picture->fileName, [&] {
-        if (!picture->device->Finish()) throw CommandError("Cannot encode picture " + picture->fileName);
-        picture->save->Commit();
-      });
+      picture->device->Finish(picture->fileName);
+      picture->save->Commit();
     }
   }
 

@@ -7,8 +7,8 @@ void StreamedPadsSave::Guarded(Step&& step) {
   if (failure_) return;
   try {
     step();
-  } catch (const CommandError&) {
-    failure_ = std::current_exception();
+  } catch (const Failure& failure) {
+    failure_ = failure;
     stream_.reset();
     save_.reset();  // the temporary file goes at once; the target stays as it was
   }
@@ -17,11 +17,11 @@ void StreamedPadsSave::Guarded(Step&& step) {
 void StreamedPadsSave::Open() {
   if (stream_ || failure_) return;
   Guarded([&] { stream_.emplace(save_.emplace(fileName_, ledger_).Sink()); });
-  openFailed_ = failure_ != nullptr;
+  openFailed_ = failure_.has_value();
 }
 
 void StreamedPadsSave::ThrowIfNotOpened() {
-  if (openFailed_) std::rethrow_exception(failure_);
+  if (openFailed_) throw *failure_;
 }
 
 void StreamedPadsSave::SheetDecoded(const SheetSize& sheet) {
@@ -43,7 +43,7 @@ void StreamedPadsSave::TextDecoded(const TextRecord& record, std::int32_t record
 
 void StreamedPadsSave::Finish() {
   Open();
-  if (failure_) std::rethrow_exception(failure_);
+  if (failure_) throw *failure_;
   stream_->Finish();
   save_->Commit();
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <exception>
 #include <optional>
 #include <string>
 
@@ -41,7 +40,7 @@ class StreamedPadsSave final : public ScanListener {
   FileLedger* ledger_;
   std::optional<FileSave> save_;
   std::optional<PadsFileStream> stream_;
-  std::exception_ptr failure_;
+  std::optional<Failure> failure_;
   bool openFailed_ = false;
 };
 

@@ -1,5 +1,7 @@
 #include "documents/document_output.h"
 
+#include <new>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -21,8 +23,10 @@ void DocumentOutput::Flush() {
   if (!failure_ && !buffer_.empty()) {
     try {
       sink_.Write(buffer_);
-    } catch (...) {
-      failure_ = std::current_exception();
+    } catch (const Failure& failure) {
+      failure_ = failure;
+    } catch (const std::bad_alloc&) {
+      outOfMemory_ = true;
     }
   }
   buffer_.clear();
@@ -68,8 +72,10 @@ std::string Number(double value) {
   return out;
 }
 
-void DocumentOutput::FailEncoding() {
-  if (!failure_) failure_ = std::make_exception_ptr(PictureEncodingFailure{});
+void DocumentOutput::ThrowIfFailed(const std::string& pictureName) const {
+  if (outOfMemory_) throw std::bad_alloc();
+  if (failure_) throw *failure_;
+  if (encodingFailed_) throw Failure(FailureKind::CannotEncodePicture, pictureName);
 }
 
 }  // namespace dwg

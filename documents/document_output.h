@@ -2,18 +2,19 @@
 
 #include <QIODevice>
 #include <cstdint>
-#include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "scanner/byte_sink.h"
+#include "scanner/failure.h"
 
 namespace dwg {
 
 // A picture file's bytes on their way to a sink: gathered into large writes
 // and counted (a PDF names its objects by offset). What the sink throws is
 // kept, never thrown through Qt, which draws and encodes in between; later
-// bytes are dropped and Rethrow() throws it once the picture is done.
+// bytes are dropped and ThrowIfFailed() throws it once the picture is done.
 class DocumentOutput {
  public:
   explicit DocumentOutput(ByteSink& sink) : sink_(sink) {}
@@ -32,23 +33,24 @@ class DocumentOutput {
   void Flush();
   // Bytes written so far, those still gathered included.
   std::uint64_t Offset() const { return offset_; }
-  bool Failed() const { return failure_ != nullptr; }
+  bool Failed() const { return failure_ || outOfMemory_ || encodingFailed_; }
   // The writer could not encode what it was given (a compressor that would
   // not start): the picture fails as a failed write does.
-  void FailEncoding();
-  void Rethrow() const {
-    if (failure_) std::rethrow_exception(failure_);
-  }
+  void FailEncoding() { encodingFailed_ = true; }
+  // Once the picture is done: throws what writing it raised, std::bad_alloc
+  // where memory ran out, or "Cannot encode picture <pictureName>".
+  void ThrowIfFailed(const std::string& pictureName) const;
 
  private:
   ByteSink& sink_;
   std::string buffer_;
   std::uint64_t offset_ = 0;
-  std::exception_ptr failure_;
+  // What the sink raised: kept, as Qt's writers call us where nothing may
+  // be thrown, and thrown again once the picture is done.
+  std::optional<Failure> failure_;
+  bool outOfMemory_ = false;
+  bool encodingFailed_ = false;
 };
-
-// Thrown by Rethrow() for a picture its writer could not encode.
-struct PictureEncodingFailure {};
 
 // Qt's writers (the PNG encoder) writing into a DocumentOutput.
 class OutputDevice final : public QIODevice {

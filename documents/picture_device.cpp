@@ -79,14 +79,14 @@ QPaintDevice& PictureDevice::Device() {
   return image_;
 }
 
-bool PictureDevice::Finish() {
-  if (document_) return document_->Finish();
+void PictureDevice::Finish(const std::string& pictureName) {
+  if (document_) return document_->Finish(pictureName);
   DocumentOutput output(sink_);
   OutputDevice device(output);
   const bool encoded = Indexed(image_).save(&device, "PNG");
   output.Flush();
-  output.Rethrow();
-  return encoded;
+  output.ThrowIfFailed(pictureName);
+  if (!encoded) throw Failure(FailureKind::CannotEncodePicture, pictureName);
 }
 
 }  // namespace dwg

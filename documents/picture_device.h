@@ -34,9 +34,10 @@ class PictureDevice {
 
   QPaintDevice& Device();
   // Once every painter on the device has ended: writes the rest of the file.
-  // False when there is no picture to write (nothing was drawn, or the PNG
-  // could not be encoded); throws what the sink threw.
-  bool Finish();
+  // Throws "Cannot encode picture <pictureName>" when there is no picture to
+  // write (nothing was drawn, or it could not be encoded), and what the sink
+  // threw.
+  void Finish(const std::string& pictureName);
 
  private:
   ByteSink& sink_;

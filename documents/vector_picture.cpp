@@ -85,14 +85,10 @@ VectorPicture::~VectorPicture() = default;
 
 QPaintEngine* VectorPicture::paintEngine() const { return engine_.get(); }
 
-bool VectorPicture::Finish() {
+void VectorPicture::Finish(const std::string& pictureName) {
   engine_->Output().Flush();
-  try {
-    engine_->Output().Rethrow();
-  } catch (const PictureEncodingFailure&) {
-    return false;
-  }
-  return engine_->Ended();
+  engine_->Output().ThrowIfFailed(pictureName);
+  if (!engine_->Ended()) throw Failure(FailureKind::CannotEncodePicture, pictureName);
 }
 
 int VectorPicture::metric(PaintDeviceMetric metric) const {

@@ -2,6 +2,7 @@
 
 #include <QPaintDevice>
 #include <memory>
+#include <string>
 
 #include "scanner/byte_sink.h"
 
@@ -23,9 +24,10 @@ class VectorPicture final : public QPaintDevice {
   ~VectorPicture() override;
 
   QPaintEngine* paintEngine() const override;
-  // Once the painter has ended: whether a whole document was written.
-  // Throws what the sink threw.
-  bool Finish();
+  // Once the painter has ended: throws "Cannot encode picture
+  // <pictureName>" unless a whole document was written, and what the sink
+  // threw.
+  void Finish(const std::string& pictureName);
 
  protected:
   int metric(PaintDeviceMetric metric) const override;

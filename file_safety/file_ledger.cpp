@@ -47,12 +47,13 @@ bool FileLedger::HoldsFileNamedLocked(const std::string& fileName) const {
   return file && (files_.count(*file) != 0 || writes_.count(*file) != 0);
 }
 
-void FileLedger::ReplaceUnlessHeld(const std::string& target, const std::function<void()>& replace,
+bool FileLedger::ReplaceUnlessHeld(const std::string& target, const std::function<void()>& replace,
                                    const std::optional<FileStamp>& written) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  if (HoldsFileNamedLocked(target)) throw Held();
+  if (HoldsFileNamedLocked(target)) return false;
   replace();
   if (keepsWrites_ && written && written->inode != 0) writes_[*written] = currentJob;
+  return true;
 }
 
 FileLedger::JobScope::JobScope(std::size_t job) : previous_(std::exchange(currentJob, job)) {}

@@ -33,13 +33,11 @@ class FileLedger {
   // True when `fileName` leads, now, to a file the ledger holds.
   bool HoldsFileNamed(const std::string& fileName) const;
 
-  // Thrown by ReplaceUnlessHeld when the target is a file the ledger holds.
-  struct Held {};
   // Runs `replace` (a rename onto `target`) unless `target` is now a file the
-  // ledger holds, and records `written` (the file that takes its place) where
+  // ledger holds (then false, nothing done), and records `written` (the file that takes its place) where
   // the ledger keeps writes: one step for every worker of a batch, so that no
   // two of them ever both find a place free and both fill it.
-  void ReplaceUnlessHeld(const std::string& target, const std::function<void()>& replace,
+  [[nodiscard]] bool ReplaceUnlessHeld(const std::string& target, const std::function<void()>& replace,
                          const std::optional<FileStamp>& written);
   // While one lives, what the saves made on this thread write is noted as
   // job `job`'s (a batch's drawing; 0 is none).

@@ -47,7 +47,8 @@ class UniqueFd {
 // is a Stream write error at once, never found out later.
 class FdSink final : public ByteSink {
  public:
-  explicit FdSink(int fd) : fd_(fd) { buffer_.reserve(kBufferSize); }
+  // `fileName`: the save's, for its failures.
+  FdSink(int fd, const std::string& fileName) : fd_(fd), fileName_(fileName) { buffer_.reserve(kBufferSize); }
   void Attach(int fd) { fd_ = fd; }
 
   void Write(std::string_view bytes) override {
@@ -68,12 +69,13 @@ class FdSink final : public ByteSink {
     while (!bytes.empty()) {
       const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
       if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) throw StreamWriteError();
+      if (written <= 0) throw StreamWriteError(fileName_, written < 0 ? errno : 0);
       bytes.remove_prefix(static_cast<std::size_t>(written));
     }
   }
 
   int fd_;
+  std::string fileName_;
   std::string buffer_;
 };
 
@@ -143,15 +145,17 @@ namespace {
 // stands, never replaced.
 class DirectTarget final : public FileSave::Target {
  public:
-  DirectTarget(int fd, bool owned) : owned_(owned ? fd : -1), sink_(fd) {}
+  DirectTarget(int fd, bool owned, const std::string& fileName)
+      : owned_(owned ? fd : -1), fileName_(fileName), sink_(fd, fileName) {}
   ByteSink& Sink() override { return sink_; }
   void Commit() override {
     sink_.Flush();
-    if (owned_.get() >= 0 && !owned_.Close()) throw StreamWriteError();
+    if (owned_.get() >= 0 && !owned_.Close()) throw StreamWriteError(fileName_, errno);
   }
 
  private:
   UniqueFd owned_;
+  std::string fileName_;
   FdSink sink_;
 };
 
@@ -205,12 +209,12 @@ class ReplacingTarget final : public FileSave::Target {
         throw CannotCreateFile(fileName_);
       }
     }
-    if (::fdatasync(fd) != 0) throw StreamWriteError();
+    if (::fdatasync(fd) != 0) throw StreamWriteError(fileName_, errno);
     struct stat status {};
     const std::optional<FileStamp> written =
         ::fstat(fd, &status) == 0 ? std::optional<FileStamp>(FileStamp{status.st_dev, status.st_ino}) : std::nullopt;
     if (path_.empty() && CreateNamed(0, 0) != 0) throw CannotCreateFile(fileName_);
-    if (!fd_.Close()) throw StreamWriteError();
+    if (!fd_.Close()) throw StreamWriteError(fileName_, errno);
     const auto rename = [this] {
       SettleTemporary(path_, [this] {
         if (::rename(path_.c_str(), target_.c_str()) != 0) throw CannotCreateFile(fileName_);
@@ -220,11 +224,7 @@ class ReplacingTarget final : public FileSave::Target {
     if (!ledger_) {
       rename();
     } else {
-      try {
-        ledger_->ReplaceUnlessHeld(target_, rename, written);
-      } catch (const FileLedger::Held&) {
-        throw CannotCreateFile(fileName_);
-      }
+      if (!ledger_->ReplaceUnlessHeld(target_, rename, written)) throw CannotCreateFile(fileName_);
     }
     SyncFolder();
   }
@@ -263,7 +263,7 @@ class ReplacingTarget final : public FileSave::Target {
   void SyncFolder() const {
     const UniqueFd folder(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() >= 0 && ::fsync(folder.get()) != 0 && errno != EINVAL && errno != EROFS) {
-      throw CannotSyncFolder(fileName_);
+      throw CannotSyncFolder(fileName_, errno);
     }
   }
 
@@ -273,7 +273,7 @@ class ReplacingTarget final : public FileSave::Target {
   FileLedger* ledger_;
   std::optional<struct stat> previous_;
   std::string path_;  ///< the file's name; empty while it has none
-  FdSink sink_{-1};   ///< before the file: made (and its buffer with it) before there is a file to leave
+  FdSink sink_{-1, fileName_};  ///< before the file: made (and its buffer with it) before there is a file to leave
   UniqueFd fd_{-1};
   bool committed_ = false;
 };
@@ -333,11 +333,11 @@ SavePlace CheckedPlace(const std::string& fileName, FileLedger* ledger) {
 FileSave::FileSave(const std::string& fileName, FileLedger* ledger) {
   const SavePlace place = CheckedPlace(fileName, ledger);
   if (place.descriptor) {
-    target_ = std::make_unique<DirectTarget>(*place.descriptor, false);
+    target_ = std::make_unique<DirectTarget>(*place.descriptor, false, fileName);
   } else if (place.exists && !S_ISREG(place.previous.st_mode)) {  // a device, a FIFO: written where it stands
     const int fd = ::open(place.target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) throw CannotCreateFile(fileName);
-    target_ = std::make_unique<DirectTarget>(fd, true);
+    target_ = std::make_unique<DirectTarget>(fd, true, fileName);
   } else {
     target_ = std::make_unique<ReplacingTarget>(place.target, fileName, place.exists ? &place.previous : nullptr, ledger);
   }

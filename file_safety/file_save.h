@@ -8,25 +8,21 @@
 #include <string>
 
 #include "scanner/byte_sink.h"
-#include "scanner/command_error.h"
+#include "scanner/failure.h"
 
 namespace dwg {
 
 class FileLedger;
 
-inline CommandError CannotCreateFile(const std::string& name) {
-  return CommandError("Cannot create file " + name);
+// Writing `name` failed; the windows show it without the name, dwg2pads
+// with it (Message).
+inline Failure StreamWriteError(const std::string& name, int systemError) {
+  return {FailureKind::StreamWrite, name, systemError};
 }
-// Kept word for word as the windows show it; the converter adds the file's name.
-class StreamWriteFailure : public CommandError {
- public:
-  StreamWriteFailure() : CommandError("Stream write error") {}
-};
-inline StreamWriteFailure StreamWriteError() { return {}; }
 // The file is saved and in place, but its folder could not be put on the
 // disk: a crash now could bring back the old file.
-inline CommandError CannotSyncFolder(const std::string& name) {
-  return CommandError("Saved " + name + ", but its folder could not be synced");
+inline Failure CannotSyncFolder(const std::string& name, int systemError) {
+  return {FailureKind::CannotSyncFolder, name, systemError};
 }
 
 // Saves a file without ever leaving it half written: the content goes to a
@@ -44,7 +40,7 @@ inline CommandError CannotSyncFolder(const std::string& name) {
 // just before it would be replaced, and what is written joins the ledger when
 // the ledger keeps writes.
 //
-// Throws CommandError "Cannot create file <name>" when the name cannot be
+// Throws a Failure "Cannot create file <name>" when the name cannot be
 // written (missing folder, read-only file, a folder, a name too long, a file
 // the run must not replace), and "Stream write error" when writing fails, up
 // to the very last byte; the previous file then stays exactly as it was.

@@ -10,7 +10,7 @@
 #include <string>
 #include <type_traits>
 
-#include "scanner/command_error.h"
+#include "scanner/failure.h"
 
 namespace dwg {
 namespace {
@@ -73,7 +73,7 @@ void LinePieceSpool::ReadBack(const std::function<void(std::span<const LinePiece
       const ssize_t got = ::pread(fd_, into + have, count * sizeof(LinePiece) - have,
                                   static_cast<off_t>(done * sizeof(LinePiece) + have));
       if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) throw CommandError("Cannot read file " + TemporaryFolder() + "/(unnamed temporary file)");
+      if (got <= 0) throw CannotReadFile(TemporaryFolder() + "/(unnamed temporary file)", got < 0 ? errno : 0);
       have += static_cast<std::size_t>(got);
     }
     take(std::span<const LinePiece>(batch.data(), count));

@@ -20,7 +20,7 @@
 #include <map>
 #include <vector>
 
-#include "scanner/command_error.h"
+#include "scanner/failure.h"
 
 namespace dwg {
 namespace {
@@ -166,7 +166,7 @@ QByteArray FaceFile(const QRawFont& face) {
   if (files) FcFontSetDestroy(files);
   if (objects) FcObjectSetDestroy(objects);
   if (pattern) FcPatternDestroy(pattern);
-  if (found.isEmpty()) throw CommandError("Cannot load font " + family.toStdString() + ": " + failure);
+  if (found.isEmpty()) throw Failure::Saying(FailureKind::CannotLoadFont, "Cannot load font " + family.toStdString() + ": " + failure);
   return found;
 }
 
@@ -223,19 +223,19 @@ void PreparePlotFonts() {
       // No font installed: Qt's empty boxes, as always, unless it was the
       // descriptors that ran out while fontconfig read its configuration.
       const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-      if (probe < 0) throw CommandError(std::string("Cannot load fonts: ") + std::strerror(errno));
+      if (probe < 0) throw Failure::Saying(FailureKind::CannotLoadFont, std::string("Cannot load fonts: ") + std::strerror(errno));
       ::close(probe);
       return;
     }
     const char* family = faces.text.isEmpty() ? kTextFamily : kAxisFamily;
-    throw CommandError(std::string("Cannot load font ") + family + WhyNoFace(family));
+    throw Failure::Saying(FailureKind::CannotLoadFont, std::string("Cannot load font ") + family + WhyNoFace(family));
   }
   // The faces the plot's texts are drawn in (the text and axis fonts' own,
   // and those Qt takes characters they lack from), and their files.
   for (const QFont& font : {text, axis}) {
     const QRawFont own = QRawFont::fromFont(font);
     if (own.fontTable("head").isEmpty()) {
-      throw CommandError("Cannot load font " + own.familyName().toStdString() + ": not a TrueType or OpenType face");
+      throw Failure::Saying(FailureKind::CannotLoadFont, "Cannot load font " + own.familyName().toStdString() + ": not a TrueType or OpenType face");
     }
   }
   std::vector<QRawFont> used;
@@ -248,20 +248,20 @@ void PreparePlotFonts() {
   // Qt makes these faces from these bytes from now on, in place of their
   // files: a thread that makes one for itself opens no file.
   for (const QByteArray& file : files) {
-    if (QFontDatabase::addApplicationFontFromData(file) < 0) throw CommandError("Cannot load font from memory");
+    if (QFontDatabase::addApplicationFontFromData(file) < 0) throw Failure::Saying(FailureKind::CannotLoadFont, "Cannot load font from memory");
   }
   // Adding them emptied Qt's database (and its list of stand-ins): filled
   // again here, and the faces are still those found.
   if (QFontInfo(text).family() != faces.text || QFontInfo(axis).family() != faces.axis ||
       FacesOf({text, axis}, nullptr) != identities) {
-    throw CommandError("Cannot load font " + faces.text.toStdString() + " from memory");
+    throw Failure::Saying(FailureKind::CannotLoadFont, "Cannot load font " + faces.text.toStdString() + " from memory");
   }
   faces.textFixedPitch = QFontInfo(text).fixedPitch();
   // The whole sheet's text sizes, measured here once rather than on every
   // thread that draws.
   for (int pixels = 1; pixels <= kWholeSheetCells + 1; ++pixels) {
     const QFont font = TextFontOf(pixels);
-    if (QFontInfo(font).family() != faces.text) throw CommandError("Cannot load font " + faces.text.toStdString());
+    if (QFontInfo(font).family() != faces.text) throw Failure::Saying(FailureKind::CannotLoadFont, "Cannot load font " + faces.text.toStdString());
     faces.textHeights[static_cast<std::size_t>(pixels)] = QFontMetrics(font).height();
   }
   faces.prepared = true;
@@ -279,7 +279,7 @@ void RequirePlotFace(const QFont& font) {
   if (info.family() == expected && (!isText || info.fixedPitch() == faces.textFixedPitch)) return;
   std::string error = "Cannot load font " + expected.toStdString() + " at " + std::to_string(font.pixelSize()) + " pixels";
   if (!info.family().isEmpty() && info.family() != expected) error += " (" + info.family().toStdString() + " came instead)";
-  throw CommandError(error);
+  throw Failure::Saying(FailureKind::CannotLoadFont, error);
 }
 
 void WarmPlotFonts() {

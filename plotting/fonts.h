@@ -30,7 +30,7 @@ QFont TextFont(int cellHeight);
 // caches are per thread). The text font's whole-sheet sizes are measured
 // here once. Afterwards every thread's face for a plot font is checked
 // against the one found here: TextFont, AxisFont and RequirePlotFace throw
-// CommandError rather than draw in another face. Throws CommandError naming
+// a Failure rather than draw in another face. Throws a Failure naming
 // the cause when a face cannot be found or read. Where no font is installed
 // at all nothing changes: texts are Qt's empty boxes, as before.
 void PreparePlotFonts();
@@ -42,10 +42,10 @@ void PreparePlotFonts();
 // happen while memory is to spare (a zoomed view's larger sizes, and the
 // faces Qt falls back on for characters the plot's faces lack, are still
 // made as they come, from memory). Does nothing unless PreparePlotFonts found
-// the faces; throws CommandError as TextFont does.
+// the faces; throws a Failure as TextFont does.
 void WarmPlotFonts();
 
-// Throws CommandError when PreparePlotFonts found the plot's faces and
+// Throws a Failure when PreparePlotFonts found the plot's faces and
 // `font`, a plot font (a copy for a device included), is drawn on this
 // thread in another face. Does nothing for other fonts.
 void RequirePlotFace(const QFont& font);

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "scanner/command_error.h"
+#include "scanner/failure.h"
 
 namespace dwg {
 

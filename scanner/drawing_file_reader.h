@@ -23,7 +23,7 @@ struct FileStamp {
 // The file is closed when the reader goes away, on every path.
 class DrawingFileReader {
  public:
-  // Throws CommandError "Cannot open file <name>", also for anything but a
+  // Throws a Failure "Cannot open file <name>", also for anything but a
   // regular file (a FIFO would block, a device such as /dev/zero never ends).
   explicit DrawingFileReader(const std::string& fileName);
   // Reads bytes already in memory (kept by the caller) as if they were a file.

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "scanner/command_error.h"
+#include "scanner/failure.h"
 #include "scanner/drawing_file_reader.h"
 #include "scanner/record_decoder.h"
 #include "scanner/record_log_format.h"

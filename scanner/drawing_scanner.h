@@ -16,7 +16,7 @@ namespace dwg {
 // record's lines go to `log`, every decoded header and record to `listener`.
 //
 // Returns false, touching nothing, when the name names no file (empty, a
-// folder, or nothing there). Throws CommandError "Cannot open file <name>" when
+// folder, or nothing there). Throws a Failure "Cannot open file <name>" when
 // the file exists but cannot be opened or is not a regular file (a FIFO, a
 // socket, a device); by then the log is cleared and the listener told that a
 // scan started. Once the file is open, `opened` (when given) tells which file

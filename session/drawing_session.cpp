@@ -31,7 +31,7 @@ void DrawingSession::Scan(const std::string& fileName, ScanListener* display, co
   }
   log_.DrainInto(nullptr);  // the rest of the log; a failing write throws here
   if (opened) Opened(fileName, *opened);
-  if (!found) throw NoSuchDrawing(fileName);
+  if (!found) throw Failure(FailureKind::NoSuchDrawing, fileName);
 }
 
 void DrawingSession::Opened(const std::string& fileName, const FileStamp& file) {

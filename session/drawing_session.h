@@ -8,17 +8,10 @@
 #include "elements/decoded_elements.h"
 #include "report/report_builder.h"
 #include "scanner/byte_lines.h"
-#include "scanner/command_error.h"
+#include "scanner/failure.h"
 #include "scanner/drawing_scanner.h"
 
 namespace dwg {
-
-// A drawing name that names no file: the converter says so, a window says
-// nothing (a mistyped name in the open dialog).
-class NoSuchDrawing : public CommandError {
- public:
-  explicit NoSuchDrawing(const std::string& name) : CommandError("No such drawing file " + name) {}
-};
 
 // What a scan does with its outputs besides the report.
 struct ScanRoute {
@@ -42,7 +35,7 @@ class DrawingSession {
   // needs none (`route`): it writes them as they come, or only counts the
   // log's lines.
   //
-  // Every failure is an exception: NoSuchDrawing, touching nothing, when the
+  // Every failure is a Failure: NoSuchDrawing, touching nothing, when the
   // name names no file; otherwise the errors of ScanDrawingFile, with the
   // results of the scan so far kept. The drawing is recorded as the session's
   // (and protected from saves) only once it is open.

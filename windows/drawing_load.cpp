@@ -7,12 +7,6 @@
 #include <thread>
 
 namespace dwg {
-namespace {
-
-// Thrown from inside the scan to end it early; never leaves the worker.
-struct ScanCancelled {};
-
-}  // namespace
 
 // What the worker and the window share; the worker keeps it alive while it
 // runs, so the window may go away first.
@@ -44,7 +38,8 @@ class ProgressListener final : public ScanListener {
   void SheetDecoded(const SheetSize&) override { started_ = true; }
   void RecordEnded(const RecordExtent& extent, std::int32_t) override {
     bytes_.store(extent.offset + extent.length - extent.missingBytes, std::memory_order_relaxed);
-    if (cancel_.load(std::memory_order_relaxed)) throw ScanCancelled{};
+    // Ends the scan early; never leaves the worker.
+    if (cancel_.load(std::memory_order_relaxed)) throw Failure(FailureKind::Cancelled, {});
   }
 
  private:
@@ -124,9 +119,10 @@ void DrawingLoad::Start() {
       // The drawing keeps the elements: the session keeps a second store
       // only where there is no drawing.
       shared->session->Scan(shared->fileName, &display, {.keepElements = !shared->drawing});
-    } catch (const ScanCancelled&) {
-      shared->cancel = true;
-    } catch (...) {
+    } catch (const Failure& failure) {
+      if (failure.Kind() == FailureKind::Cancelled) shared->cancel = true;
+      else shared->error = std::current_exception();
+    } catch (...) {  // memory that ran out: carried to the window's thread
       shared->error = std::current_exception();
     }
     // The picture's painter belongs to this thread: put it down here.

@@ -19,7 +19,7 @@
 #include "file_safety/file_save.h"
 #include "windows/kicad_export.h"
 #include "windows/picture_export.h"
-#include "scanner/command_error.h"
+#include "scanner/failure.h"
 #include "plotting/fonts.h"
 #include "report/report_summary.h"
 #include "windows/drawing_window.h"
@@ -322,10 +322,13 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 void TForm1::RunCommand(const std::function<void()>& command) {
   try {
     command();
-  } catch (const NoSuchDrawing&) {
+  } catch (const Failure& failure) {
     // A name typed in the open dialog that names no file: nothing happens,
     // the drawing on show stays the one every save is kept off.
-  } catch (const std::exception& error) {
+    if (failure.Kind() == FailureKind::NoSuchDrawing) return;
+    errors_.Show(this, QString::fromStdString(build_.programName),
+                 QString::fromLocal8Bit(Message(failure, FailureReader::Window).c_str()) + QLatin1Char('.'));
+  } catch (const std::exception& error) {  // memory that ran out
     errors_.Show(this, QString::fromStdString(build_.programName),
                  QString::fromLocal8Bit(error.what()) + QLatin1Char('.'));
   }

@@ -3,7 +3,7 @@
 #include <QPainter>
 
 #include "file_safety/file_save.h"
-#include "scanner/command_error.h"
+#include "scanner/failure.h"
 #include "drawing/drawing_plot.h"
 #include "documents/picture_device.h"
 
@@ -12,7 +12,7 @@ namespace dwg {
 void ExportPicture(const DrawingModel& model, const std::optional<ViewRect>& view, const BuildSettings& build,
                    const std::string& fileName, FileLedger& ledger, int pixelRatio) {
   const std::optional<PictureFormat> format = PictureFormatOfName(fileName);
-  if (!format) throw CommandError("A picture's name ends in .png, .svg or .pdf: " + fileName);
+  if (!format) throw Failure::Saying(FailureKind::BadRequest, "A picture's name ends in .png, .svg or .pdf: " + fileName);
   SaveFile(fileName, [&](ByteSink& sink) {
     PictureDevice device(*format, build.paintBox.width, build.paintBox.height, sink,
                          *format == PictureFormat::Png ? std::max(pixelRatio, 1) : 1);
@@ -20,7 +20,7 @@ void ExportPicture(const DrawingModel& model, const std::optional<ViewRect>& vie
       SheetPlotter plotter(device.Device(), build.paintBox, PlotColours::Screen());
       PlotDrawing(model, view, plotter);
     }  // the plotter's painter ends here: the document is complete
-    if (!device.Finish()) throw CommandError("Cannot encode picture " + fileName);
+    device.Finish(fileName);
   }, &ledger);
 }
 
@@ -40,7 +40,7 @@ void PrintPicture(const DrawingModel& model, const std::optional<ViewRect>& view
   SheetPlotter plotter(printer, build.paintBox, PlotColours::Paper());
   plotter.Surface().SetTransform(fit);
   PlotDrawing(model, view, plotter);
-  if (!plotter.Surface().Painter().isActive()) throw CommandError("Cannot print");
+  if (!plotter.Surface().Painter().isActive()) throw Failure(FailureKind::CannotPrint, {});
   plotter.Surface().Release();
 }
 

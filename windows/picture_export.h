@@ -16,7 +16,7 @@ namespace dwg {
 // drawn by the same plotting code as the window, at the paint box's size.
 
 // The picture as PNG, SVG or PDF by the name's extension, saved through
-// SaveFile, never over a file `ledger` protects. Throws CommandError for
+// SaveFile, never over a file `ledger` protects. Throws a Failure for
 // another extension. A PNG has `pixelRatio` pixels per pixel, as a screen of
 // that ratio shows the window.
 void ExportPicture(const DrawingModel& model, const std::optional<ViewRect>& view, const BuildSettings& build,

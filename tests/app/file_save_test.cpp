@@ -10,7 +10,7 @@
 #include <csignal>
 #include <thread>
 
-#include "scanner/command_error.h"
+#include "scanner/failure.h"
 #include "file_safety/signal_cleanup.h"
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
@@ -27,7 +27,7 @@ class SaveFileTest : public ::testing::Test {
     try {
       SaveFile(path, [&](ByteSink& sink) { sink.Write(content); });
       return "";
-    } catch (const CommandError& error) {
+    } catch (const Failure& error) {
       return error.what();
     }
   }
@@ -70,11 +70,11 @@ TEST_F(SaveFileTest, AWriteThatFailsPartWayLeavesThePreviousFileWhole) {
   const std::string path = dir.Path("out.txt");
   test::WriteFileBytes(path, "previous");
   EXPECT_THROW(SaveFile(path,
-                        [](ByteSink& sink) {
+                        [&path](ByteSink& sink) {
                           sink.Write("half of it");
-                          throw StreamWriteError();
+                          throw StreamWriteError(path, ENOSPC);
                         }),
-               CommandError);
+               Failure);
   EXPECT_EQ(test::ReadFileBytes(path), "previous");
   EXPECT_EQ(EntriesInFolder(), 1u);
 }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "scanner/command_error.h"
+#include "scanner/failure.h"
 #include "support/drawing_bytes.h"
 #include "support/sample_drawings.h"
 #include "support/temp_dir.h"
@@ -178,7 +178,7 @@ TEST_F(ScanTest, AFileThatCannotBeOpenedRaisesCannotOpenAfterClearingTheLog) {
     try {
       ScanDrawingFile(name, TextAssembly::RawBytes, log, listener);
       ADD_FAILURE() << "no error for " << name;
-    } catch (const CommandError& error) {
+    } catch (const Failure& error) {
       EXPECT_EQ(error.what(), "Cannot open file " + name);
     }
     EXPECT_TRUE(log.empty());
@@ -205,7 +205,7 @@ TEST_F(ScanTest, ADrawingThatShrinksWhileReadCannotBeRead) {
     try {
       ScanDrawingFile(path, TextAssembly::RawBytes, log, truncating);
       ADD_FAILURE() << "a shrunk drawing was read as whole";
-    } catch (const CommandError& error) {
+    } catch (const Failure& error) {
       EXPECT_EQ(error.what(), "Cannot read file " + path);
     }
   }

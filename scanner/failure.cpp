@@ -1,0 +1,48 @@
+#include "scanner/failure.h"
+
+namespace dwg {
+namespace {
+
+// The words of each kind, as the windows show them: the one place they are
+// written.
+std::string Words(FailureKind kind, const std::string& path) {
+  switch (kind) {
+    case FailureKind::CannotOpenFile: return "Cannot open file " + path;
+    case FailureKind::CannotReadFile: return "Cannot read file " + path;
+    case FailureKind::NoSuchDrawing: return "No such drawing file " + path;
+    case FailureKind::CannotCreateFile: return "Cannot create file " + path;
+    case FailureKind::StreamWrite: return "Stream write error";
+    case FailureKind::CannotSyncFolder: return "Saved " + path + ", but its folder could not be synced";
+    case FailureKind::CannotCreateFolder: return "Cannot create folder " + path;
+    case FailureKind::CannotEncodePicture: return "Cannot encode picture " + path;
+    case FailureKind::CannotLoadFont: return "Cannot load fonts";
+    case FailureKind::CannotPrint: return "Cannot print";
+    case FailureKind::BadRequest: return "Cannot do that";
+    case FailureKind::Cancelled: return "Cancelled";
+  }
+  return "Failed";
+}
+
+}  // namespace
+
+Failure::Failure(FailureKind kind, std::string path, int systemError)
+    : std::runtime_error(Words(kind, path)), kind_(kind), path_(std::move(path)), systemError_(systemError) {}
+
+Failure::Failure(FailureKind kind, std::string path, int systemError, const std::string& text)
+    : std::runtime_error(text), kind_(kind), path_(std::move(path)), systemError_(systemError) {}
+
+Failure Failure::Saying(FailureKind kind, const std::string& detail) { return Failure(kind, {}, 0, detail); }
+
+std::string Message(const Failure& failure, FailureReader reader) {
+  if (failure.Kind() == FailureKind::StreamWrite && reader == FailureReader::Converter && !failure.Path().empty()) {
+    return std::string(failure.what()) + " in " + failure.Path();
+  }
+  return failure.what();
+}
+
+std::string Message(const std::exception& error, FailureReader reader) {
+  if (const auto* failure = dynamic_cast<const Failure*>(&error)) return Message(*failure, reader);
+  return error.what();
+}
+
+}  // namespace dwg
