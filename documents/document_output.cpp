@@ -14,19 +14,24 @@ constexpr std::size_t kGather = 1 << 16;
 
 void DocumentOutput::Write(std::string_view bytes) {
   offset_ += bytes.size();
-  if (failure_) return;
+  if (Failed()) return;
   buffer_.append(bytes);
   if (buffer_.size() >= kGather) Flush();
 }
 
 void DocumentOutput::Flush() {
-  if (!failure_ && !buffer_.empty()) {
+  if (!Failed() && !buffer_.empty()) {
     try {
       sink_.Write(buffer_);
     } catch (const Failure& failure) {
-      failure_ = failure;
+      try {
+        writeFailure_ = failure;  // its path is copied: that may need memory too
+        fault_ = Fault::Write;
+      } catch (const std::bad_alloc&) {
+        fault_ = Fault::OutOfMemory;
+      }
     } catch (const std::bad_alloc&) {
-      outOfMemory_ = true;
+      fault_ = Fault::OutOfMemory;
     }
   }
   buffer_.clear();
@@ -73,9 +78,12 @@ std::string Number(double value) {
 }
 
 void DocumentOutput::ThrowIfFailed(const std::string& pictureName) const {
-  if (outOfMemory_) throw std::bad_alloc();
-  if (failure_) throw *failure_;
-  if (encodingFailed_) throw Failure(FailureKind::CannotEncodePicture, pictureName);
+  switch (fault_) {
+    case Fault::None: return;
+    case Fault::Write: throw *writeFailure_;
+    case Fault::OutOfMemory: throw std::bad_alloc();
+    case Fault::Encoding: throw Failure(FailureKind::CannotEncodePicture, pictureName);
+  }
 }
 
 }  // namespace dwg

@@ -33,23 +33,27 @@ class DocumentOutput {
   void Flush();
   // Bytes written so far, those still gathered included.
   std::uint64_t Offset() const { return offset_; }
-  bool Failed() const { return failure_ || outOfMemory_ || encodingFailed_; }
+  bool Failed() const { return fault_ != Fault::None; }
   // The writer could not encode what it was given (a compressor that would
   // not start): the picture fails as a failed write does.
-  void FailEncoding() { encodingFailed_ = true; }
-  // Once the picture is done: throws what writing it raised, std::bad_alloc
-  // where memory ran out, or "Cannot encode picture <pictureName>".
+  void FailEncoding() {
+    if (fault_ == Fault::None) fault_ = Fault::Encoding;
+  }
+  // Once the picture is done: throws the first failure, what writing raised,
+  // std::bad_alloc where memory ran out, or "Cannot encode picture
+  // <pictureName>".
   void ThrowIfFailed(const std::string& pictureName) const;
 
  private:
   ByteSink& sink_;
   std::string buffer_;
   std::uint64_t offset_ = 0;
-  // What the sink raised: kept, as Qt's writers call us where nothing may
-  // be thrown, and thrown again once the picture is done.
-  std::optional<Failure> failure_;
-  bool outOfMemory_ = false;
-  bool encodingFailed_ = false;
+  // The first failure, after which nothing more is written: kept, as Qt's
+  // writers call us where nothing may be thrown, and thrown once the picture
+  // is done.
+  enum class Fault : std::uint8_t { None, Write, OutOfMemory, Encoding };
+  Fault fault_ = Fault::None;
+  std::optional<Failure> writeFailure_;  ///< with Fault::Write
 };
 
 // Qt's writers (the PNG encoder) writing into a DocumentOutput.

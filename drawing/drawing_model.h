@@ -84,6 +84,8 @@ class DrawingModel final : public ScanListener {
   std::optional<std::size_t> ElementAtLogLine(std::uint64_t logLine) const;
 
  private:
+  template <typename Add>
+  void Keep(Add&& add);
   void BuildIndex();
   double Distance(const DecodedElement& e, double x, double y) const;
 

@@ -37,8 +37,8 @@ void DecodedElements::AddComponent(const ComponentRecord& r, std::int32_t record
 void DecodedElements::AddText(const TextRecord& r, std::int32_t recordIndex) {
   DecodedElement e = ElementOf(r, recordIndex);
   e.text = TextPlace::At(texts_.size(), r.Text.size());
+  texts_ += r.Text;  // first: an element is never kept without its bytes
   elements_.push_back(e);
-  texts_ += r.Text;
 }
 
 void DecodedElements::Reserve(std::uint64_t fileBytes) {

@@ -356,11 +356,15 @@ void TForm1::ScanDrawingFile(const std::string& fileName) {
       Edit2->setText(QString::number(drawing->Model().Sheet().x));
       Edit3->setText(QString::number(drawing->Model().Sheet().y));
     }
+    // The drawing on show is the one kept: the drawing window's, or, without
+    // one, the main window's own.
     std::unique_ptr<ScannedDrawing> drawingBefore =
         drawingWindow_ ? drawingWindow_->Adopt(std::move(drawing)) : std::exchange(ownDrawing_, std::move(drawing));
+    std::unique_ptr<ScannedDrawing> ownBefore = drawingWindow_ ? std::move(ownDrawing_) : nullptr;
     ShowScanResults();
     // A million records take a while to free: not on the windows' time.
     LetGoInBackground(std::move(sessionBefore), std::move(drawingBefore));
+    if (ownBefore) LetGoInBackground(nullptr, std::move(ownBefore));
   }
   if (load.Error()) std::rethrow_exception(load.Error());
 }
@@ -512,8 +516,9 @@ void TForm1::SaveMemoText() {
 }
 
 const DecodedElements& TForm1::KeptElements() const {
+  if (ownDrawing_) return ownDrawing_->Model().Store();  // scanned before there was a drawing window
   if (drawingWindow_) return drawingWindow_->Model().Store();
-  return ownDrawing_ ? ownDrawing_->Model().Store() : session_->Elements();
+  return session_->Elements();
 }
 
 void TForm1::SavePadsFileCommand() {

@@ -91,8 +91,8 @@ class TForm1 : public QWidget {
   void FillTextBox();
   void SaveMemoText();
   void SavePadsFileCommand();
-  // The elements of the drawing on show: the drawing window's, or, without
-  // one, those the main window keeps.
+  // The elements of the last drawing scanned: the drawing window's, or those
+  // the main window kept when it had none.
   const DecodedElements& KeptElements() const;
   void ShowScanResults();  // the log in Memo1, the summary, the report
   void ShowLogLine(qulonglong line);
