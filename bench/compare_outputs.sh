@@ -1,7 +1,9 @@
 #!/bin/bash
 # Compares every output of two builds of dwg2pads over a corpus of drawings:
 # random records from fixed seeds, the sample, and the benchmarks' drawings.
-# Any difference is listed; the run fails if there is one.
+# Any difference is listed; the run fails if there is one. PNG files are
+# compared by their pixels (read by Pillow, an outside reader), as their
+# encoding may change while what every reader shows may not.
 #
 #   bench/compare_outputs.sh OLD_DWG2PADS NEW_DWG2PADS [MAKE_SAMPLE] [SEEDS]
 set -u
@@ -37,7 +39,14 @@ for drawing in "${drawings[@]}"; do
     done
     for output in p.txt p.log p.png p.svg p.pdf p.kicad_sch p.json messages; do
       compared=$((compared + 1))
-      if ! cmp -s "$work/old/$output" "$work/new/$output"; then
+      if [ "$output" = p.png ] && [ -s "$work/old/$output" ] && [ -s "$work/new/$output" ]; then
+        if ! /usr/bin/python3 -c 'import sys; from PIL import Image
+a, b = (Image.open(f).convert("RGB") for f in sys.argv[1:])
+sys.exit(a.size != b.size or a.tobytes() != b.tobytes())' "$work/old/$output" "$work/new/$output"; then
+          echo "differs: pixels of $output of $(basename "$drawing") with '${runs[r]}'"
+          differences=$((differences + 1))
+        fi
+      elif ! cmp -s "$work/old/$output" "$work/new/$output"; then
         echo "differs: $output of $(basename "$drawing") with '${runs[r]}'"
         differences=$((differences + 1))
       fi

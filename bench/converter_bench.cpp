@@ -1,11 +1,16 @@
 // Times dwg2pads over large drawings beside xxd over the same file, so the
 // figures read the same whatever the machine.
 //
-//   converter_bench [RECORDS[,RECORDS...] [DRAWINGS]]
+//   converter_bench [RECORDS[,RECORDS...] [DRAWINGS [KINDS]]]
 //
-// Each size (1,000,000 and 4,000,000 records by default) is a drawing of long
-// texts (LongTextDrawing); DRAWINGS (200) drawings of 3,000 records make the
-// batch. DWG2PADS in the environment times another build of the converter.
+// Each size (1,000,000 and 4,000,000 records by default) is timed on two
+// drawings: one of long texts (LongTextDrawing, "long") and one of every
+// shape the format allows (AnyShapeDrawing, "any": any byte, any slope, off
+// the sheet). DRAWINGS (200) drawings of 3,000 records make the batch: the
+// same drawing of the first kind, or, for "any", drawings of every sheet size
+// (none, small, the largest, ordinary), one seed each. KINDS ("long,any")
+// picks the drawings. DWG2PADS in the environment times another build of the
+// converter.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -85,10 +90,17 @@ int main(int argc, char** argv) {
     return t;
   };
 
-  for (const std::size_t records : sizes) {
+  const std::string kinds = argc > 3 ? argv[3] : "long,any";
+  const bool longKind = kinds.find("long") != std::string::npos, anyKind = kinds.find("any") != std::string::npos;
+  constexpr std::uint32_t kAnySeed = 3;  // an ordinary sheet
+  for (const std::size_t records : sizes)
+  for (const bool any : {false, true}) {
+    if (any ? !anyKind : !longKind) continue;
     const std::string drawing = dir.Path("large.dwg");
-    dwg::test::WriteFileBytes(drawing, dwg::test::LongTextDrawing(records));
-    std::printf("drawing: %zu records with long texts, %.1f MiB\n", records, MiB(drawing));
+    dwg::test::WriteFileBytes(drawing, any ? dwg::test::AnyShapeDrawing(kAnySeed, records)
+                                           : dwg::test::LongTextDrawing(records));
+    std::printf("drawing: %zu records %s, %.1f MiB\n", records, any ? "of any shape" : "with long texts",
+                MiB(drawing));
     const Timing xxd = TimeCommand("xxd " + drawing + " > " + dir.Path("large.hex"));
     std::printf("%-44s wall %6.3f s  cpu %6.3f s  peak %6.1f MiB\n", "xxd", xxd.wall, xxd.cpu, xxd.peakMiB);
     report("dwg2pads -o --log", converter + " -o " + dir.Path("a.txt") + " --log " + dir.Path("a.log") + " " + drawing,
@@ -111,20 +123,25 @@ int main(int argc, char** argv) {
 
   // A batch: 200 drawings of 3,000 records, against xxd over the same files.
   const std::size_t drawings = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 200;
-  std::filesystem::create_directory(dir.Path("batch"));
-  const std::string one = dwg::test::LargeDrawing(3000);
-  std::string names;
-  for (std::size_t i = 0; i < drawings; ++i) {
-    const std::string name = dir.Path("batch/d" + std::to_string(i) + ".dwg");
-    dwg::test::WriteFileBytes(name, one);
-    names += " " + name;
+  for (const bool any : {false, true}) {
+    if (any ? !anyKind : !longKind) continue;
+    const std::string folder = dir.Path(any ? "batch-any" : "batch");
+    std::filesystem::create_directory(folder);
+    const std::string one = dwg::test::LargeDrawing(3000);
+    std::string names;
+    for (std::size_t i = 0; i < drawings; ++i) {
+      const std::string name = folder + "/d" + std::to_string(i) + ".dwg";
+      dwg::test::WriteFileBytes(name, any ? dwg::test::AnyShapeDrawing(static_cast<std::uint32_t>(i + 1), 3000) : one);
+      names += " " + name;
+    }
+    std::printf("batch: %zu drawings of 3,000 records%s\n", drawings, any ? " of any shape, every sheet size" : "");
+    const Timing xxdBatch = TimeCommand("for f in" + names + "; do xxd \"$f\" > \"$f.hex\"; done");
+    std::printf("%-44s wall %6.3f s  cpu %6.3f s\n", "xxd over each", xxdBatch.wall, xxdBatch.cpu);
+    const std::string batch = converter + " -d " + folder + "/out --write pads,log,png";
+    const Timing j1 = report("dwg2pads -d --write pads,log,png -j 1", batch + " -j 1" + names, xxdBatch);
+    const Timing j2 = report("dwg2pads -d --write pads,log,png -j 2", batch + " -j 2" + names, xxdBatch);
+    std::printf("-j 2 takes %.2fx the wall time of -j 1\n", j2.wall / j1.wall);
+    std::filesystem::remove_all(folder);
   }
-  std::printf("batch: %zu drawings of 3,000 records\n", drawings);
-  const Timing xxdBatch = TimeCommand("for f in" + names + "; do xxd \"$f\" > \"$f.hex\"; done");
-  std::printf("%-44s wall %6.3f s  cpu %6.3f s\n", "xxd over each", xxdBatch.wall, xxdBatch.cpu);
-  const std::string batch = converter + " -d " + dir.Path("out") + " --write pads,log,png";
-  const Timing j1 = report("dwg2pads -d --write pads,log,png -j 1", batch + " -j 1" + names, xxdBatch);
-  const Timing j2 = report("dwg2pads -d --write pads,log,png -j 2", batch + " -j 2" + names, xxdBatch);
-  std::printf("-j 2 takes %.2fx the wall time of -j 1\n", j2.wall / j1.wall);
   return 0;
 }

@@ -3,44 +3,11 @@
 #include <algorithm>
 #include <new>
 
-#include "documents/document_output.h"
+#include "documents/png_encoder.h"
+#include "scanner/failure.h"
 #include "documents/vector_picture.h"
 
 namespace dwg {
-namespace {
-
-// The picture as an indexed image when it has at most 256 colours (a plot
-// has a handful): the same pixels, encoded ten times faster and smaller.
-// Otherwise the image itself.
-QImage Indexed(const QImage& image) {
-  QVector<QRgb> table;
-  QImage indexed(image.size(), QImage::Format_Indexed8);
-  if (indexed.isNull() && !image.isNull()) throw std::bad_alloc();  // Qt's way of saying it had no memory
-  QRgb last = 0;
-  uchar lastIndex = 0;
-  bool any = false;
-  for (int y = 0; y < image.height(); ++y) {
-    const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    uchar* out = indexed.scanLine(y);
-    for (int x = 0; x < image.width(); ++x) {
-      if (!any || in[x] != last) {
-        const auto found = std::find(table.cbegin(), table.cend(), in[x]);
-        if (found == table.cend()) {
-          if (table.size() == 256) return image;
-          table.push_back(in[x]);
-        }
-        last = in[x];
-        lastIndex = static_cast<uchar>(std::find(table.cbegin(), table.cend(), in[x]) - table.cbegin());
-        any = true;
-      }
-      out[x] = lastIndex;
-    }
-  }
-  indexed.setColorTable(table);
-  return indexed;
-}
-
-}  // namespace
 
 std::optional<PictureFormat> PictureFormatOfName(const std::string& fileName) {
   const std::size_t dot = fileName.rfind('.');
@@ -81,12 +48,8 @@ QPaintDevice& PictureDevice::Device() {
 
 void PictureDevice::Finish(const std::string& pictureName) {
   if (document_) return document_->Finish(pictureName);
-  DocumentOutput output(sink_);
-  OutputDevice device(output);
-  const bool encoded = Indexed(image_).save(&device, "PNG");
-  output.Flush();
-  output.ThrowIfFailed(pictureName);
-  if (!encoded) throw Failure(FailureKind::CannotEncodePicture, pictureName);
+  if (image_.isNull()) throw Failure(FailureKind::CannotEncodePicture, pictureName);
+  WritePng(image_, sink_, pictureName);
 }
 
 }  // namespace dwg

@@ -9,15 +9,16 @@
 namespace dwg {
 
 // Calls perRun(y, left, right) for each run [left, right) of white pixels in
-// row y of the first `width` x `height` pixels of `scratch`, top to bottom.
-// False as soon as a pixel is neither white nor black (a blend, which copying
-// could not repeat) or a run touches the edge of that area (the thing drawn
-// may not have fitted).
+// row y of `area` of `scratch`, top to bottom, counted from the area's top
+// left. False as soon as a pixel is neither white nor black (a blend, which
+// copying could not repeat) or a run touches the edge of the area (the thing
+// drawn may not have fitted).
 template <typename PerRun>
-bool ForEachDrawnRun(const QImage& scratch, int width, int height, PerRun&& perRun) {
+bool ForEachDrawnRun(const QImage& scratch, const QRect& area, PerRun&& perRun) {
   const QRgb white = 0xFFFFFFFF, black = 0xFF000000;
+  const int width = area.width(), height = area.height();
   for (int y = 0; y < height; ++y) {
-    const auto* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+    const auto* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(area.top() + y)) + area.left();
     for (int x = 0; x < width;) {
       if (row[x] == black) {
         ++x;
@@ -30,6 +31,12 @@ bool ForEachDrawnRun(const QImage& scratch, int width, int height, PerRun&& perR
     }
   }
   return true;
+}
+
+// The same over the first `width` x `height` pixels.
+template <typename PerRun>
+bool ForEachDrawnRun(const QImage& scratch, int width, int height, PerRun&& perRun) {
+  return ForEachDrawnRun(scratch, QRect(0, 0, width, height), std::forward<PerRun>(perRun));
 }
 
 }  // namespace dwg

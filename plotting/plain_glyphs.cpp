@@ -16,9 +16,16 @@ namespace {
 // Copied pixels are kept for fonts up to this size: a whole sheet's texts
 // and most zoomed views. Larger glyphs are few on screen, and large to keep.
 constexpr int kMaxCopiedSize = 64;
+// Up to this size a glyph's 64 fractions are drawn at once (an image of a
+// few MB at most); larger ones, one by one.
+constexpr int kMaxBatchedSize = 40;
 
 // A Shape's state.
 constexpr std::uint8_t kUnmade = 0, kMade = 1, kBlend = 2;
+
+// Where drawText's tabs stop: every 80 pixels from the line's start (its
+// text option's default).
+constexpr qreal kTabStop = 80;
 
 }  // namespace
 
@@ -44,7 +51,7 @@ PlainGlyphs* PlainGlyphs::Of(const QFont& font) {
 
 PlainGlyphs::~PlainGlyphs() = default;
 
-PlainGlyphs::PlainGlyphs(const QFont& font) : pixelSize_(font.pixelSize()) {
+PlainGlyphs::PlainGlyphs(const QFont& font) : font_(font), pixelSize_(font.pixelSize()) {
   if (!QFontInfo(font).fixedPitch()) return;
   raw_ = QRawFont::fromFont(font, QFontDatabase::Latin);
   if (!raw_.isValid()) return;
@@ -61,7 +68,9 @@ PlainGlyphs::PlainGlyphs(const QFont& font) : pixelSize_(font.pixelSize()) {
     if (indexes.size() != 1 || indexes[0] == 0) continue;  // not in this font: a fallback font would draw it
     if (metrics.horizontalAdvance(one) != advance) continue;
     glyphs_[static_cast<std::size_t>(code)] = indexes[0];
+    advances64_[static_cast<std::size_t>(code)] = advance64_;
   }
+  apart_[0] = Apart::No;  // no text holds it
   run_.setRawFont(raw_);
 }
 
@@ -92,6 +101,77 @@ int PlainGlyphs::Width(std::string_view line) const {
   return static_cast<int>((static_cast<std::int64_t>(line.size()) * advance64_ + 32) >> 6);
 }
 
+bool PlainGlyphs::DrawAnyByte(QPainter& painter, int x, int baseline, std::string_view line, const QRect& clip) {
+  if (advance64_ <= 0) return false;
+  for (const char c : line) {
+    const auto code = static_cast<unsigned char>(c);
+    if (glyphs_[code] == 0 && !DrawnApart(code)) return false;
+  }
+  return CopyPixels(painter, x, baseline, line, clip);
+}
+
+bool PlainGlyphs::DrawnApart(unsigned char code) {
+  if (apart_[code] != Apart::Unknown) return apart_[code] == Apart::Yes;
+  apart_[code] = Apart::No;
+  if (pixelSize_ > kMaxCopiedSize) return false;
+  const QString alone(QChar(static_cast<char16_t>(code)));
+  const qreal advance = code == '\t' ? kTabStop : QFontMetricsF(font_).horizontalAdvance(alone);
+  const auto measured64 = static_cast<std::int32_t>(std::lround(advance * 64));
+  if (measured64 != advance * 64 || measured64 < 0) return false;
+  // The font metrics measure some characters otherwise than drawText places
+  // them (they end a string at U+009C): the advance of the font's other
+  // characters is tried too.
+  for (const std::int32_t advance64 : {measured64, advance64_}) {
+    advances64_[code] = advance64;
+    if (DrawnAsPieces(code)) {
+      apart_[code] = Apart::Yes;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether drawText draws `code` between plain characters and beside itself,
+// at a fraction of a pixel, as its characters drawn one by one, each
+// advances64_ on (or at its tab stop), or Qt draws it with its neighbours.
+bool PlainGlyphs::DrawnAsPieces(unsigned char code) {
+  const QString alone(QChar(static_cast<char16_t>(code)));
+  const QString plain = QStringLiteral("Mi");
+  const QString text = plain + alone + alone + plain + alone + plain;
+  const int margin = pixelSize_ + 4;
+  const int width = 2 * margin + static_cast<int>((text.size() * std::max(advances64_[code], advance64_)) >> 6) + 1;
+  const std::int64_t start = std::llround((margin + 0.375) * 64);
+  const int height = 4 * margin, baseline = 2 * margin;
+  DrawOnScratch(text, static_cast<qreal>(start) / 64, baseline, width, height);
+  const QImage whole = scratch_.copy(0, 0, width, height);
+  QImage pieces(width, height, QImage::Format_RGB32);
+  pieces.fill(Qt::black);
+  std::int64_t position = start;
+  for (const QChar c : text) {
+    DrawOnScratch(QString(c), static_cast<qreal>(position) / 64, baseline, width, height);
+    for (int y = 0; y < height; ++y) {
+      const auto* from = reinterpret_cast<const QRgb*>(scratch_.constScanLine(y));
+      auto* to = reinterpret_cast<QRgb*>(pieces.scanLine(y));
+      for (int i = 0; i < width; ++i) {
+        if (from[i] != 0xFF000000) to[i] = from[i];
+      }
+    }
+    position = After(position, static_cast<unsigned char>(c.unicode()), start);
+  }
+  return pieces == whole;
+}
+
+void PlainGlyphs::DrawOnScratch(const QString& text, qreal x, int baseline, int width, int height) {
+  if (scratch_.width() < width || scratch_.height() < height) scratch_ = QImage(width, height, QImage::Format_RGB32);
+  scratch_.fill(Qt::black);
+  QPainter painter(&scratch_);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setRenderHint(QPainter::TextAntialiasing, false);
+  painter.setPen(QPen(Qt::white, 1));
+  painter.setFont(font_);
+  painter.drawText(QPointF(x, baseline), text);
+}
+
 bool PlainGlyphs::CopyPixels(QPainter& painter, int x, int baseline, std::string_view line, const QRect& clip) {
   QPaintDevice* device = painter.device();
   if (pixelSize_ > kMaxCopiedSize || device->devType() != QInternal::Image) return false;
@@ -109,20 +189,18 @@ bool PlainGlyphs::CopyPixels(QPainter& painter, int x, int baseline, std::string
   const std::int64_t start = std::int64_t{x} * 64;
   // The glyphs that can reach the cut: every later one lies past it.
   std::size_t shown = 0;
-  while (shown < line.size() && ((start + static_cast<std::int64_t>(shown) * advance64_) >> 6) - (pixelSize_ + 4) < cutRight) {
-    ++shown;
-  }
-  for (std::size_t i = 0; i < shown; ++i) {  // all copyable, or Qt draws the whole text
-    const std::int64_t position = start + static_cast<std::int64_t>(i) * advance64_;
-    if (!ShapeOf(static_cast<unsigned char>(line[i]), static_cast<std::size_t>(position & 63))) return false;
+  for (std::int64_t position = start; shown < line.size() && (position >> 6) - (pixelSize_ + 4) < cutRight; ++shown) {
+    const auto code = static_cast<unsigned char>(line[shown]);
+    if (!ShapeOf(code, static_cast<std::size_t>(position & 63))) return false;  // all copyable, or Qt draws the text
+    position = After(position, code, start);
   }
   // A glyph's pixels go in whole where its box lies inside the cut (nearly
   // always), run by run cut to it otherwise.
   const QRgb rgb = colour.rgb();
   const qsizetype bytesPerLine = image.bytesPerLine();
   uchar* bits = image.bits();
-  for (std::size_t i = 0; i < shown; ++i) {
-    const std::int64_t position = start + static_cast<std::int64_t>(i) * advance64_;
+  std::int64_t position = start;
+  for (std::size_t i = 0; i < shown; position = After(position, static_cast<unsigned char>(line[i]), start), ++i) {
     const std::int64_t pixel = position >> 6;  // floor, as Qt places a glyph
     const Shape& shape = (*pixels_[static_cast<unsigned char>(line[i])])[static_cast<std::size_t>(position & 63)];
     const Run* runs = runs_.data() + shape.first;
@@ -151,6 +229,7 @@ bool PlainGlyphs::CopyPixels(QPainter& painter, int x, int baseline, std::string
 const PlainGlyphs::Shape* PlainGlyphs::ShapeOf(unsigned char code, std::size_t fraction) {
   if (!pixels_[code]) pixels_[code] = std::make_unique<Fractions>();
   Shape& shape = (*pixels_[code])[fraction];
+  if (shape.state == kUnmade && pixelSize_ <= kMaxBatchedSize) DrawnAtEveryFraction(code);
   if (shape.state == kUnmade) {
     const std::size_t before = runs_.size();
     if (DrawnAlone(code, fraction, shape)) {
@@ -164,18 +243,96 @@ const PlainGlyphs::Shape* PlainGlyphs::ShapeOf(unsigned char code, std::size_t f
   return shape.state == kMade ? &shape : nullptr;
 }
 
+// Draws the glyph at each of the 64 fractions at once, each in a cell of
+// its own as DrawnAlone would draw it alone, and keeps what each set: one
+// painter and one clearing for all of them, where Qt's set-up per glyph
+// would cost more than the drawing.
+void PlainGlyphs::DrawnAtEveryFraction(unsigned char code) {
+  const int margin = pixelSize_ + 4;
+  const int cellWidth = 2 * margin + std::max(advance64_, advances64_[code]) / 64 + 1;
+  const int cellHeight = 4 * margin;
+  constexpr int kColumns = 8;
+  const int width = kColumns * cellWidth, height = 64 / kColumns * cellHeight;
+  if (scratch_.width() < width || scratch_.height() < height) {
+    scratch_ = QImage(std::max(width, scratch_.width()), std::max(height, scratch_.height()), QImage::Format_RGB32);
+  }
+  scratch_.fill(Qt::black);
+  const auto cellOf = [&](std::size_t fraction) {
+    return QRect(static_cast<int>(fraction % kColumns) * cellWidth, static_cast<int>(fraction / kColumns) * cellHeight,
+                 cellWidth, cellHeight);
+  };
+  {
+    QPainter painter(&scratch_);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    painter.setPen(QPen(Qt::white, 1));
+    if (glyphs_[code] == 0) {  // not plain: as drawText draws it alone
+      painter.setFont(font_);
+      const QString alone(QChar(static_cast<char16_t>(code)));
+      for (std::size_t fraction = 0; fraction < 64; ++fraction) {
+        const QRect cell = cellOf(fraction);
+        painter.drawText(QPointF(cell.left() + margin + static_cast<qreal>(fraction) / 64, cell.top() + 2 * margin),
+                         alone);
+      }
+    } else {
+      QList<quint32> indexes(64, glyphs_[code]);
+      QList<QPointF> positions;
+      for (std::size_t fraction = 0; fraction < 64; ++fraction) {
+        const QRect cell = cellOf(fraction);
+        positions.append(
+            QPointF(cell.left() + margin + static_cast<double>(fraction) / 64, cell.top() + 2 * margin));
+      }
+      QGlyphRun run;
+      run.setRawFont(raw_);
+      run.setGlyphIndexes(indexes);
+      run.setPositions(positions);
+      painter.drawGlyphRun(QPointF(0, 0), run);
+    }
+  }
+  for (std::size_t fraction = 0; fraction < 64; ++fraction) {
+    Shape& shape = (*pixels_[code])[fraction];
+    const std::size_t before = runs_.size();
+    shape = Shape{};
+    shape.first = static_cast<std::uint32_t>(before);
+    const bool made = ForEachDrawnRun(scratch_, cellOf(fraction), [&](int y, int left, int right) {
+      AddRun(shape, y - 2 * margin, left - margin, right - margin);
+    });
+    if (made) {
+      shape.state = kMade;
+    } else {
+      runs_.resize(before);
+      shape = Shape{};
+      shape.state = kBlend;
+    }
+  }
+}
+
+void PlainGlyphs::AddRun(Shape& shape, int dy, int left, int right) {
+  const Run run{static_cast<std::int16_t>(dy), static_cast<std::int16_t>(left), static_cast<std::int16_t>(right)};
+  if (shape.count == 0) shape.top = run.dy, shape.left = run.left, shape.right = run.right;
+  shape.top = std::min(shape.top, run.dy);
+  shape.bottom = static_cast<std::int16_t>(run.dy + 1);
+  shape.left = std::min(shape.left, run.left);
+  shape.right = std::max(shape.right, run.right);
+  runs_.push_back(run);
+  ++shape.count;
+}
+
 // Draws the glyph alone at the fraction, in white on black with the plot's
 // painter settings, with room around it, and keeps what it set. False when a
 // pixel is neither white nor black (a blend, which copying could not repeat)
 // or the glyph reaches the edge of its room.
 bool PlainGlyphs::DrawnAlone(unsigned char code, std::size_t fraction, Shape& shape) {
   const int margin = pixelSize_ + 4;
-  const int width = 2 * margin + advance64_ / 64 + 1;
+  const int width = 2 * margin + std::max(advance64_, advances64_[code]) / 64 + 1;
   const int height = 4 * margin;
   const int origin = margin, baseline = 2 * margin;
-  if (scratch_.width() < width || scratch_.height() < height) scratch_ = QImage(width, height, QImage::Format_RGB32);
-  scratch_.fill(Qt::black);
-  {
+  if (glyphs_[code] == 0) {  // not plain: as drawText draws it alone
+    DrawOnScratch(QString(QChar(static_cast<char16_t>(code))), origin + static_cast<qreal>(fraction) / 64, baseline,
+                  width, height);
+  } else {
+    if (scratch_.width() < width || scratch_.height() < height) scratch_ = QImage(width, height, QImage::Format_RGB32);
+    scratch_.fill(Qt::black);
     QPainter painter(&scratch_);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, false);
@@ -188,15 +345,7 @@ bool PlainGlyphs::DrawnAlone(unsigned char code, std::size_t fraction, Shape& sh
   }
   shape.first = static_cast<std::uint32_t>(runs_.size());
   return ForEachDrawnRun(scratch_, width, height, [&](int y, int left, int right) {
-    const Run run{static_cast<std::int16_t>(y - baseline), static_cast<std::int16_t>(left - origin),
-                  static_cast<std::int16_t>(right - origin)};
-    if (shape.count == 0) shape.top = run.dy, shape.left = run.left, shape.right = run.right;
-    shape.top = std::min(shape.top, run.dy);
-    shape.bottom = static_cast<std::int16_t>(run.dy + 1);
-    shape.left = std::min(shape.left, run.left);
-    shape.right = std::max(shape.right, run.right);
-    runs_.push_back(run);
-    ++shape.count;
+    AddRun(shape, y - baseline, left - origin, right - origin);
   });
 }
 

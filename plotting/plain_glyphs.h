@@ -45,6 +45,16 @@ class PlainGlyphs {
   // control, a tab, a soft hyphen, one the font lacks): the caller draws it
   // as usual.
   bool Draw(QPainter& painter, int x, int baseline, std::string_view line, const QRect& clip);
+  // Draws a line that Draw leaves to drawText (control bytes, characters
+  // the font lacks) as drawText draws it, where its pixels can be copied:
+  // each character as Qt draws it alone, kept per fraction of a pixel, an
+  // advance of its own apart. Qt draws such a line character by character:
+  // each control is a box or nothing, each missing character comes from a
+  // fallback face, none of them touching the others (tried once per
+  // character and face). False, having drawn nothing, where that is not so
+  // (a tab, whose width depends on where it stands; a device whose pixels
+  // are not ours to copy).
+  bool DrawAnyByte(QPainter& painter, int x, int baseline, std::string_view line, const QRect& clip);
   // QFontMetrics::horizontalAdvance of the line, or -1 when it holds a
   // character without a plain glyph: the width a text's box is measured by.
   int Width(std::string_view line) const;
@@ -63,15 +73,40 @@ class PlainGlyphs {
 
   explicit PlainGlyphs(const QFont& font);
   bool CopyPixels(QPainter& painter, int x, int baseline, std::string_view line, const QRect& clip);
+  // Whether Qt draws `code` as it draws it alone, whatever stands around it
+  // (tried once); its advance is then advances64_[code].
+  bool DrawnApart(unsigned char code);
+  bool DrawnAsPieces(unsigned char code);
+  // Where the character after `code`, standing at `position`, stands, in
+  // 64ths of a pixel: an advance on, or, after a tab, at the tab stop after
+  // the tab's place from the line's `start` rounded to a whole pixel (as Qt
+  // rounds it: a tab a fraction of a pixel before a stop goes to the next).
+  std::int64_t After(std::int64_t position, unsigned char code, std::int64_t start) const {
+    if (code != '\t') return position + advances64_[code];
+    const std::int64_t stop = advances64_['\t'];
+    const std::int64_t rounded = (position - start + 32) & ~std::int64_t{63};
+    return start + (rounded / stop + 1) * stop;
+  }
+  // Draws `text` as drawText does, white on black, on the scratch image at
+  // (x, baseline); the image is cleared first.
+  void DrawOnScratch(const QString& text, qreal x, int baseline, int width, int height);
   // The glyph's pixels at that fraction, drawn by Qt at first use; null when
   // they cannot be copied.
   const Shape* ShapeOf(unsigned char code, std::size_t fraction);
   bool DrawnAlone(unsigned char code, std::size_t fraction, Shape& shape);
+  void DrawnAtEveryFraction(unsigned char code);
+  void AddRun(Shape& shape, int dy, int left, int right);
 
+  QFont font_;
   QRawFont raw_;
   int pixelSize_ = 0;
   std::int32_t advance64_ = 0;  ///< the advance in 64ths of a pixel, as Qt's positions have it
   std::array<quint32, 256> glyphs_{};  ///< by Latin-1 code; 0 where the character is not plain
+  // By Latin-1 code, for the others: unknown until first met, then whether
+  // Qt draws it apart from its neighbours, and its advance in 64ths.
+  enum class Apart : std::uint8_t { Unknown, Yes, No };
+  std::array<Apart, 256> apart_{};
+  std::array<std::int32_t, 256> advances64_{};
   std::array<std::unique_ptr<Fractions>, 256> pixels_;  ///< made at first use
   std::vector<Run> runs_;  ///< of every shape made
   QImage scratch_;         ///< where a glyph is drawn alone

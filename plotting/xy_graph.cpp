@@ -218,7 +218,10 @@ void XyGraph::PlotText(const QColor& colour, std::string_view text, float x, flo
   const QRect clip = zoomed ? inside : QRect(0, 0, surfaceWidth_, surfaceHeight_);
   ForEachLine(text, [&](std::string_view line, int j) {
     const int left = anchor.x + 3, baseline = anchor.y + j * step + ascent;
-    if (glyphs && glyphs->Draw(painter, left, baseline, line, clip)) return;
+    if (glyphs && (glyphs->Draw(painter, left, baseline, line, clip) ||
+                   (raster && glyphs->DrawAnyByte(painter, left, baseline, line, clip)))) {
+      return;
+    }
     Painter().drawText(left, baseline, raster ? Latin1(line) : DocumentText(Latin1(line)));  // with its font
   });
   if (zoomed) painter.setClipping(false);

@@ -132,4 +132,65 @@ std::string RandomDrawing(std::uint32_t seed, std::size_t records) {
   return drawing.Bytes();
 }
 
+std::string AnyShapeDrawing(std::uint32_t seed, std::size_t records) {
+  std::mt19937 random(seed);
+  const auto next = [&](std::uint32_t below) { return static_cast<std::int32_t>(random() % below); };
+  std::uint16_t sheetX = 0, sheetY = 0;
+  switch (seed % 5) {
+    case 0: break;  // no sheet
+    case 1: sheetX = static_cast<std::uint16_t>(1 + next(60)), sheetY = static_cast<std::uint16_t>(1 + next(60)); break;
+    case 2: sheetX = sheetY = 65535; break;
+    default:
+      sheetX = static_cast<std::uint16_t>(500 + next(9500));
+      sheetY = static_cast<std::uint16_t>(500 + next(9500));
+  }
+  DrawingBytes drawing;
+  drawing.Header(sheetX, sheetY);
+  // Mostly on the sheet, one in eight anywhere a coordinate reaches.
+  const auto place = [&](std::uint16_t side) {
+    return static_cast<std::int16_t>(next(8) == 0 ? next(65536) - 32768 : next(side + 1u));
+  };
+  // Mostly short, some across the sheet, a few as long as a coordinate reaches.
+  const auto length = [&](std::uint16_t side) {
+    const int kind = next(16);
+    if (kind == 0) return static_cast<std::int16_t>(next(65536) - 32768);
+    const std::int32_t reach = kind < 4 ? side + 1 : 200;
+    return static_cast<std::int16_t>(next(2 * static_cast<std::uint32_t>(reach) + 1) - reach);
+  };
+  std::vector<std::uint8_t> extra;
+  std::string text;
+  for (std::size_t i = 0; i < records; ++i) {
+    switch (next(8)) {
+      case 0:
+      case 1:
+      case 2:
+        drawing.Line(place(sheetX), place(sheetY), length(sheetX), length(sheetY),
+                     static_cast<std::uint8_t>(next(256)));
+        break;
+      case 3: {
+        extra.resize(16 * static_cast<std::size_t>(next(4)));
+        for (std::uint8_t& byte : extra) byte = static_cast<std::uint8_t>(next(256));
+        drawing.Component(place(sheetX), place(sheetY), length(sheetX), length(sheetY),
+                          static_cast<std::int16_t>(next(65536) - 32768),
+                          static_cast<std::uint8_t>(1 + extra.size() / 16), extra);
+        break;
+      }
+      case 4:
+      case 5:
+      case 6: {
+        const int kind = next(20);
+        const int characters = kind < 14 ? next(25) : kind < 19 ? 25 + next(56) : 81 + next(220);
+        text.clear();
+        for (int k = 0; k < characters; ++k) text.push_back(static_cast<char>(1 + next(255)));
+        drawing.Text(place(sheetX), place(sheetY), static_cast<std::uint8_t>(next(256)), text);
+        break;
+      }
+      default:
+        drawing.Other(static_cast<std::uint8_t>(4 + next(252)), place(sheetX), place(sheetY), length(sheetX),
+                      length(sheetY));
+    }
+  }
+  return drawing.Bytes();
+}
+
 }  // namespace dwg::test

@@ -26,6 +26,12 @@ std::string DiagonalLinesDrawing(std::size_t lines);
 // on the sheet, texts of any bytes) from a fixed seed: the same bytes on
 // every machine, for comparing pictures across changes.
 std::string RandomDrawing(std::uint32_t seed, std::size_t records);
+// Every shape the format allows, for the benchmarks: texts of any byte from 1
+// to 255, every height and both rotations, 0 to 300 characters; lines of
+// every direction and length; outlines of every size with extra blocks;
+// records of other kinds; places far off the sheet. The sheet by the seed:
+// none (0), small, the largest (65535), or of an ordinary size.
+std::string AnyShapeDrawing(std::uint32_t seed, std::size_t records);
 
 // A small schematic to open at once: component outlines, wires between them,
 // labels and at least one record of each kind.

@@ -83,6 +83,63 @@ TEST(PlainGlyphs, DrawEveryPixelAsDrawTextDoes) {
   EXPECT_GT(plainTexts, 1000);  // most texts went the plain way
 }
 
+// Lines of any byte from 1 to 255, tabs and all, through DrawAnyByte where
+// Draw leaves them.
+QImage DrawnAnyByte(const QFont& font, const std::vector<Placed>& texts, const QColor& colour, bool copied,
+                    const std::optional<QRect>& clip, int* copiedCount) {
+  QImage image(300, 120, QImage::Format_RGB32);
+  image.fill(QColor(20, 40, 60));
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setRenderHint(QPainter::TextAntialiasing, false);
+  painter.setPen(QPen(colour, 2));
+  painter.setFont(font);
+  if (clip) painter.setClipRect(*clip);
+  PlainGlyphs* glyphs = PlainGlyphs::Of(font);
+  for (const Placed& text : texts) {
+    const std::string bytes = text.line.toLatin1().toStdString();
+    const QRect cut = clip.value_or(image.rect());
+    if (copied && glyphs && !glyphs->Draw(painter, text.x, text.baseline, bytes, cut) &&
+        glyphs->DrawAnyByte(painter, text.x, text.baseline, bytes, cut)) {
+      ++*copiedCount;
+      continue;
+    }
+    if (copied && glyphs && glyphs->Draw(painter, text.x, text.baseline, bytes, cut)) continue;
+    painter.drawText(text.x, text.baseline, text.line);
+  }
+  return image;
+}
+
+TEST(PlainGlyphs, LinesOfAnyByteAreDrawnAsDrawTextDrawsThem) {
+  std::mt19937 random(13);
+  int copied = 0;
+  for (int cell = 1; cell <= 72; cell += cell < 40 ? 1 : 8) {
+    SCOPED_TRACE(cell);
+    const QFont font = TextFont(cell);
+    std::vector<Placed> texts;
+    QString all;  // every byte once, a tab among them
+    for (int code = 1; code <= 0xFF; ++code) all += QChar(static_cast<char16_t>(code));
+    texts.push_back({-5, 20, all.left(0x7F)});
+    texts.push_back({3, 60, all.mid(0x7F)});
+    for (int i = 0; i < 60; ++i) {  // anywhere, past each edge too; tabs, controls and missing characters
+      QString line;
+      for (int k = static_cast<int>(random() % 40); k > 0; --k) {
+        const unsigned code = random() % 6 == 0 ? '\t' : 1 + random() % 255;
+        line += QChar(static_cast<char16_t>(code));
+      }
+      texts.push_back({static_cast<int>(random() % 360) - 40, static_cast<int>(random() % 180) - 30, line});
+    }
+    for (const std::optional<QRect>& clip : {std::optional<QRect>(), std::optional<QRect>(QRect(17, 9, 200, 77))}) {
+      for (const QColor& colour : {QColor(Qt::white), QColor(0, 200, 255)}) {
+        const QImage expected = DrawnAnyByte(font, texts, colour, false, clip, &copied);
+        const QImage drawn = DrawnAnyByte(font, texts, colour, true, clip, &copied);
+        ASSERT_TRUE(drawn == expected) << "clip " << clip.has_value();
+      }
+    }
+  }
+  EXPECT_GT(copied, 4000);  // most lines with other bytes were copied too
+}
+
 TEST(PlainGlyphs, MeasureLinesAsTheFontMetricsDo) {
   std::mt19937 random(12);
   QImage image(10, 10, QImage::Format_RGB32);
