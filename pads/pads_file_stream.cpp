@@ -21,7 +21,7 @@ void PadsFileStream::ComponentDecoded(const ComponentRecord& record, std::int32_
 }
 
 void PadsFileStream::TextDecoded(const TextRecord& record, std::int32_t recordIndex) {
-  AppendTextItemText(TextItemOf(ElementOf(record, recordIndex), sheetSizeY_), PadsText(record.Text), buffer_);
+  AppendTextItemText(TextItemOf(ElementOf(record, recordIndex), sheetSizeY_), record.Text, buffer_);
   WriteIfFull();
 }
 

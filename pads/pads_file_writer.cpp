@@ -37,7 +37,7 @@ void WritePadsFile(const DecodedElements& elements, ByteSink& sink) {
   WritePadsFileStart(sink);
   Stream(elements, sink, [&](const DecodedElement& e, std::string& out) {
     if (e.kind == ElementKind::Text) {
-      AppendTextItemText(TextItemOf(e, sheetSizeY), PadsText(std::string(elements.Text(e))), out);
+      AppendTextItemText(TextItemOf(e, sheetSizeY), elements.Text(e), out);
     }
   });
   WritePadsLinesHeading(sink);

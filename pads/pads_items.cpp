@@ -48,8 +48,16 @@ void AppendTextItemText(const TextItem& t, std::string_view text, std::string& o
   LineText position;
   position << t.x << " " << t.y << " " << t.rotation << " 0 " << t.height << " 10" << kLineEnd;
   position.AppendTo(out);
+  const std::size_t at = out.size();
   out.append(text);
+  ReplaceLineBreaks(out, at);
   out.append(kLineEnd);
+}
+
+void ReplaceLineBreaks(std::string& text, std::size_t from) {
+  for (std::size_t at = text.find_first_of("\r\n", from); at != std::string::npos; at = text.find_first_of("\r\n", at + 1)) {
+    text[at] = '?';
+  }
 }
 
 }  // namespace dwg

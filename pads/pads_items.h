@@ -28,8 +28,14 @@ struct TextItem {
 // Appends the piece's lines (4 or 7), each followed by CR LF: the one place
 // they are formatted.
 void AppendPieceText(const LinePiece& piece, std::string& out);
-// Appends a text item's two lines, its position and `text` as the PADS file
-// holds it, each followed by CR LF: the one place they are formatted.
+// Appends a text item's two lines, its position and `text` (a text's bytes)
+// as the PADS file holds it, each followed by CR LF: the one place they are
+// formatted.
 void AppendTextItemText(const TextItem& item, std::string_view text, std::string& out);
+
+// Writes the CR and LF bytes of `text` from `from` on as "?": a line break
+// there would split the item and let a drawing's text forge lines of the
+// PADS file. The one place the rule is kept (PadsText, AppendTextItemText).
+void ReplaceLineBreaks(std::string& text, std::size_t from = 0);
 
 }  // namespace dwg

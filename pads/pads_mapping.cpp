@@ -21,7 +21,7 @@ TextItem TextItemOf(const DecodedElement& e, std::int32_t sheetSizeY) {
 }
 
 std::string PadsText(std::string text) {
-  std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, '?');
+  ReplaceLineBreaks(text);
   return text;
 }
 

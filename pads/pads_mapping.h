@@ -20,9 +20,8 @@ LinePiece PieceOf(const DecodedElement& lineOrOutline, std::int32_t sheetSizeY);
 // A text's position line; its text line is PadsText of its bytes.
 TextItem TextItemOf(const DecodedElement& text, std::int32_t sheetSizeY);
 
-// A text as the PADS file holds it: CR and LF bytes are written as "?", as a
-// line break there would split the item and let a drawing's text forge lines
-// of the PADS file.
+// A text as the PADS file holds it: CR and LF bytes are written as "?"
+// (ReplaceLineBreaks).
 std::string PadsText(std::string text);
 
 }  // namespace dwg

@@ -19,9 +19,10 @@ constexpr int kMaxCopiedSize = 64;
 // Up to this size a glyph's 64 fractions are drawn at once (an image of a
 // few MB at most); larger ones, one by one.
 constexpr int kMaxBatchedSize = 40;
+constexpr std::uint8_t kAskedBeforeBatch = 4;
 
 // A Shape's state.
-constexpr std::uint8_t kUnmade = 0, kMade = 1, kBlend = 2;
+constexpr std::uint8_t kUnmade = 0, kMade = 1, kBlend = 2;  // kMade is PlainGlyphs::kMadeShape
 
 // Where drawText's tabs stop: every 80 pixels from the line's start (its
 // text option's default).
@@ -94,11 +95,17 @@ bool PlainGlyphs::Draw(QPainter& painter, int x, int baseline, std::string_view 
 }
 
 int PlainGlyphs::Width(std::string_view line) const {
+  // The font metrics measure a text up to its first U+009C (which separates
+  // a text's variants for them).
+  line = line.substr(0, line.find('\x9c'));
+  std::int64_t end = 0;
   for (const char c : line) {
-    if (glyphs_[static_cast<unsigned char>(c)] == 0) return -1;
+    const auto code = static_cast<unsigned char>(c);
+    if (glyphs_[code] == 0 && apart_[code] != Apart::Yes) return -1;  // not known to be placed apart (yet)
+    end = After(end, code, 0);
   }
   // The advances' sum in 64ths, rounded to whole pixels as Qt rounds it.
-  return static_cast<int>((static_cast<std::int64_t>(line.size()) * advance64_ + 32) >> 6);
+  return static_cast<int>((end + 32) >> 6);
 }
 
 bool PlainGlyphs::DrawAnyByte(QPainter& painter, int x, int baseline, std::string_view line, const QRect& clip) {
@@ -162,14 +169,23 @@ bool PlainGlyphs::DrawnAsPieces(unsigned char code) {
 }
 
 void PlainGlyphs::DrawOnScratch(const QString& text, qreal x, int baseline, int width, int height) {
-  if (scratch_.width() < width || scratch_.height() < height) scratch_ = QImage(width, height, QImage::Format_RGB32);
-  scratch_.fill(Qt::black);
+  ClearScratch(width, height);
   QPainter painter(&scratch_);
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setRenderHint(QPainter::TextAntialiasing, false);
   painter.setPen(QPen(Qt::white, 1));
   painter.setFont(font_);
   painter.drawText(QPointF(x, baseline), text);
+}
+
+void PlainGlyphs::ClearScratch(int width, int height) {
+  if (scratch_.width() < width || scratch_.height() < height) {
+    scratch_ = QImage(std::max(width, scratch_.width()), std::max(height, scratch_.height()), QImage::Format_RGB32);
+  }
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(scratch_.scanLine(y));
+    std::fill(row, row + width, QRgb{0xFF000000});
+  }
 }
 
 bool PlainGlyphs::CopyPixels(QPainter& painter, int x, int baseline, std::string_view line, const QRect& clip) {
@@ -186,12 +202,19 @@ bool PlainGlyphs::CopyPixels(QPainter& painter, int x, int baseline, std::string
   const QRect cut = clip & image.rect();
   if (cut.isEmpty()) return true;
   const int cutLeft = cut.left(), cutTop = cut.top(), cutRight = cut.right() + 1, cutBottom = cut.bottom() + 1;
+  // A glyph's pixels lie within twice its room of the baseline (DrawnAlone's
+  // cell): a line wholly above or below the cut shows nothing.
+  const int reach = 2 * (pixelSize_ + 4);
+  if (baseline + reach <= cutTop || baseline - reach >= cutBottom) return true;
   const std::int64_t start = std::int64_t{x} * 64;
-  // The glyphs that can reach the cut: every later one lies past it.
-  std::size_t shown = 0;
-  for (std::int64_t position = start; shown < line.size() && (position >> 6) - (pixelSize_ + 4) < cutRight; ++shown) {
-    const auto code = static_cast<unsigned char>(line[shown]);
-    if (!ShapeOf(code, static_cast<std::size_t>(position & 63))) return false;  // all copyable, or Qt draws the text
+  // The glyphs that can reach the cut (every later one lies past it), with
+  // their places: all copyable, or Qt draws the whole text.
+  placed_.clear();
+  for (std::int64_t position = start; placed_.size() < line.size() && (position >> 6) - (pixelSize_ + 4) < cutRight;) {
+    const auto code = static_cast<unsigned char>(line[placed_.size()]);
+    const Shape* shape = ShapeOf(code, static_cast<std::size_t>(position & 63));
+    if (!shape) return false;
+    placed_.push_back({shape, position >> 6});  // floor, as Qt places a glyph
     position = After(position, code, start);
   }
   // A glyph's pixels go in whole where its box lies inside the cut (nearly
@@ -199,10 +222,9 @@ bool PlainGlyphs::CopyPixels(QPainter& painter, int x, int baseline, std::string
   const QRgb rgb = colour.rgb();
   const qsizetype bytesPerLine = image.bytesPerLine();
   uchar* bits = image.bits();
-  std::int64_t position = start;
-  for (std::size_t i = 0; i < shown; position = After(position, static_cast<unsigned char>(line[i]), start), ++i) {
-    const std::int64_t pixel = position >> 6;  // floor, as Qt places a glyph
-    const Shape& shape = (*pixels_[static_cast<unsigned char>(line[i])])[static_cast<std::size_t>(position & 63)];
+  for (const PlacedShape& placed : placed_) {
+    const std::int64_t pixel = placed.pixel;
+    const Shape& shape = *placed.shape;
     const Run* runs = runs_.data() + shape.first;
     const Run* end = runs + shape.count;
     if (pixel + shape.left >= cutLeft && pixel + shape.right <= cutRight && baseline + shape.top >= cutTop &&
@@ -226,10 +248,14 @@ bool PlainGlyphs::CopyPixels(QPainter& painter, int x, int baseline, std::string
   return true;
 }
 
-const PlainGlyphs::Shape* PlainGlyphs::ShapeOf(unsigned char code, std::size_t fraction) {
+const PlainGlyphs::Shape* PlainGlyphs::MakeShape(unsigned char code, std::size_t fraction) {
   if (!pixels_[code]) pixels_[code] = std::make_unique<Fractions>();
   Shape& shape = (*pixels_[code])[fraction];
-  if (shape.state == kUnmade && pixelSize_ <= kMaxBatchedSize) DrawnAtEveryFraction(code);
+  // A glyph many texts use (a whole sheet's) gets every fraction at once,
+  // once a few have been asked for; a zoomed view's few, one by one.
+  if (shape.state == kUnmade && pixelSize_ <= kMaxBatchedSize && ++asked_[code] > kAskedBeforeBatch) {
+    DrawnAtEveryFraction(code);
+  }
   if (shape.state == kUnmade) {
     const std::size_t before = runs_.size();
     if (DrawnAlone(code, fraction, shape)) {
@@ -253,10 +279,7 @@ void PlainGlyphs::DrawnAtEveryFraction(unsigned char code) {
   const int cellHeight = 4 * margin;
   constexpr int kColumns = 8;
   const int width = kColumns * cellWidth, height = 64 / kColumns * cellHeight;
-  if (scratch_.width() < width || scratch_.height() < height) {
-    scratch_ = QImage(std::max(width, scratch_.width()), std::max(height, scratch_.height()), QImage::Format_RGB32);
-  }
-  scratch_.fill(Qt::black);
+  ClearScratch(width, height);
   const auto cellOf = [&](std::size_t fraction) {
     return QRect(static_cast<int>(fraction % kColumns) * cellWidth, static_cast<int>(fraction / kColumns) * cellHeight,
                  cellWidth, cellHeight);
@@ -291,6 +314,7 @@ void PlainGlyphs::DrawnAtEveryFraction(unsigned char code) {
   }
   for (std::size_t fraction = 0; fraction < 64; ++fraction) {
     Shape& shape = (*pixels_[code])[fraction];
+    if (shape.state != kUnmade) continue;  // made alone before
     const std::size_t before = runs_.size();
     shape = Shape{};
     shape.first = static_cast<std::uint32_t>(before);
@@ -299,6 +323,18 @@ void PlainGlyphs::DrawnAtEveryFraction(unsigned char code) {
     });
     if (made) {
       shape.state = kMade;
+      // Qt places aliased glyphs at a few fractions only: a shape the same
+      // as one made before shares its runs, which keeps them few and close.
+      for (std::size_t earlier = 0; earlier < fraction; ++earlier) {
+        const Shape& other = (*pixels_[code])[earlier];
+        if (other.state == kMade && other.count == shape.count &&
+            std::equal(runs_.begin() + other.first, runs_.begin() + other.first + other.count, runs_.begin() + before,
+                       [](const Run& a, const Run& b) { return a.dy == b.dy && a.left == b.left && a.right == b.right; })) {
+          runs_.resize(before);
+          shape.first = other.first;
+          break;
+        }
+      }
     } else {
       runs_.resize(before);
       shape = Shape{};
@@ -331,8 +367,7 @@ bool PlainGlyphs::DrawnAlone(unsigned char code, std::size_t fraction, Shape& sh
     DrawOnScratch(QString(QChar(static_cast<char16_t>(code))), origin + static_cast<qreal>(fraction) / 64, baseline,
                   width, height);
   } else {
-    if (scratch_.width() < width || scratch_.height() < height) scratch_ = QImage(width, height, QImage::Format_RGB32);
-    scratch_.fill(Qt::black);
+    ClearScratch(width, height);
     QPainter painter(&scratch_);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, false);

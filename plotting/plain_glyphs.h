@@ -56,7 +56,8 @@ class PlainGlyphs {
   // are not ours to copy).
   bool DrawAnyByte(QPainter& painter, int x, int baseline, std::string_view line, const QRect& clip);
   // QFontMetrics::horizontalAdvance of the line, or -1 when it holds a
-  // character without a plain glyph: the width a text's box is measured by.
+  // character without a plain glyph that is not yet known to be drawn apart
+  // (DrawAnyByte): the width a text's box is measured by.
   int Width(std::string_view line) const;
 
  private:
@@ -64,6 +65,7 @@ class PlainGlyphs {
     std::int16_t dy, left, right;  ///< pixels [left, right) of the row dy below the baseline, from the glyph's pixel
   };
   // What one glyph sets at one fraction of a pixel: runs_[first, first + count).
+  static constexpr std::uint8_t kMadeShape = 1;  ///< a Shape's state once its pixels are kept
   struct Shape {
     std::uint8_t state = 0;  ///< kUnmade, kMade, or kBlend: not copyable, the text goes to Qt
     std::uint32_t first = 0, count = 0;
@@ -78,21 +80,31 @@ class PlainGlyphs {
   bool DrawnApart(unsigned char code);
   bool DrawnAsPieces(unsigned char code);
   // Where the character after `code`, standing at `position`, stands, in
-  // 64ths of a pixel: an advance on, or, after a tab, at the tab stop after
-  // the tab's place from the line's `start` rounded to a whole pixel (as Qt
-  // rounds it: a tab a fraction of a pixel before a stop goes to the next).
+  // 64ths of a pixel: an advance on, or, after a tab, at the next tab stop
+  // from the line's `start`. Qt counts the stops passed in its fixed point,
+  // whose division rounds to a 64th: a tab up to 1/128 of a stop before the
+  // next one goes to the one after.
   std::int64_t After(std::int64_t position, unsigned char code, std::int64_t start) const {
     if (code != '\t') return position + advances64_[code];
     const std::int64_t stop = advances64_['\t'];
-    const std::int64_t rounded = (position - start + 32) & ~std::int64_t{63};
-    return start + (rounded / stop + 1) * stop;
+    const std::int64_t stops64 = ((position - start) * 64 + stop / 2) / stop;  // stops passed, in 64ths
+    return start + ((stops64 >> 6) + 1) * stop;
   }
   // Draws `text` as drawText does, white on black, on the scratch image at
   // (x, baseline); the image is cleared first.
   void DrawOnScratch(const QString& text, qreal x, int baseline, int width, int height);
+  // The scratch image's first `width` x `height` pixels black, grown to hold them.
+  void ClearScratch(int width, int height);
   // The glyph's pixels at that fraction, drawn by Qt at first use; null when
   // they cannot be copied.
-  const Shape* ShapeOf(unsigned char code, std::size_t fraction);
+  const Shape* ShapeOf(unsigned char code, std::size_t fraction) {
+    if (pixels_[code]) {  // the glyph's pixels are nearly always made by now
+      const Shape& shape = (*pixels_[code])[fraction];
+      if (shape.state == kMadeShape) return &shape;
+    }
+    return MakeShape(code, fraction);
+  }
+  const Shape* MakeShape(unsigned char code, std::size_t fraction);
   bool DrawnAlone(unsigned char code, std::size_t fraction, Shape& shape);
   void DrawnAtEveryFraction(unsigned char code);
   void AddRun(Shape& shape, int dy, int left, int right);
@@ -107,8 +119,14 @@ class PlainGlyphs {
   enum class Apart : std::uint8_t { Unknown, Yes, No };
   std::array<Apart, 256> apart_{};
   std::array<std::int32_t, 256> advances64_{};
+  std::array<std::uint8_t, 256> asked_{};  ///< fractions made one by one, up to kAskedBeforeBatch
   std::array<std::unique_ptr<Fractions>, 256> pixels_;  ///< made at first use
   std::vector<Run> runs_;  ///< of every shape made
+  struct PlacedShape {
+    const Shape* shape;
+    std::int64_t pixel;  ///< where its origin falls
+  };
+  std::vector<PlacedShape> placed_;  ///< the line being copied
   QImage scratch_;         ///< where a glyph is drawn alone
   QGlyphRun run_;
   QList<quint32> indexes_;

@@ -77,14 +77,14 @@ class RecordScanner {
     const BlockBytes first = ReadBlock();
     const BlockBytes firstChunk = ReadBlock();
     TextRecord record = DecodeTextRecordFields(first);
-    TextAssembler text(assembly_);
-    text.Append(firstChunk);
+    text_.Reset();
+    text_.Append(firstChunk);
     blockCount_ = static_cast<std::uint8_t>(record.BlockCount);
     const std::size_t blocks = RecordBlockCount(kTextKind, blockCount_);
-    ReadFurtherBlocks(blocks - 2, [&](const BlockBytes& chunk) { text.Append(chunk); });
-    record.Text = text.Text();
-    record.TextAltered = text.Altered();
-    if (record.TextAltered) record.SourceText = text.Source();
+    ReadFurtherBlocks(blocks - 2, [&](const BlockBytes& chunk) { text_.Append(chunk); });
+    record.TextAltered = text_.Altered();
+    if (record.TextAltered) record.SourceText = text_.Source();
+    record.Text = text_.TakeText();
     AppendTextRecordLog(record, log_);
     listener_.TextDecoded(record, recordIndex);
   }
@@ -97,6 +97,7 @@ class RecordScanner {
 
   DrawingFileReader& file_;
   TextAssembly assembly_;
+  TextAssembler text_{assembly_};  ///< the text being read
   std::uint8_t blockCount_ = 0;  ///< of the record being read, where its kind has one
   RecordLog& log_;
   ScanListener& listener_;

@@ -21,7 +21,19 @@ void AppendTextChunk(TextBuffer& buffer, TextChunk chunk) {
   if (length < kLast) buffer[length] = '\0';
 }
 
-TextAssembler::TextAssembler(TextAssembly assembly) : assembly_(assembly) {}
+TextAssembler::TextAssembler(TextAssembly assembly) : assembly_(assembly) { Reset(); }
+
+void TextAssembler::Reset() {
+  raw_.clear();
+  buffer_.front() = '\0';
+  buffer_.back() = '\0';
+  altered_ = false;
+}
+
+std::string TextAssembler::TakeText() {
+  if (assembly_ == TextAssembly::PrintableLimited) return Text();
+  return std::move(raw_);
+}
 
 void TextAssembler::Append(TextChunk chunk) {
   const auto bytes = ChunkContribution(chunk);

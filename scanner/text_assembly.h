@@ -32,8 +32,14 @@ void AppendTextChunk(TextBuffer& buffer, TextChunk chunk);
 class TextAssembler {
  public:
   explicit TextAssembler(TextAssembly assembly);
+  // Ready for another text: the assembler is kept from text to text, with
+  // its room.
+  void Reset();
   void Append(TextChunk chunk);
   std::string Text() const;
+  // Text(), moved out where it can be (the raw bytes; Source() is then
+  // empty, as it is not needed: nothing was altered).
+  std::string TakeText();
   // The chunks' bytes joined, each up to its first zero byte, and whether
   // Text() differs from them (a replaced byte, a cut at 255 characters).
   const std::string& Source() const { return raw_; }
@@ -41,7 +47,7 @@ class TextAssembler {
 
  private:
   TextAssembly assembly_;
-  TextBuffer buffer_{};  // PrintableLimited
+  TextBuffer buffer_;    // PrintableLimited: zero-terminated, its last byte always zero
   std::string raw_;      // every build: the bytes as read
   bool altered_ = false;
 };

@@ -112,7 +112,7 @@ QImage DrawnAnyByte(const QFont& font, const std::vector<Placed>& texts, const Q
 
 TEST(PlainGlyphs, LinesOfAnyByteAreDrawnAsDrawTextDrawsThem) {
   std::mt19937 random(13);
-  int copied = 0;
+  int copied = 0, measured = 0;
   for (int cell = 1; cell <= 72; cell += cell < 40 ? 1 : 8) {
     SCOPED_TRACE(cell);
     const QFont font = TextFont(cell);
@@ -136,8 +136,25 @@ TEST(PlainGlyphs, LinesOfAnyByteAreDrawnAsDrawTextDrawsThem) {
         ASSERT_TRUE(drawn == expected) << "clip " << clip.has_value();
       }
     }
+    // Once drawn, such lines are measured without Qt, as the font metrics
+    // measure them (tabs, and U+009C, where the metrics stop).
+    QImage device(10, 10, QImage::Format_RGB32);
+    const QFontMetrics metrics(font, &device);
+    for (const Placed& text : texts) {
+      const int width = PlainGlyphs::Of(font)->Width(text.line.toLatin1().toStdString());
+      if (width < 0) continue;
+      ++measured;
+      ASSERT_EQ(width, metrics.horizontalAdvance(text.line)) << text.line.toStdString();
+    }
+    // A tab a fraction of a pixel short of a stop, every fraction: Qt's
+    // fixed point sends the nearest ones on to the stop after.
+    for (int before = 0; before < 200; ++before) {
+      const QString line = QString(before, QLatin1Char('M')) + QLatin1Char('\t') + QLatin1Char('M');
+      ASSERT_EQ(PlainGlyphs::Of(font)->Width(line.toStdString()), metrics.horizontalAdvance(line)) << before;
+    }
   }
   EXPECT_GT(copied, 4000);  // most lines with other bytes were copied too
+  EXPECT_GT(measured, 2000);
 }
 
 TEST(PlainGlyphs, MeasureLinesAsTheFontMetricsDo) {

@@ -1,0 +1,131 @@
+// Each zoom, pan, arrow, wheel, resize and Fit step of the drawing window,
+// timed end to end through the real windows: the key or wheel event is sent
+// to the widget as the system would, and the clock stops once the paint box
+// has painted the new picture. CPU time (the process's, every thread) and
+// wall time, on the offscreen platform, with the process's peak memory.
+//
+//   window_steps_bench [RECORDS [any|large]]   (1,000,000 of any shape by default)
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWheelEvent>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/sample_drawings.h"
+#include "support/temp_dir.h"
+#include "support/window_seams.h"
+#include "windows/drawing_window.h"
+#include "windows/main_window.h"
+
+namespace {
+
+double CpuSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
+long PeakMiB() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024;
+}
+
+// Counts the paint box's paint events.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  const std::size_t records = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000;
+  const bool any = argc <= 2 || std::string(argv[2]) != "large";
+  dwg::test::TempDir dir;
+  const std::string drawing = dir.Path("large.dwg");
+  dwg::test::WriteFileBytes(drawing, any ? dwg::test::AnyShapeDrawing(3, records) : dwg::test::LargeDrawing(records));
+  std::printf("drawing: %zu records %s\n", records, any ? "of any shape" : "(the bench's)");
+
+  const dwg::BuildSettings& build = dwg::TarnwickBuild();
+  dwg::test::ScriptedDialogs dialogs;
+  dwg::test::CapturedErrors errors;
+  dwg::TForm1 form1(build, dialogs, errors);
+  dwg::TForm2 form2(build.drawingWindow, build.paintBox);
+  form1.SetDrawingWindow(&form2);
+  form1.show();
+  form2.show();
+  dialogs.answers.push_back(QString::fromStdString(drawing));
+  const auto openStart = std::chrono::steady_clock::now();
+  const double openCpu = CpuSeconds();
+  form1.Button1Click();
+  QApplication::processEvents();
+  std::printf("open: %.3f s wall, %.3f s CPU, %ld MiB peak\n",
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - openStart).count(), CpuSeconds() - openCpu,
+              PeakMiB());
+
+  QWidget* paintBox = form2.findChild<QWidget*>(QStringLiteral("PaintBox1"));
+  PaintCounter counter;
+  paintBox->installEventFilter(&counter);
+  const auto key = [&](Qt::Key k) {
+    return [&form2, k] {
+      QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+      QApplication::sendEvent(&form2, &press);
+    };
+  };
+  const auto wheel = [&](int notches) {
+    return [paintBox, notches] {
+      const QPointF at(paintBox->width() / 2.0, paintBox->height() / 2.0);
+      QWheelEvent event(at, paintBox->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      QApplication::sendEvent(paintBox, &event);
+    };
+  };
+  const auto resize = [&](int dx, int dy) { return [&form2, dx, dy] { form2.resize(form2.width() + dx, form2.height() + dy); }; };
+  const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+      {"+ (zoom in)", key(Qt::Key_Plus)},   {"+", key(Qt::Key_Plus)},          {"+", key(Qt::Key_Plus)},
+      {"left arrow", key(Qt::Key_Left)},    {"right arrow", key(Qt::Key_Right)}, {"up arrow", key(Qt::Key_Up)},
+      {"down arrow", key(Qt::Key_Down)},    {"- (zoom out)", key(Qt::Key_Minus)}, {"-", key(Qt::Key_Minus)},
+      {"-", key(Qt::Key_Minus)},            {"wheel in", wheel(1)},             {"wheel out", wheel(-1)},
+      {"-", key(Qt::Key_Minus)},            {"left arrow (sheet beside)", key(Qt::Key_Left)},
+      {"Home", key(Qt::Key_Home)},          {"resize +40,+30", resize(40, 30)}, {"resize back", resize(-40, -30)},
+      {"F (fit all elements)", key(Qt::Key_F)}, {"Home", key(Qt::Key_Home)},
+  };
+  double worstCpu = 0, worstWall = 0;
+  for (const auto& [name, step] : steps) {
+    const int paintsBefore = counter.paints;
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu = CpuSeconds();
+    step();
+    // Until the new picture is painted and nothing more comes.
+    for (int idle = 0; idle < 3;) {
+      const int paints = counter.paints;
+      QApplication::processEvents(QEventLoop::AllEvents);
+      idle = counter.paints == paints && counter.paints > paintsBefore ? idle + 1 : 0;
+      if (std::chrono::steady_clock::now() - start > std::chrono::seconds(20)) break;
+    }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double used = CpuSeconds() - cpu;
+    worstCpu = std::max(worstCpu, used);
+    worstWall = std::max(worstWall, wall);
+    std::printf("%-28s %7.1f ms CPU %7.1f ms wall  (%d paints)\n", name, used * 1e3, wall * 1e3,
+                counter.paints - paintsBefore);
+  }
+  std::printf("worst step: %.1f ms CPU, %.1f ms wall; %ld MiB peak\n", worstCpu * 1e3, worstWall * 1e3, PeakMiB());
+  for (const QString& error : errors.shown) std::fprintf(stderr, "error: %s\n", error.toLocal8Bit().constData());
+  return 0;
+}
