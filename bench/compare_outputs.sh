@@ -22,6 +22,11 @@ done
 "$make_sample" "$work/large.dwg" 20000
 "$make_sample" "$work/long.dwg" 20000 long
 drawings+=("$work/large.dwg" "$work/long.dwg")
+# Every shape the format allows, on every kind of sheet: none, small, the largest, ordinary.
+for seed in 5 1 2 3; do
+  "$make_sample" "$work/any$seed.dwg" 3000 any "$seed"
+  drawings+=("$work/any$seed.dwg")
+done
 
 # Each run: the options after the output names.
 runs=("" "--paper" "--view 100,50,400,250" "--view -2000,-2000,9000,9000 --paper" "--scale 2" "--build quillon"

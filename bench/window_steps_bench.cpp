@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWheelEvent>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -69,14 +70,20 @@ int main(int argc, char** argv) {
   form1.SetDrawingWindow(&form2);
   form1.show();
   form2.show();
-  dialogs.answers.push_back(QString::fromStdString(drawing));
-  const auto openStart = std::chrono::steady_clock::now();
-  const double openCpu = CpuSeconds();
-  form1.Button1Click();
-  QApplication::processEvents();
-  std::printf("open: %.3f s wall, %.3f s CPU, %ld MiB peak\n",
-              std::chrono::duration<double>(std::chrono::steady_clock::now() - openStart).count(), CpuSeconds() - openCpu,
-              PeakMiB());
+  ::malloc_trim(0);
+  std::printf("before opening: %ld MiB peak (the drawing's bytes were made here)\n", PeakMiB());
+  const auto open = [&](const char* what) {
+    dialogs.answers.push_back(QString::fromStdString(drawing));
+    const auto openStart = std::chrono::steady_clock::now();
+    const double openCpu = CpuSeconds();
+    form1.Button1Click();
+    QApplication::processEvents();
+    std::printf("%s: %.3f s wall, %.3f s CPU, %ld MiB peak\n", what,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - openStart).count(),
+                CpuSeconds() - openCpu, PeakMiB());
+  };
+  open("open");
+  open("open again over it");
 
   QWidget* paintBox = form2.findChild<QWidget*>(QStringLiteral("PaintBox1"));
   PaintCounter counter;
