@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QThread>
 #include <QWheelEvent>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -112,27 +113,38 @@ int main(int argc, char** argv) {
       {"Home", key(Qt::Key_Home)},          {"resize +40,+30", resize(40, 30)}, {"resize back", resize(-40, -30)},
       {"F (fit all elements)", key(Qt::Key_F)}, {"Home", key(Qt::Key_Home)},
   };
-  double worstCpu = 0, worstWall = 0;
+  // Per step: until the first picture of the new view is painted (a preview
+  // where the view is drawn behind), then until the view's own is.
+  double worstFirstCpu = 0, worstFirstWall = 0, worstExactWall = 0;
+  std::printf("%-28s %21s %21s\n", "step", "first picture", "the view's own");
   for (const auto& [name, step] : steps) {
     const int paintsBefore = counter.paints;
     const auto start = std::chrono::steady_clock::now();
     const double cpu = CpuSeconds();
     step();
-    // Until the new picture is painted and nothing more comes.
+    double firstCpu = -1, firstWall = -1;
     for (int idle = 0; idle < 3;) {
       const int paints = counter.paints;
       QApplication::processEvents(QEventLoop::AllEvents);
-      idle = counter.paints == paints && counter.paints > paintsBefore ? idle + 1 : 0;
-      if (std::chrono::steady_clock::now() - start > std::chrono::seconds(20)) break;
+      if (firstCpu < 0 && counter.paints > paintsBefore) {
+        firstCpu = CpuSeconds() - cpu;
+        firstWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      }
+      const bool settled = counter.paints > paintsBefore && !form2.ViewPending();
+      idle = settled && counter.paints == paints ? idle + 1 : 0;
+      if (!settled) QThread::msleep(1);
+      if (std::chrono::steady_clock::now() - start > std::chrono::seconds(30)) break;
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double used = CpuSeconds() - cpu;
-    worstCpu = std::max(worstCpu, used);
-    worstWall = std::max(worstWall, wall);
-    std::printf("%-28s %7.1f ms CPU %7.1f ms wall  (%d paints)\n", name, used * 1e3, wall * 1e3,
-                counter.paints - paintsBefore);
+    worstFirstCpu = std::max(worstFirstCpu, firstCpu);
+    worstFirstWall = std::max(worstFirstWall, firstWall);
+    worstExactWall = std::max(worstExactWall, wall);
+    std::printf("%-28s %6.1f ms CPU %5.0f wall %6.1f ms CPU %5.0f wall  (%d paints)\n", name, firstCpu * 1e3,
+                firstWall * 1e3, used * 1e3, wall * 1e3, counter.paints - paintsBefore);
   }
-  std::printf("worst step: %.1f ms CPU, %.1f ms wall; %ld MiB peak\n", worstCpu * 1e3, worstWall * 1e3, PeakMiB());
+  std::printf("worst step: first picture %.1f ms CPU, %.1f ms wall; the view's own %.1f ms wall; %ld MiB peak\n",
+              worstFirstCpu * 1e3, worstFirstWall * 1e3, worstExactWall * 1e3, PeakMiB());
   for (const QString& error : errors.shown) std::fprintf(stderr, "error: %s\n", error.toLocal8Bit().constData());
   return 0;
 }

@@ -19,7 +19,12 @@ void Plot(const DrawingModel& model, SheetPlotter& plotter, const DecodedElement
 
 }  // namespace
 
-void PlotDrawing(const DrawingModel& model, const std::optional<ViewRect>& view, SheetPlotter& plotter) {
+void PlotDrawing(const DrawingModel& model, const std::optional<ViewRect>& view, SheetPlotter& plotter,
+                 const std::atomic<bool>* cancel) {
+  constexpr std::size_t kBetweenLooks = 4096;  // elements drawn between looks at `cancel`
+  const auto cancelled = [cancel](std::size_t drawn) {
+    return cancel && drawn % kBetweenLooks == 0 && cancel->load(std::memory_order_relaxed);
+  };
   const SheetSize& sheet = model.Sheet();
   plotter.SetView(view);
   plotter.PrepareSheetPlot(sheet.x, sheet.y);
@@ -29,7 +34,7 @@ void PlotDrawing(const DrawingModel& model, const std::optional<ViewRect>& view,
   const double slackX = 2 * mapping.UnitsPerPixelX(), slackY = 2 * mapping.UnitsPerPixelY();
   const auto& elements = model.Elements();
   if (!view) {
-    for (const DecodedElement& e : elements) Plot(model, plotter, e);
+    for (std::size_t i = 0; i < elements.size() && !cancelled(i); ++i) Plot(model, plotter, elements[i]);
     return;
   }
   // Only what the view holds is drawn, a pixel's worth of room around it for rounding.
@@ -37,7 +42,7 @@ void PlotDrawing(const DrawingModel& model, const std::optional<ViewRect>& view,
   std::vector<std::uint32_t> shownElements;
   model.ElementsIn(near, shownElements);
   // A text among them is drawn when its box as drawn meets the frame.
-  for (const std::uint32_t i : shownElements) Plot(model, plotter, elements[i]);
+  for (std::size_t k = 0; k < shownElements.size() && !cancelled(k); ++k) Plot(model, plotter, elements[shownElements[k]]);
 }
 
 void PlotElement(const DrawingModel& model, SheetPlotter& plotter, std::size_t element, const QColor& colour) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <atomic>
 #include <optional>
 
 #include "drawing/drawing_model.h"
@@ -12,7 +13,9 @@ namespace dwg {
 // Draws a kept drawing as a view of it: the sheet's axes, then what the view
 // holds in file order. The window's redraws, its exported pictures and its
 // prints all come from here.
-void PlotDrawing(const DrawingModel& model, const std::optional<ViewRect>& view, SheetPlotter& plotter);
+// With `cancel`, it stops early (the picture unfinished) once that is set.
+void PlotDrawing(const DrawingModel& model, const std::optional<ViewRect>& view, SheetPlotter& plotter,
+                 const std::atomic<bool>* cancel = nullptr);
 
 // Draws one element again in `colour`, over the view PlotDrawing last drew.
 void PlotElement(const DrawingModel& model, SheetPlotter& plotter, std::size_t element, const QColor& colour);

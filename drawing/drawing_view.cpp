@@ -2,6 +2,9 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <system_error>
+
+#include "plotting/plot_colours.h"
 
 #include "drawing/drawing_plot.h"
 #include "geometry/view_mapping.h"
@@ -20,8 +23,11 @@ constexpr double kMarkPixels = 9;
 DrawingView::DrawingView(const PaintBoxPlace& paintBox)
     : paintBox_(paintBox), scannedBox_(paintBox), drawing_(std::make_unique<ScannedDrawing>(paintBox)) {}
 
+DrawingView::~DrawingView() { StopDrawingBehind(); }
+
 void DrawingView::Resize(const PaintBoxPlace& paintBox) {
   if (paintBox == paintBox_) return;
+  StopDrawingBehind();
   paintBox_ = paintBox;
   if (!adopted_) return;
   drawing_->Resize(paintBox);
@@ -30,6 +36,7 @@ void DrawingView::Resize(const PaintBoxPlace& paintBox) {
 }
 
 std::unique_ptr<ScannedDrawing> DrawingView::Adopt(std::unique_ptr<ScannedDrawing> drawing) {
+  StopDrawingBehind();
   std::swap(drawing_, drawing);
   drawing_->ScanOver();
   adopted_ = true;
@@ -40,6 +47,7 @@ std::unique_ptr<ScannedDrawing> DrawingView::Adopt(std::unique_ptr<ScannedDrawin
   scanned_ = whole_;
   scannedBox_ = drawing_->PaintBox();
   base_ = whole_;
+  baseView_ = WholeSheet(Model().Sheet());
   viewStale_ = highlightStale_ = false;
   if (scannedBox_ != paintBox_) {  // the window was resized while the scan ran
     drawing_->Resize(paintBox_);
@@ -151,6 +159,7 @@ void DrawingView::Redraw() {
   SheetPlotter& plotter = drawing_->Plotter();
   PlotSurface& surface = plotter.Surface();
   if (viewStale_) {
+    StopDrawingBehind();  // a view no longer wanted
     if (view_) {
       PlotDrawing(Model(), view_, plotter);
       base_ = surface.Image();
@@ -167,19 +176,127 @@ void DrawingView::Redraw() {
       }
       base_ = whole_;
     }
+    baseView_ = CurrentView();
     viewStale_ = false;
     drawnHighlight_.reset();
     highlightStale_ = true;
   }
+  DrawHighlight();
+}
+
+void DrawingView::DrawHighlight() {
   if (!highlightStale_) return;
+  PlotSurface& surface = drawing_->Plotter().Surface();
   if (drawnHighlight_) surface.RestorePixels(base_);
   drawnHighlight_.reset();
   if (highlighted_) {
-    PlotElement(Model(), plotter, *highlighted_, kHighlight);
+    PlotElement(Model(), drawing_->Plotter(), *highlighted_, kHighlight);
     MarkIfSmall(*highlighted_);
     drawnHighlight_ = highlighted_;
   }
   highlightStale_ = false;
+}
+
+bool DrawingView::RedrawBehind(std::function<void()> ready) {
+  if (!adopted_ || !viewStale_ || !view_ || Model().Elements().size() < kDrawnBehindFrom) return false;
+  StopDrawingBehind();
+  // At once: the plotter maps the new view (picks, the highlight), and its
+  // pixels are the last picture moved and scaled to it.
+  SheetPlotter& plotter = drawing_->Plotter();
+  const QImage preview = Preview(baseView_, *view_);
+  const SheetSize& sheet = Model().Sheet();
+  plotter.SetView(view_);
+  plotter.PrepareSheetPlot(sheet.x, sheet.y);
+  plotter.SetView(std::nullopt);
+  plotter.Surface().RestorePixels(preview);
+  base_ = preview;
+  baseView_ = *view_;
+  viewStale_ = false;
+  drawnHighlight_.reset();
+  highlightStale_ = true;
+  DrawHighlight();
+  // Behind: the exact picture, on a plotter of its own.
+  behind_ = std::make_shared<Behind>();
+  behind_->view = view_;
+  const DrawingModel& model = Model();
+  try {
+    drawer_.Run([job = behind_, &model, box = paintBox_, ratio = drawing_->PixelRatio(), view = *view_,
+                 ready = std::move(ready)] {
+      QImage picture;
+      bool failed = false;
+      try {
+        SheetPlotter plotter(box, ratio);
+        PlotDrawing(model, view, plotter, &job->cancel);
+        plotter.Surface().Release();  // the painter is put down on the thread that drew
+        picture = plotter.Surface().Image();
+      } catch (...) {  // memory that ran out: the view is drawn at once instead
+        failed = true;
+      }
+      if (job->cancel.load()) return;
+      {
+        const std::lock_guard<std::mutex> lock(job->mutex);
+        job->picture = picture;
+        job->failed = failed;
+        job->done = true;
+      }
+      ready();
+    });
+  } catch (const std::system_error&) {  // no thread to be had: drawn at once
+    behind_.reset();
+    viewStale_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool DrawingView::TakeDrawnBehind() {
+  if (!behind_) return false;
+  QImage picture;
+  bool failed = false;
+  {
+    const std::lock_guard<std::mutex> lock(behind_->mutex);
+    if (!behind_->done) return false;
+    picture = behind_->picture;
+    failed = behind_->failed;
+  }
+  const bool current = behind_->view == view_;
+  StopDrawingBehind();
+  if (!current) return false;
+  if (failed) {
+    viewStale_ = true;
+    Redraw();
+    return true;
+  }
+  drawing_->Plotter().Surface().RestorePixels(picture);
+  base_ = picture;
+  drawnHighlight_.reset();
+  highlightStale_ = true;
+  DrawHighlight();
+  return true;
+}
+
+void DrawingView::StopDrawingBehind() {
+  if (!behind_) return;
+  behind_->cancel = true;
+  drawer_.Wait();
+  behind_.reset();
+}
+
+QImage DrawingView::Preview(const ViewRect& from, const ViewRect& to) const {
+  QImage preview = base_.copy();
+  const PlotFrame& frame = Plotter().Graph().Frame();
+  if (!frame.Valid() || preview.isNull()) return preview;
+  // Where the new view's corners lie among the old view's pixels.
+  const ViewMapping mapping(frame, from);
+  const PixelPosition a = mapping.ToPixel(to.left, to.top), b = mapping.ToPixel(to.right, to.bottom);
+  const double ratio = base_.devicePixelRatio();
+  const QRectF source = QRectF(QPointF(a.x * ratio, a.y * ratio), QPointF(b.x * ratio, b.y * ratio)).normalized();
+  const QRectF inside(frame.left + 1, frame.top, frame.right - frame.left, frame.bottom - frame.top);
+  QPainter painter(&preview);
+  painter.setClipRect(inside);
+  painter.fillRect(inside, PlotColours::Screen().background);
+  painter.drawImage(inside, base_, source);
+  return preview;
 }
 
 }  // namespace dwg

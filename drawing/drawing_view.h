@@ -8,9 +8,14 @@
 #include <QColor>
 #include <QImage>
 #include <QPointF>
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
+#include "drawing/drawing_thread.h"
 #include "drawing/scanned_drawing.h"
 #include "geometry/view_rect.h"
 
@@ -19,6 +24,12 @@ namespace dwg {
 class DrawingView {
  public:
   explicit DrawingView(const PaintBoxPlace& paintBox);
+  ~DrawingView();
+  DrawingView(const DrawingView&) = delete;
+  DrawingView& operator=(const DrawingView&) = delete;
+
+  // Drawings of at least this many elements draw their views behind.
+  static constexpr std::size_t kDrawnBehindFrom = 200000;
 
   // The result of a scan, its whole-sheet picture on show.
   // Returns the drawing shown before, for the caller to let go of.
@@ -57,6 +68,23 @@ class DrawingView {
   // Brings the pixels up to date: the view drawn again when it changed, the
   // highlight drawn over it.
   void Redraw();
+  // The same for a view of a drawing so large that drawing it would keep
+  // the window waiting: the last picture, moved and scaled to the new view,
+  // is on show at once (with the highlight), and the view is drawn on a
+  // thread of its own. `ready` is called on that thread once the picture is
+  // there; TakeDrawnBehind then puts it on show. False, having done nothing,
+  // where Redraw is the way (a small drawing, the whole sheet, nothing
+  // changed). A later change, Redraw, Adopt or Resize stops the drawing
+  // behind.
+  bool RedrawBehind(std::function<void()> ready);
+  // Puts the picture drawn behind on show, highlight and all: false when
+  // there is none, or it is of a view no longer on show.
+  bool TakeDrawnBehind();
+  // A view is being drawn behind: the picture on show is its preview.
+  bool DrawingBehind() const { return behind_ != nullptr; }
+  // Stops the drawing behind, waiting for its thread: before what it draws
+  // from goes, and before whoever `ready` would call.
+  void StopDrawingBehind();
   // The paint box at another size (the window filled): the views are drawn
   // afresh at that size; back at the first size, the scan's picture returns.
   void Resize(const PaintBoxPlace& paintBox);
@@ -68,6 +96,10 @@ class DrawingView {
 
  private:
   void MarkIfSmall(std::size_t element);
+  // The picture of `from` (the frame's pixels of the view base_ shows)
+  // moved and scaled to show `to`.
+  QImage Preview(const ViewRect& from, const ViewRect& to) const;
+  void DrawHighlight();
 
   PaintBoxPlace paintBox_;      ///< the size drawn at now
   PaintBoxPlace scannedBox_;    ///< the size the scan drew at
@@ -79,8 +111,20 @@ class DrawingView {
   std::optional<std::size_t> drawnHighlight_;  ///< on the pixels now
   QImage whole_;     ///< the scan's own picture of the whole sheet
   QImage base_;      ///< the view on show, without a highlight
+  ViewRect baseView_{};  ///< what base_ shows
   bool viewStale_ = false;
   bool highlightStale_ = false;
+  // The view being drawn behind, and its picture once drawn.
+  struct Behind {
+    std::atomic<bool> cancel{false};
+    std::optional<ViewRect> view;
+    std::mutex mutex;
+    QImage picture;       ///< guarded by mutex, as are failed and done
+    bool failed = false;  ///< no picture: memory ran out
+    bool done = false;
+  };
+  std::shared_ptr<Behind> behind_;
+  DrawingThread drawer_;  ///< last, so that it stops first
 };
 
 }  // namespace dwg

@@ -57,8 +57,9 @@ class ScannedDrawing final : public ScanListener {
   const SheetPlotter& Plotter() const { return *plotter_; }
   // A plotter for a paint box of another size, with nothing drawn yet.
   void Resize(const PaintBoxPlace& paintBox);
-  // The paint box the picture is drawn for.
+  // The paint box the picture is drawn for, and at what pixel ratio.
   const PaintBoxPlace& PaintBox() const { return paintBox_; }
+  double PixelRatio() const { return pixelRatio_; }
   // The last scan's picture was drawn on a thread behind it.
   bool DrewBehind() const { return drewBehind_; }
 

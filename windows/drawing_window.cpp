@@ -187,10 +187,23 @@ void TForm2::Changed(bool redraw) {
   });
 }
 
+TForm2::~TForm2() {
+  view_.StopDrawingBehind();  // nothing may call back into a window that is going
+}
+
 void TForm2::Redraw() {
   redrawPending_ = false;
   if (!view_.HasDrawing()) return;
-  view_.Redraw();
+  // A large drawing's view: the last picture moved to it at once, the exact
+  // one painted once drawn behind (map viewers do the same).
+  const bool behind = view_.RedrawBehind([this] {
+    QMetaObject::invokeMethod(
+        this, [this] {
+          if (view_.TakeDrawnBehind()) paintBox1_->update();
+        },
+        Qt::QueuedConnection);
+  });
+  if (!behind) view_.Redraw();
   paintBox1_->update();
   // A zoom, a pan or Home moves the drawing under a cursor that stays put:
   // the place and zoom it shows change all the same.

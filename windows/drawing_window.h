@@ -33,6 +33,9 @@ class TForm2 : public QWidget {
   Q_OBJECT
  public:
   TForm2(const WindowPlace& place, const PaintBoxPlace& paintBox);
+  ~TForm2() override;
+  // The picture on show is a preview: the view's own is being drawn.
+  bool ViewPending() const { return view_.DrawingBehind(); }
 
   // Shows the result of a scan (the window too, once the scan got as far as
   // a sheet), at the whole sheet.

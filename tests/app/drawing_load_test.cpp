@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 #include "geometry/view_mapping.h"
 #include "windows/main_window.h"
 #include "windows/drawing_window.h"
+#include "drawing/drawing_plot.h"
 
 namespace dwg {
 namespace {
@@ -196,6 +198,79 @@ TEST_F(DrawingLoadTest, AHighlightIsDrawnOverTheKeptPictureAndLeavesNoTrace) {
   form2->SetView(std::nullopt);
   form2->Redraw();
   EXPECT_EQ(form2->Plotter().Surface().Image(), scanned);  // Home is the scan's own picture
+}
+
+// A large drawing's view is drawn behind: a key puts a picture of the new
+// view on show at once (the last one moved and scaled), and the view's own
+// picture follows, the same pixels as drawn at once; a step taken while one
+// is drawn stops that one, and the last step's picture arrives.
+TEST_F(DrawingLoadTest, ALargeDrawingsViewsAreDrawnBehindAndArriveExact) {
+  Select(DrawingBytes().Raw(test::LargeDrawing(260000)).WriteTo(dir.Path("large.dwg")));
+  ASSERT_GE(form2->Model().Elements().size(), DrawingView::kDrawnBehindFrom);
+  form2->show();
+  const auto settle = [&] {
+    for (int i = 0; i < 20000 && form2->ViewPending(); ++i) {
+      QApplication::processEvents();
+      QThread::msleep(1);
+    }
+    QApplication::processEvents();
+  };
+  // What a view is, drawn at once on a plotter of its own.
+  const auto drawnAtOnce = [&](const ViewRect& view) {
+    SheetPlotter plotter(TarnwickBuild().paintBox);
+    PlotDrawing(form2->Model(), view, plotter);
+    return plotter.Surface().Image().copy();
+  };
+  Key(form2.get(), Qt::Key_Plus);
+  QApplication::processEvents();  // the step's redraw
+  EXPECT_TRUE(form2->ViewPending());  // a preview on show meanwhile
+  ASSERT_TRUE(form2->View().has_value());
+  const ViewRect zoomed = *form2->View();
+  EXPECT_NE(form2->Plotter().Surface().Image(), drawnAtOnce(zoomed));
+  settle();
+  ASSERT_FALSE(form2->ViewPending());
+  EXPECT_EQ(form2->Plotter().Surface().Image(), drawnAtOnce(zoomed));
+
+  // Steps on top of each other: only the last one's picture stays.
+  Key(form2.get(), Qt::Key_Left);
+  QApplication::processEvents();
+  Key(form2.get(), Qt::Key_Plus);
+  QApplication::processEvents();
+  Key(form2.get(), Qt::Key_Down);
+  QApplication::processEvents();
+  const ViewRect last = *form2->View();
+  settle();
+  EXPECT_EQ(form2->Plotter().Surface().Image(), drawnAtOnce(last));
+
+  // A highlight meanwhile stays on the view's own picture.
+  Key(form2.get(), Qt::Key_Minus);
+  QApplication::processEvents();
+  const ViewRect out = *form2->View();
+  std::vector<std::uint32_t> inView;
+  form2->Model().ElementsIn({out.left, out.top, out.right, out.bottom}, inView);
+  ASSERT_FALSE(inView.empty());
+  form2->Highlight(inView[inView.size() / 2], false);
+  settle();
+  SheetPlotter plotter(TarnwickBuild().paintBox);
+  PlotDrawing(form2->Model(), out, plotter);
+  PlotElement(form2->Model(), plotter, inView[inView.size() / 2], QColor(0, 255, 255));
+  const QImage highlighted = plotter.Surface().Image();
+  QImage shown = form2->Plotter().Surface().Image();
+  EXPECT_FALSE(form2->ViewPending());
+  EXPECT_EQ(shown.pixelColor(0, 0), highlighted.pixelColor(0, 0));
+  int differing = 0;
+  for (int y = 0; y < shown.height(); ++y) {
+    for (int x = 0; x < shown.width(); ++x) differing += shown.pixel(x, y) != highlighted.pixel(x, y);
+  }
+  EXPECT_LE(differing, 64);  // at most the small element's marker ring
+
+  // A plotter of its own draws a view as the window's plotter draws it at once.
+  Select(DrawingBytes().Raw(test::LargeDrawing(3000)).WriteTo(dir.Path("small.dwg")));
+  const ViewRect view{500, 400, 1700, 1300};
+  form2->SetView(view);
+  form2->Redraw();
+  EXPECT_FALSE(form2->ViewPending());
+  EXPECT_EQ(form2->Plotter().Surface().Image(), drawnAtOnce(view));
 }
 
 // On a screen of pixel ratio 2 the picture is drawn at its pixels, not
