@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <vector>
@@ -55,11 +56,11 @@ std::vector<QRgb> PaletteOf(const QImage& image) {
 // Deflates the filtered rows as they are made, into IDAT chunks.
 class IdatStream {
  public:
-  IdatStream(ByteSink& sink, const std::string& pictureName) : sink_(sink) {
+  IdatStream(ByteSink& sink, const std::string& pictureName) : sink_(sink), pictureName_(pictureName) {
+    out_.resize(kChunkBytes);  // first: nothing of zlib's to give back if this fails
     if (::deflateInit2(&z_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) {
       throw Failure(FailureKind::CannotEncodePicture, pictureName);
     }
-    out_.resize(kChunkBytes);
   }
   ~IdatStream() { ::deflateEnd(&z_); }
   IdatStream(const IdatStream&) = delete;
@@ -76,6 +77,7 @@ class IdatStream {
       z_.next_out = reinterpret_cast<Bytef*>(out_.data() + used_);
       z_.avail_out = static_cast<uInt>(out_.size() - used_);
       const int result = ::deflate(&z_, flush);
+      if (result == Z_STREAM_ERROR) throw Failure(FailureKind::CannotEncodePicture, pictureName_);
       used_ = out_.size() - z_.avail_out;
       if (used_ == out_.size()) WriteOut();
       if (flush == Z_FINISH ? result == Z_STREAM_END : z_.avail_in == 0 && z_.avail_out != 0) break;
@@ -88,6 +90,7 @@ class IdatStream {
   }
 
   ByteSink& sink_;
+  std::string pictureName_;
   z_stream z_{};
   std::string out_;
   std::size_t used_ = 0;
@@ -127,8 +130,9 @@ void WritePng(const QImage& image, ByteSink& sink, const std::string& pictureNam
 
   IdatStream idat(sink, pictureName);
   const std::size_t rowBytes = 1 + (colourType == 2 ? std::size_t(width) * 3 : (std::size_t(width) * depth + 7) / 8);
-  constexpr int kRowsAtOnce = 64;
-  std::string rows(rowBytes * kRowsAtOnce, '\0');
+  // Rows go to the compressor some at a time: at most 64, at most about 1 MB.
+  const std::size_t rowsAtOnce = std::clamp<std::size_t>((std::size_t{1} << 20) / rowBytes, 1, 64);
+  std::string rows(rowBytes * rowsAtOnce, '\0');
   std::size_t used = 0;
   for (int y = 0; y < height; ++y) {
     const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));

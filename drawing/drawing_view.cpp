@@ -203,13 +203,16 @@ bool DrawingView::RedrawBehind(std::function<void()> ready) {
   // At once: the plotter maps the new view (picks, the highlight), and its
   // pixels are the last picture moved and scaled to it.
   SheetPlotter& plotter = drawing_->Plotter();
-  const QImage preview = Preview(baseView_, *view_);
+  // After a resize the last picture is of another size: the new view's
+  // empty frame, with its axes, until its picture comes.
+  const bool sameSize = base_.size() == plotter.Surface().Image().size();
+  const QImage preview = sameSize ? Preview(baseView_, *view_) : QImage();
   const SheetSize& sheet = Model().Sheet();
   plotter.SetView(view_);
   plotter.PrepareSheetPlot(sheet.x, sheet.y);
   plotter.SetView(std::nullopt);
-  plotter.Surface().RestorePixels(preview);
-  base_ = preview;
+  if (sameSize) plotter.Surface().RestorePixels(preview);
+  base_ = plotter.Surface().Image();
   baseView_ = *view_;
   viewStale_ = false;
   drawnHighlight_.reset();
@@ -229,6 +232,7 @@ bool DrawingView::RedrawBehind(std::function<void()> ready) {
         PlotDrawing(model, view, plotter, &job->cancel);
         plotter.Surface().Release();  // the painter is put down on the thread that drew
         picture = plotter.Surface().Image();
+        failed = picture.isNull();  // Qt's way of saying it had no memory for the pixels
       } catch (...) {  // memory that ran out: the view is drawn at once instead
         failed = true;
       }
@@ -239,7 +243,11 @@ bool DrawingView::RedrawBehind(std::function<void()> ready) {
         job->failed = failed;
         job->done = true;
       }
-      ready();
+      try {
+        ready();
+      } catch (...) {
+        // No memory to say so: the view's picture waits for the next redraw.
+      }
     });
   } catch (const std::system_error&) {  // no thread to be had: drawn at once
     behind_.reset();

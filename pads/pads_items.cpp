@@ -55,8 +55,9 @@ void AppendTextItemText(const TextItem& t, std::string_view text, std::string& o
 }
 
 void ReplaceLineBreaks(std::string& text, std::size_t from) {
-  for (std::size_t at = text.find_first_of("\r\n", from); at != std::string::npos; at = text.find_first_of("\r\n", at + 1)) {
-    text[at] = '?';
+  // A byte at a time: find_first_of searches its set for every byte.
+  for (auto at = text.begin() + static_cast<std::ptrdiff_t>(from); at != text.end(); ++at) {
+    if (*at == '\r' || *at == '\n') *at = '?';
   }
 }
 

@@ -264,6 +264,18 @@ TEST_F(DrawingLoadTest, ALargeDrawingsViewsAreDrawnBehindAndArriveExact) {
   }
   EXPECT_LE(differing, 64);  // at most the small element's marker ring
 
+  // Filling a larger window while zoomed: the picture on show meanwhile has
+  // the new size (not the last picture's), and the view's own follows.
+  form2->resize(form2->width() + 200, form2->height() + 120);
+  form2->SetFillWindow(true);
+  QApplication::processEvents();
+  EXPECT_EQ(form2->Plotter().Surface().Image().size(), form2->PaintBox1()->size());
+  settle();
+  EXPECT_EQ(form2->Plotter().Surface().Image().size(), form2->PaintBox1()->size());
+  EXPECT_FALSE(form2->ViewPending());
+  form2->SetFillWindow(false);
+  settle();
+
   // A plotter of its own draws a view as the window's plotter draws it at once.
   Select(DrawingBytes().Raw(test::LargeDrawing(3000)).WriteTo(dir.Path("small.dwg")));
   const ViewRect view{500, 400, 1700, 1300};
