@@ -19,10 +19,21 @@ export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizer/lsan.supp
 for target in fuzz_scan fuzz_pads_text fuzz_picture; do
   corpus=build-fuzz/corpus/$target
   mkdir -p "$corpus"
+  # Pictures fill font and glyph caches at every new text size, which
+  # libFuzzer's leak check after each such input takes for a leak to look
+  # for (a tenth of the speed); LeakSanitizer still checks the whole run at
+  # its end.
+  per_input=()
+  [ "$target" = fuzz_picture ] && per_input=(-detect_leaks=0)
   echo "== $target for ${seconds}s"
-  build-fuzz/tests/$target -max_total_time="$seconds" -max_len=8192 -print_final_stats=1 \
-    -artifact_prefix=build-fuzz/findings/$target- "$corpus" "$seeds" 2>&1 |
-    grep -E "^#[0-9]+ *DONE|stat::number_of_executed_units|ERROR|SUMMARY|Test unit written" || true
+  output=$(build-fuzz/tests/$target "${per_input[@]}" -max_total_time="$seconds" -max_len=8192 -print_final_stats=1 \
+    -artifact_prefix=build-fuzz/findings/$target- "$corpus" "$seeds" 2>&1 || true)
+  grep -E "^#[0-9]+ *DONE|stat::number_of_executed_units|ERROR|SUMMARY|Test unit written" <<<"$output" || true
+  if grep -q "ERROR: LeakSanitizer" <<<"$output"; then
+    echo "$target leaked memory over the run (see above)"
+    echo "fuzz targets: 0 passed, 1 failed"
+    exit 1
+  fi
   if ls build-fuzz/findings/$target-* >/dev/null 2>&1; then
     echo "$target found a failing input: build-fuzz/findings/"
     echo "fuzz targets: 0 passed, 1 failed"
