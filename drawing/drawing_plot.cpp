@@ -26,9 +26,7 @@ void PlotDrawing(const DrawingModel& model, const std::optional<ViewRect>& view,
     return cancel && drawn % kBetweenLooks == 0 && cancel->load(std::memory_order_relaxed);
   };
   const SheetSize& sheet = model.Sheet();
-  plotter.SetView(view);
-  plotter.PrepareSheetPlot(sheet.x, sheet.y);
-  plotter.SetView(std::nullopt);  // a scan on this plotter draws the whole sheet
+  PlotViewFrame(model, view, plotter);
   const ViewRect shown = view.value_or(WholeSheet(sheet));
   const ViewMapping mapping(plotter.Graph().Frame(), shown);
   const double slackX = 2 * mapping.UnitsPerPixelX(), slackY = 2 * mapping.UnitsPerPixelY();
@@ -43,6 +41,12 @@ void PlotDrawing(const DrawingModel& model, const std::optional<ViewRect>& view,
   model.ElementsIn(near, shownElements);
   // A text among them is drawn when its box as drawn meets the frame.
   for (std::size_t k = 0; k < shownElements.size() && !cancelled(k); ++k) Plot(model, plotter, elements[shownElements[k]]);
+}
+
+void PlotViewFrame(const DrawingModel& model, const std::optional<ViewRect>& view, SheetPlotter& plotter) {
+  plotter.SetView(view);
+  plotter.PrepareSheetPlot(model.Sheet().x, model.Sheet().y);
+  plotter.SetView(std::nullopt);  // a scan on this plotter draws the whole sheet
 }
 
 void PlotElement(const DrawingModel& model, SheetPlotter& plotter, std::size_t element, const QColor& colour) {

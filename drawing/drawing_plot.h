@@ -17,6 +17,10 @@ namespace dwg {
 void PlotDrawing(const DrawingModel& model, const std::optional<ViewRect>& view, SheetPlotter& plotter,
                  const std::atomic<bool>* cancel = nullptr);
 
+// Sets the plotter up for a view of the drawing (its mapping, the sheet's
+// axes and grid) without drawing any element: for pixels drawn elsewhere.
+void PlotViewFrame(const DrawingModel& model, const std::optional<ViewRect>& view, SheetPlotter& plotter);
+
 // Draws one element again in `colour`, over the view PlotDrawing last drew.
 void PlotElement(const DrawingModel& model, SheetPlotter& plotter, std::size_t element, const QColor& colour);
 

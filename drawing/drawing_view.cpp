@@ -170,8 +170,7 @@ void DrawingView::Redraw() {
         PlotDrawing(Model(), std::nullopt, plotter);
         whole_ = surface.Image();
       } else {
-        plotter.SetView(std::nullopt);
-        plotter.PrepareSheetPlot(Model().Sheet().x, Model().Sheet().y);
+        PlotViewFrame(Model(), std::nullopt, plotter);
         surface.RestorePixels(whole_);
       }
       base_ = whole_;
@@ -207,10 +206,7 @@ bool DrawingView::RedrawBehind(std::function<void()> ready) {
   // empty frame, with its axes, until its picture comes.
   const bool sameSize = base_.size() == plotter.Surface().Image().size();
   const QImage preview = sameSize ? Preview(baseView_, *view_) : QImage();
-  const SheetSize& sheet = Model().Sheet();
-  plotter.SetView(view_);
-  plotter.PrepareSheetPlot(sheet.x, sheet.y);
-  plotter.SetView(std::nullopt);
+  PlotViewFrame(Model(), view_, plotter);
   if (sameSize) plotter.Surface().RestorePixels(preview);
   base_ = plotter.Surface().Image();
   baseView_ = *view_;

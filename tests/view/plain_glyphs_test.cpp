@@ -29,9 +29,15 @@ struct Placed {
   QString line;
 };
 
-// The texts drawn on a picture in one colour, cut at `clip` when it is given.
-QImage Drawn(const QFont& font, const std::vector<Placed>& texts, const QColor& colour, bool plain,
-             const std::optional<QRect>& clip, int* plainCount = nullptr) {
+// How a test draws its texts: all through drawText, or through Draw where
+// it can (the rest through drawText), or through DrawAnyByte too.
+enum class Way { DrawText, Plain, PlainOrAnyByte };
+
+// The texts drawn on a picture in one colour, cut at `clip` when it is
+// given. `counted` counts the texts Draw drew (Plain) or DrawAnyByte drew
+// (PlainOrAnyByte).
+QImage Drawn(const QFont& font, const std::vector<Placed>& texts, const QColor& colour, Way way,
+             const std::optional<QRect>& clip, int* counted = nullptr) {
   QImage image(300, 120, QImage::Format_RGB32);
   image.fill(QColor(20, 40, 60));
   QPainter painter(&image);
@@ -42,10 +48,17 @@ QImage Drawn(const QFont& font, const std::vector<Placed>& texts, const QColor& 
   if (clip) painter.setClipRect(*clip);
   PlainGlyphs* glyphs = PlainGlyphs::Of(font);
   for (const Placed& text : texts) {
-    if (plain && glyphs &&
-        glyphs->Draw(painter, text.x, text.baseline, text.line.toLatin1().toStdString(), clip.value_or(image.rect()))) {
-      if (plainCount) ++*plainCount;
-      continue;
+    const std::string bytes = text.line.toLatin1().toStdString();
+    const QRect cut = clip.value_or(image.rect());
+    if (way != Way::DrawText && glyphs) {
+      if (glyphs->Draw(painter, text.x, text.baseline, bytes, cut)) {
+        if (way == Way::Plain && counted) ++*counted;
+        continue;
+      }
+      if (way == Way::PlainOrAnyByte && glyphs->DrawAnyByte(painter, text.x, text.baseline, bytes, cut)) {
+        if (counted) ++*counted;
+        continue;
+      }
     }
     painter.drawText(text.x, text.baseline, text.line);
   }
@@ -74,40 +87,13 @@ TEST(PlainGlyphs, DrawEveryPixelAsDrawTextDoes) {
     }
     for (const std::optional<QRect>& clip : {std::optional<QRect>(), std::optional<QRect>(QRect(17, 9, 200, 77))}) {
       for (const QColor& colour : {QColor(Qt::white), QColor(0, 200, 255)}) {
-        const QImage expected = Drawn(font, texts, colour, false, clip);
-        const QImage drawn = Drawn(font, texts, colour, true, clip, &plainTexts);
+        const QImage expected = Drawn(font, texts, colour, Way::DrawText, clip);
+        const QImage drawn = Drawn(font, texts, colour, Way::Plain, clip, &plainTexts);
         ASSERT_TRUE(drawn == expected) << "clip " << clip.has_value();
       }
     }
   }
   EXPECT_GT(plainTexts, 1000);  // most texts went the plain way
-}
-
-// Lines of any byte from 1 to 255, tabs and all, through DrawAnyByte where
-// Draw leaves them.
-QImage DrawnAnyByte(const QFont& font, const std::vector<Placed>& texts, const QColor& colour, bool copied,
-                    const std::optional<QRect>& clip, int* copiedCount) {
-  QImage image(300, 120, QImage::Format_RGB32);
-  image.fill(QColor(20, 40, 60));
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing, false);
-  painter.setRenderHint(QPainter::TextAntialiasing, false);
-  painter.setPen(QPen(colour, 2));
-  painter.setFont(font);
-  if (clip) painter.setClipRect(*clip);
-  PlainGlyphs* glyphs = PlainGlyphs::Of(font);
-  for (const Placed& text : texts) {
-    const std::string bytes = text.line.toLatin1().toStdString();
-    const QRect cut = clip.value_or(image.rect());
-    if (copied && glyphs && !glyphs->Draw(painter, text.x, text.baseline, bytes, cut) &&
-        glyphs->DrawAnyByte(painter, text.x, text.baseline, bytes, cut)) {
-      ++*copiedCount;
-      continue;
-    }
-    if (copied && glyphs && glyphs->Draw(painter, text.x, text.baseline, bytes, cut)) continue;
-    painter.drawText(text.x, text.baseline, text.line);
-  }
-  return image;
 }
 
 TEST(PlainGlyphs, LinesOfAnyByteAreDrawnAsDrawTextDrawsThem) {
@@ -131,8 +117,8 @@ TEST(PlainGlyphs, LinesOfAnyByteAreDrawnAsDrawTextDrawsThem) {
     }
     for (const std::optional<QRect>& clip : {std::optional<QRect>(), std::optional<QRect>(QRect(17, 9, 200, 77))}) {
       for (const QColor& colour : {QColor(Qt::white), QColor(0, 200, 255)}) {
-        const QImage expected = DrawnAnyByte(font, texts, colour, false, clip, &copied);
-        const QImage drawn = DrawnAnyByte(font, texts, colour, true, clip, &copied);
+        const QImage expected = Drawn(font, texts, colour, Way::DrawText, clip);
+        const QImage drawn = Drawn(font, texts, colour, Way::PlainOrAnyByte, clip, &copied);
         ASSERT_TRUE(drawn == expected) << "clip " << clip.has_value();
       }
     }
