@@ -5,7 +5,6 @@
 // a new kept drawing; the windows take them over only once it is over, so a
 // cancelled scan leaves the drawing on show as it was.
 
-#include <QObject>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -16,6 +15,7 @@
 #include "session/build_settings.h"
 #include "session/drawing_session.h"
 #include "drawing/scanned_drawing.h"
+#include "windows/background_task.h"
 
 namespace dwg {
 
@@ -28,7 +28,7 @@ class BackgroundWork {
   BackgroundWork& operator=(const BackgroundWork&) = delete;
 };
 
-class DrawingLoad : public QObject {
+class DrawingLoad final : public BackgroundTask {
   Q_OBJECT
  public:
   DrawingLoad(const BuildSettings& build, const std::string& fileName, std::unique_ptr<ScannedDrawing> drawing);
@@ -36,16 +36,17 @@ class DrawingLoad : public QObject {
   // that hangs (a dead network share) must not hang the window with it.
   ~DrawingLoad() override;
 
-  void Start();
+  void Start() override;
   // Waits until no scan runs (cancelled ones finish their record); false
   // when one still runs after `patience` (a read that hangs).
   static bool WaitForAll(std::chrono::milliseconds patience);
   // Stops the scan at its next record; finished() still follows.
-  void Cancel();
+  void Cancel() override;
 
   // How far the scan is, for a progress bar; the size is 0 when unknown.
   std::uint64_t BytesScanned() const;
   std::uint64_t FileBytes() const;
+  Progress HowFar() const override { return {BytesScanned(), FileBytes()}; }
   const std::string& FileName() const { return fileName_; }
 
   // Once finished: whether the file was opened and its header read (what
@@ -57,9 +58,6 @@ class DrawingLoad : public QObject {
   std::exception_ptr Error() const;
   std::unique_ptr<DrawingSession> TakeSession();
   std::unique_ptr<ScannedDrawing> TakeDrawing();
-
- signals:
-  void finished();
 
  private:
   struct Shared;

@@ -2,11 +2,12 @@
 
 namespace dwg {
 
-void LogBlocks::AddLine(std::uint64_t line, std::string_view bytes) {
+void LogBlocks::AddLine(std::uint64_t line, std::string_view bytes, bool broken) {
   if (extra_.empty()) extraTotal_ = 0;
   std::uint64_t breaks = 0;
   for (std::size_t k = 0; k < bytes.size(); ++k) {
-    if (bytes[k] == '\n' || (bytes[k] == '\r' && (k + 1 == bytes.size() || bytes[k + 1] != '\n'))) ++breaks;
+    const bool crLf = k + 1 < bytes.size() ? bytes[k + 1] == '\n' : broken;
+    if (bytes[k] == '\n' || (bytes[k] == '\r' && !crLf)) ++breaks;
   }
   if (breaks) extra_.emplace_back(line, extraTotal_ += breaks);
 }

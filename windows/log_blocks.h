@@ -20,8 +20,10 @@ class LogBlocks {
     extraTotal_ = 0;
   }
   // Log line `line` (added in order) breaks into this many more blocks:
-  // the box breaks a line at LF, at CR, and once at CR LF.
-  void AddLine(std::uint64_t line, std::string_view bytes);
+  // the box breaks a line at LF, at CR, and once at CR LF. `broken`: a line
+  // break follows it in the box (every line but the last), which a CR at
+  // its end meets as CR LF, one break.
+  void AddLine(std::uint64_t line, std::string_view bytes, bool broken);
 
   // The log line that block `block` shows, where it shows one of `totalLines`.
   std::optional<std::uint64_t> LineOfBlock(int block, std::uint64_t totalLines) const;

@@ -7,6 +7,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QLocale>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -22,7 +23,9 @@
 #include "scanner/failure.h"
 #include "plotting/fonts.h"
 #include "report/report_summary.h"
+#include "windows/drawing_load.h"
 #include "windows/drawing_window.h"
+#include "windows/log_text_fill.h"
 
 namespace dwg {
 namespace {
@@ -180,11 +183,7 @@ TForm1::TForm1(const BuildSettings& build, DialogRunner& dialogs, ErrorBox& erro
   connect(LogView1, &RecordLogView::currentLineChanged, this, [this](qulonglong line) {
     if (drawingWindow_) drawingWindow_->Highlight(drawingWindow_->Model().ElementAtLogLine(line), true);
   });
-  connect(LogView1, &RecordLogView::editRequested, this, [this] {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    FillTextBox();
-    QApplication::restoreOverrideCursor();
-  });
+  connect(LogView1, &RecordLogView::editRequested, this, [this] { RunCommand([this] { EditLongLog(); }); });
   progress_ = new ScanProgress(this, Memo1);
   memoPlace_ = Memo1->geometry();
   button2Place_ = Button2->pos();
@@ -261,6 +260,12 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::OpenDrawing(const std::string& fileName) {
+  if (progress_->Waiting()) {
+    // A drop's open that came due while other work runs under the panel
+    // (which reads the log this would replace): once that work is over.
+    QTimer::singleShot(50, this, [this, fileName] { OpenDrawing(fileName); });
+    return;
+  }
   openDialog1_.SetFileName(FileNameText(fileName));
   RunCommand([&] { ScanDrawingFile(fileName); });
 }
@@ -340,7 +345,7 @@ void TForm1::ScanDrawingFile(const std::string& fileName) {
   const auto note = [this](const QString& text) {
     if (drawingWindow_ && drawingWindow_->isVisible()) drawingWindow_->ShowNote(text);
   };
-  progress_->Wait(load, FileNameText(fileName), drawingWindow_, note);
+  progress_->Wait(load, QStringLiteral("Reading %1").arg(FileNameText(fileName)), drawingWindow_, note);
   if (!load.Finished() || load.Cancelled()) {
     // The drawing on show stays as it was.
     if (drawingWindow_) drawingWindow_->ShowNote(QStringLiteral("Cancelled: %1").arg(FileNameText(fileName)));
@@ -484,14 +489,57 @@ void TForm1::FillTextBox() {
   QString text;
   text.reserve(static_cast<qsizetype>(log.ByteCount() + log.size()));
   logBlocks_.Clear();
-  for (std::size_t i = 0; i < log.size(); ++i) {
-    if (i) text += QLatin1Char('\n');
-    const std::string_view line = log[i];
-    text += Latin1(line);
-    logBlocks_.AddLine(i, line);
-  }
+  AppendLogText(text, log, 0, log.size(), logBlocks_);
   Memo1->setPlainText(text);
   Memo1->document()->setModified(false);
+}
+
+void TForm1::EditLongLog() {
+  if (!LogView1->isVisible() || progress_->Waiting()) return;
+  const RecordLog& log = session_->Log();
+  // The element on show stays the one highlighted while the box fills and
+  // its caret goes where the reader's was.
+  struct KeepHighlight {
+    bool& selecting;
+    bool before = std::exchange(selecting, true);
+    ~KeepHighlight() { selecting = before; }
+  } keep{selectingLines_};
+  // A slice at a time, under the progress panel: millions of lines take
+  // seconds to put into the box, and the windows keep answering meanwhile.
+  LogTextFill fill(log, *Memo1);
+  const auto note = [this](const QString& text) {
+    if (drawingWindow_ && drawingWindow_->isVisible()) drawingWindow_->ShowNote(text);
+  };
+  progress_->Wait(fill, QStringLiteral("Putting %1 log lines into the text box")
+                            .arg(QLocale(QLocale::English).toString(qulonglong(log.size()))),
+                  drawingWindow_, note);
+  if (!fill.Finished() || fill.Cancelled()) {
+    note(QStringLiteral("Cancelled: the record log stays read-only"));
+    return;
+  }
+  logBlocks_ = fill.TakeBlocks();
+  // The box opens where the reader was: the same lines on top, the same
+  // lines selected, scrolled as far across.
+  const std::uint64_t top = LogView1->TopLine();
+  const std::optional<std::uint64_t> current = LogView1->CurrentLine();
+  const std::uint64_t selected = LogView1->SelectionCount();
+  const int across = LogView1->ScrolledAcross();
+  LogView1->hide();
+  LogView1->SetLog(nullptr);
+  Memo1->show();
+  if (current) {
+    const int first = logBlocks_.BlockOfLine(*current);
+    QTextCursor cursor(Memo1->document()->findBlockByNumber(first));
+    if (selected) {
+      const std::uint64_t after = *current + selected;
+      const int last = after < log.size() ? logBlocks_.BlockOfLine(after) - 1 : Memo1->document()->blockCount() - 1;
+      const QTextBlock end = Memo1->document()->findBlockByNumber(std::max(last, first));
+      cursor.setPosition(end.position() + end.length() - 1, QTextCursor::KeepAnchor);
+    }
+    Memo1->setTextCursor(cursor);
+  }
+  Memo1->verticalScrollBar()->setValue(logBlocks_.BlockOfLine(top));
+  Memo1->horizontalScrollBar()->setValue(across);
 }
 
 std::optional<std::string> TForm1::AskSaveName(FileDialog& dialog) {

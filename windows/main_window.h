@@ -89,6 +89,9 @@ class TForm1 : public QWidget {
   bool HandleDrop(QEvent* event);
   void FillMemo();
   void FillTextBox();
+  // "Edit": the long log shown read-only goes into the text box after all,
+  // where the reader was in it.
+  void EditLongLog();
   void SaveMemoText();
   void SavePadsFileCommand();
   // The elements of the last drawing scanned: the drawing window's, or those

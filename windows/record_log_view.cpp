@@ -148,6 +148,10 @@ void RecordLogView::SetLog(const ByteLines* lines) {
   area_->horizontalScrollBar()->setValue(0);
 }
 
+std::uint64_t RecordLogView::TopLine() const { return area_->TopLine(); }
+
+int RecordLogView::ScrolledAcross() const { return area_->horizontalScrollBar()->value(); }
+
 void RecordLogView::MoveCaret(std::int64_t line) {
   if (!lines_ || lines_->empty()) return;
   const auto last = static_cast<std::int64_t>(lines_->size()) - 1;

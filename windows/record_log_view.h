@@ -31,6 +31,10 @@ class RecordLogView : public QWidget {
   // scrolls them to the middle, from their first character.
   void SelectLines(std::uint64_t first, std::uint64_t count);
   std::uint64_t SelectionCount() const { return selectionCount_; }
+  // Where the reader is: the line at the top, and how far it is scrolled
+  // across (pixels).
+  std::uint64_t TopLine() const;
+  int ScrolledAcross() const;
   // The next line holding `text` (case-insensitive, as the text box
   // searches), from the caret's line on, wrapping round; `wrapped` says
   // whether it went past an end.

@@ -59,22 +59,23 @@ ScanProgress::ScanProgress(QWidget* parent, QWidget* area)
   hide();
 }
 
-void ScanProgress::Wait(DrawingLoad& load, const QString& name, QWidget* drawingWindow,
+void ScanProgress::Wait(BackgroundTask& task, const QString& doing, QWidget* drawingWindow,
                         const std::function<void(const QString&)>& note) {
   QEventLoop loop;
   drawingWindow_ = drawingWindow;
-  load_ = &load;
+  task_ = &task;
   stop_ = [&] {
-    load.Cancel();
+    task.Cancel();
     loop.quit();  // a read that hangs is left behind, not waited for
   };
   const auto tick = [&] {
-    const std::uint64_t total = load.FileBytes();
-    const int permille = total ? static_cast<int>(std::min<std::uint64_t>(load.BytesScanned() * 1000 / total, 1000)) : 0;
-    if (total) bar_->setValue(permille);
+    const BackgroundTask::Progress far = task.HowFar();
+    const int permille =
+        far.total ? static_cast<int>(std::min<std::uint64_t>(far.done * 1000 / far.total, 1000)) : 0;
+    if (far.total) bar_->setValue(permille);
     else bar_->setRange(0, 0);  // a size unknown (a pipe): a busy bar
-    const QString text = total ? QStringLiteral("Reading %1 ... %2 %").arg(name).arg(permille / 10)
-                               : QStringLiteral("Reading %1 ...").arg(name);
+    const QString text = far.total ? QStringLiteral("%1 ... %2 %").arg(doing).arg(permille / 10)
+                                   : QStringLiteral("%1 ...").arg(doing);
     label_->setText(text);
     if (isHidden()) {
       setGeometry(area_->geometry().adjusted(8, area_->height() / 3, -8, -area_->height() / 3));
@@ -91,7 +92,7 @@ void ScanProgress::Wait(DrawingLoad& load, const QString& name, QWidget* drawing
     ticks.start();
     emit waiting();
   });
-  connect(&load, &DrawingLoad::finished, &loop, &QEventLoop::quit);
+  connect(&task, &BackgroundTask::finished, &loop, &QEventLoop::quit);
   // Undone on every way out, a failed start included: the windows take
   // input again and nothing points at this call's locals.
   struct Restore {
@@ -99,14 +100,14 @@ void ScanProgress::Wait(DrawingLoad& load, const QString& name, QWidget* drawing
     ~Restore() {
       qApp->removeEventFilter(&panel);
       panel.hide();
-      panel.load_ = nullptr;
+      panel.task_ = nullptr;
       panel.stop_ = nullptr;
       panel.drawingWindow_ = nullptr;
       panel.bar_->setRange(0, 1000);
       panel.bar_->reset();
     }
   } restore{*this};
-  load.Start();  // throws, touching nothing, when no thread can be had
+  task.Start();  // throws, touching nothing, when no thread can be had
   qApp->installEventFilter(this);
   loop.exec();
 }
@@ -114,7 +115,7 @@ void ScanProgress::Wait(DrawingLoad& load, const QString& name, QWidget* drawing
 bool ScanProgress::eventFilter(QObject* watched, QEvent* event) {
   // Widgets hear their input after their window: judge it there, where the
   // widget it is for (Cancel, say) is known.
-  if (!load_) return false;
+  if (!task_) return false;
   const QEvent::Type type = event->type();
   // A key that would trigger an action (Ctrl+F, F3, Home, W...) comes as a
   // shortcut to the action, which is no widget: claimed for the focused
@@ -126,7 +127,7 @@ bool ScanProgress::eventFilter(QObject* watched, QEvent* event) {
   }
   if (!watched->isWidgetType()) return false;
   if (type == QEvent::Close && (watched == window() || watched == drawingWindow_)) {
-    if (stop_) stop_();  // closing either window ends the load; the close goes on
+    if (stop_) stop_();  // closing either window ends the work; the close goes on
     return false;
   }
   if (!IsUserInput(type)) return false;

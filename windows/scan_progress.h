@@ -6,12 +6,13 @@
 #include <QPushButton>
 #include <functional>
 
-#include "windows/drawing_load.h"
+#include "windows/background_task.h"
 
 namespace dwg {
 
-// While a drawing loads: a panel over the record log with the file's name,
-// how far the scan has got, and Cancel (Esc in either window does the same).
+// While a drawing loads (or other long work runs beside the windows): a panel
+// over the record log saying what is being done (the file's name), how far it
+// has got, and Cancel (Esc in either window does the same).
 // The windows keep painting; a click, key, wheel or drop meant for them
 // meanwhile is dropped, never kept to act later on whatever is then under it.
 class ScanProgress : public QFrame {
@@ -20,10 +21,13 @@ class ScanProgress : public QFrame {
   // Lies over `area` (the record log) of `parent`.
   ScanProgress(QWidget* parent, QWidget* area);
 
-  // Runs the windows until `load` is over or cancelled. `note` shows the
-  // same progress elsewhere (the drawing window's status line).
-  void Wait(DrawingLoad& load, const QString& name, QWidget* drawingWindow,
+  // Runs the windows until `task` is over or cancelled, saying `doing`
+  // ("Reading NAME") and how far. `note` shows the same progress elsewhere
+  // (the drawing window's status line).
+  void Wait(BackgroundTask& task, const QString& doing, QWidget* drawingWindow,
             const std::function<void(const QString&)>& note);
+  // A wait is running (the windows take no input but Cancel).
+  bool Waiting() const { return task_ != nullptr; }
 
   QPushButton* CancelButton() const { return cancel_; }
 
@@ -39,7 +43,7 @@ class ScanProgress : public QFrame {
   QLabel* label_;
   QProgressBar* bar_;
   QPushButton* cancel_;
-  DrawingLoad* load_ = nullptr;
+  BackgroundTask* task_ = nullptr;
   QWidget* drawingWindow_ = nullptr;
   std::function<void()> stop_;
 };

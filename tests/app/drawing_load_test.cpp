@@ -10,7 +10,10 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QThread>
 #include <QTimer>
 #include <functional>
@@ -18,6 +21,7 @@
 
 #include "scanner/byte_sink.h"
 #include "session/drawing_session.h"
+#include "windows/drawing_load.h"
 #include "support/drawing_bytes.h"
 #include "support/run_program.h"
 #include "support/sample_drawings.h"
@@ -174,6 +178,78 @@ TEST_F(DrawingLoadTest, ALongRecordLogIsShownReadOnlyAndStillLinksFindsAndSaves)
   EXPECT_TRUE(form1->Memo1->isVisible());
   EXPECT_FALSE(form1->LogView1->isVisible());
   EXPECT_EQ(form1->Memo1->document()->blockCount(), static_cast<int>(log.size()));
+  EXPECT_TRUE(errors.shown.empty());
+}
+
+// "Edit" fills the text box a slice at a time: the windows answer meanwhile
+// (and drop what is meant for them), Esc leaves the read-only view as it was,
+// and the box ends holding what a bulk fill gives, opened where the reader
+// was in the log: the same line on top, the picked element's lines selected.
+TEST_F(DrawingLoadTest, EditFillsTheTextBoxBesideTheWindowsAndOpensItWhereTheReaderWas) {
+  DrawingBytes bytes;
+  bytes.Header(4000, 3000);
+  for (int i = 0; i < 135000; ++i) {
+    bytes.Line(static_cast<std::int16_t>(i % 3000), static_cast<std::int16_t>(i % 2000), 7, 0);
+    // Tarnwick keeps a text's CR and LF: one log line, several of the box's lines.
+    if (i % 997 == 0) bytes.Text(5, 5, 0, "A\r\nB\rC\nD\r");
+  }
+  Select(bytes.WriteTo(dir.Path("long.dwg")));
+  const RecordLog& log = form1->Session().Log();
+  ASSERT_GT(log.size(), 250000u);
+  ASSERT_TRUE(form1->LogView1->isVisible());
+  const std::size_t picked = form2->Model().Elements().size() * 3 / 4;
+  form2->Highlight(picked, false);  // as a click on it does
+  emit form2->elementPicked(picked);
+  const LogSpan span = form2->Model().LogSpanOf(picked);
+  const std::uint64_t top = form1->LogView1->TopLine();
+  ASSERT_GT(top, 1000u);
+  ASSERT_EQ(form1->LogView1->CurrentLine(), span.first);
+
+  int waits = 0;
+  bool cancel = true;
+  QObject::connect(form1->Progress(), &ScanProgress::waiting, form1.get(), [&] {
+    ++waits;
+    Click(form1->Button1, QPointF(5, 5));  // dropped: no open dialog
+    if (cancel) Key(form1->LogView1, Qt::Key_Escape);
+  });
+  form1->LogView1->EditButton()->click();
+  EXPECT_EQ(waits, 1);
+  EXPECT_TRUE(form1->LogView1->isVisible());
+  EXPECT_FALSE(form1->Memo1->isVisible());
+  EXPECT_TRUE(form1->Memo1->document()->isEmpty());
+  EXPECT_EQ(form1->LogView1->TopLine(), top);
+  EXPECT_EQ(form1->LogView1->CurrentLine(), span.first);
+  EXPECT_EQ(form1->LogView1->SelectionCount(), span.count);
+
+  cancel = false;
+  form1->LogView1->EditButton()->click();
+  EXPECT_EQ(waits, 2);
+  ASSERT_TRUE(form1->Memo1->isVisible());
+  EXPECT_FALSE(form1->LogView1->isVisible());
+  EXPECT_EQ(dialogs.offered.size(), 1u);  // the clicks on Select File meanwhile went nowhere
+  QString whole;
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    if (i) whole += QLatin1Char('\n');
+    whole += QString::fromLatin1(log[i].data(), static_cast<qsizetype>(log[i].size()));
+  }
+  QPlainTextEdit bulk;  // what one fill of the whole text gives
+  bulk.setPlainText(whole);
+  EXPECT_EQ(form1->Memo1->document()->blockCount(), bulk.document()->blockCount());
+  EXPECT_TRUE(form1->Memo1->toPlainText() == bulk.toPlainText());  // not printed: megabytes
+  EXPECT_FALSE(form1->Memo1->document()->isModified());
+  EXPECT_FALSE(form1->Memo1->document()->isUndoAvailable());
+  const QTextBlock topBlock = form1->Memo1->document()->findBlockByNumber(form1->Memo1->verticalScrollBar()->value());
+  EXPECT_EQ(topBlock.text(), QString::fromLatin1(log[top].data(), static_cast<qsizetype>(log[top].size())));
+  QString selected;
+  for (std::uint64_t line = span.first; line < span.first + span.count; ++line) {
+    if (line > span.first) selected += QChar::ParagraphSeparator;
+    selected += QString::fromLatin1(log[line].data(), static_cast<qsizetype>(log[line].size()));
+  }
+  EXPECT_EQ(form1->Memo1->textCursor().selectedText(), selected);
+  EXPECT_EQ(form2->Highlighted(), picked);
+  // The box's lines link to the picture as ever, past the texts that take several.
+  form1->Memo1->setTextCursor(QTextCursor(topBlock));
+  EXPECT_EQ(form2->Highlighted(), form2->Model().ElementAtLogLine(top));
   EXPECT_TRUE(errors.shown.empty());
 }
 

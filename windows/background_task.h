@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QObject>
+#include <cstdint>
+
+namespace dwg {
+
+// Work the windows wait for under the progress panel (ScanProgress): it runs
+// beside them once started, stops early when cancelled, and says finished()
+// on the windows' thread once it is over, cancelled or not.
+class BackgroundTask : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+
+  // Throws, having started nothing, when no thread can be had.
+  virtual void Start() = 0;
+  virtual void Cancel() = 0;
+  // How far it has got, as `done` of `total`; a total of 0 is not known.
+  struct Progress {
+    std::uint64_t done = 0;
+    std::uint64_t total = 0;
+  };
+  virtual Progress HowFar() const = 0;
+
+ signals:
+  void finished();
+};
+
+}  // namespace dwg

@@ -1,0 +1,81 @@
+#include "windows/log_text_fill.h"
+
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+#include <algorithm>
+
+namespace dwg {
+namespace {
+
+// A slice ends once this much time has gone: the longest the windows wait
+// for an event to be handled.
+constexpr qint64 kSliceNs = 25'000'000;
+// Lines appended at once, between looks at the clock.
+constexpr std::size_t kPieceLines = 1024;
+
+}  // namespace
+
+void AppendLogText(QString& text, const RecordLog& log, std::size_t from, std::size_t to, LogBlocks& blocks) {
+  // The break follows its line, so that a piece never begins with one: a
+  // line ending in CR and the next piece's LF would be one break (CR LF) in
+  // the whole text but two in pieces.
+  for (std::size_t i = from; i < to; ++i) {
+    const std::string_view line = log[i];
+    text += QLatin1StringView(line.data(), static_cast<qsizetype>(line.size()));
+    const bool broken = i + 1 < log.size();
+    if (broken) text += QLatin1Char('\n');
+    blocks.AddLine(i, line, broken);
+  }
+}
+
+LogTextFill::LogTextFill(const RecordLog& log, QPlainTextEdit& box) : log_(log), box_(box) {}
+
+void LogTextFill::Start() {
+  QTextDocument* document = box_.document();
+  document->clear();
+  undoWasOn_ = document->isUndoRedoEnabled();
+  document->setUndoRedoEnabled(false);  // no undo of the fill itself
+  blocks_.Clear();
+  QTimer::singleShot(0, this, &LogTextFill::Slice);
+}
+
+void LogTextFill::Slice() {
+  if (cancelled_) return;
+  QElapsedTimer clock;
+  clock.start();
+  QTextCursor end(box_.document());
+  end.movePosition(QTextCursor::End);
+  const std::size_t lines = log_.size();
+  while (linesDone_ < lines && clock.nsecsElapsed() < kSliceNs) {
+    const std::size_t to = std::min(lines, linesDone_ + kPieceLines);
+    piece_.clear();
+    AppendLogText(piece_, log_, linesDone_, to, blocks_);
+    end.insertText(piece_);
+    linesDone_ = to;
+  }
+  if (linesDone_ < lines) {
+    QTimer::singleShot(0, this, &LogTextFill::Slice);
+    return;
+  }
+  Over();
+}
+
+void LogTextFill::Over() {
+  QTextDocument* document = box_.document();
+  document->setUndoRedoEnabled(undoWasOn_);
+  document->setModified(false);
+  box_.moveCursor(QTextCursor::Start);
+  finished_ = true;
+  emit finished();
+}
+
+void LogTextFill::Cancel() {
+  if (cancelled_ || finished_) return;
+  cancelled_ = true;
+  box_.document()->clear();
+  blocks_.Clear();
+  Over();
+}
+
+}  // namespace dwg
