@@ -32,25 +32,93 @@ void WriteChunk(ByteSink& sink, const char (&type)[5], std::string_view data) {
   sink.Write(chunk);
 }
 
-// The image's colours in the order they first appear, or none when it has
-// more than 256.
-std::vector<QRgb> PaletteOf(const QImage& image) {
+// The first pixel at or after `x` that is not `colour`, or `width`.
+int RunEnd(const QRgb* row, int x, int width, QRgb colour) {
+  while (x < width && row[x] == colour) ++x;
+  return x;
+}
+
+// Up to this many colours, a row's indices are found by comparing each pixel
+// with every colour known, without a branch, colour by colour in loops the
+// compiler makes wide; past it, run by run.
+constexpr std::size_t kComparedColours = 16;
+
+// A picture as palette indices, one byte a pixel, with its colours in the
+// order they first appear (row by row); no colours when it has more than 256.
+struct IndexedImage {
   std::vector<QRgb> palette;
-  const int width = image.width(), height = image.height();
-  for (int y = 0; y < height; ++y) {
-    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    QRgb last = palette.empty() ? 0 : palette.back();
+  std::vector<unsigned char> indices;
+};
+
+// Indexes one row by runs, adding the colours it meets first; false when
+// there are more than 256.
+bool IndexRowByRuns(const QRgb* pixels, int width, std::vector<QRgb>& palette, unsigned char* indices) {
+  for (int x = 0; x < width;) {
+    const QRgb colour = pixels[x];
+    std::size_t index = static_cast<std::size_t>(std::find(palette.begin(), palette.end(), colour) - palette.begin());
+    if (index == palette.size()) {
+      if (palette.size() == 256) return false;
+      palette.push_back(colour);
+    }
+    const int end = RunEnd(pixels, x + 1, width, colour);
+    std::fill(indices + x, indices + end, static_cast<unsigned char>(index));
+    x = end;
+  }
+  return true;
+}
+
+// Indexes one row with the colours known; false when a pixel has none of them.
+bool IndexRowByColours(const QRgb* pixels, int width, const std::vector<QRgb>& palette, unsigned char* indices) {
+  std::fill(indices, indices + width, 0);
+  int matched = 0;
+  for (std::size_t k = 0; k < palette.size(); ++k) {
+    const QRgb colour = palette[k];
+    const auto index = static_cast<unsigned char>(k);
     for (int x = 0; x < width; ++x) {
-      if (row[x] == last && !palette.empty()) continue;
-      last = row[x];
-      bool known = false;
-      for (const QRgb colour : palette) known = known || colour == last;
-      if (known) continue;
-      if (palette.size() == 256) return {};
-      palette.push_back(last);
+      const bool same = pixels[x] == colour;
+      indices[x] |= same ? index : static_cast<unsigned char>(0);
+      matched += same;
     }
   }
-  return palette;
+  return matched == width;
+}
+
+IndexedImage IndexImage(const QImage& image) {
+  IndexedImage indexed;
+  const auto width = static_cast<std::size_t>(image.width());
+  indexed.indices.resize(width * static_cast<std::size_t>(image.height()));
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    unsigned char* indices = indexed.indices.data() + width * static_cast<std::size_t>(y);
+    // A row with a colour not met before is indexed again by runs, which
+    // add its new colours in the order they stand.
+    if (indexed.palette.size() <= kComparedColours &&
+        IndexRowByColours(pixels, image.width(), indexed.palette, indices)) {
+      continue;
+    }
+    if (!IndexRowByRuns(pixels, image.width(), indexed.palette, indices)) return {};
+  }
+  return indexed;
+}
+
+// Packs one-byte indices into `depth` bits each, the first in the high bits.
+void PackIndices(const unsigned char* indices, int width, int depth, unsigned char* out) {
+  if (depth == 8) {
+    std::copy(indices, indices + width, out);
+    return;
+  }
+  const int perByte = 8 / depth;
+  const int whole = width / perByte;
+  for (int b = 0; b < whole; ++b) {
+    unsigned byte = 0;
+    for (int k = 0; k < perByte; ++k) byte = (byte << depth) | indices[b * perByte + k];
+    out[b] = static_cast<unsigned char>(byte);
+  }
+  if (const int rest = width - whole * perByte) {
+    unsigned byte = 0;
+    for (int k = 0; k < rest; ++k) byte = (byte << depth) | indices[whole * perByte + k];
+    out[whole] = static_cast<unsigned char>(byte << (8 - rest * depth));
+  }
 }
 
 // Deflates the filtered rows as they are made, into IDAT chunks.
@@ -103,7 +171,8 @@ void WritePng(const QImage& image, ByteSink& sink, const std::string& pictureNam
   if (width <= 0 || height <= 0 || image.format() != QImage::Format_RGB32) {
     throw Failure(FailureKind::CannotEncodePicture, pictureName);
   }
-  const std::vector<QRgb> palette = PaletteOf(image);
+  const IndexedImage indexed = IndexImage(image);
+  const std::vector<QRgb>& palette = indexed.palette;
   const int depth = palette.empty() ? 8 : palette.size() <= 2 ? 1 : palette.size() <= 4 ? 2 : palette.size() <= 16 ? 4 : 8;
   const int colourType = palette.empty() ? 2 : 3;  // truecolour or indexed
 
@@ -145,20 +214,7 @@ void WritePng(const QImage& image, ByteSink& sink, const std::string& pictureNam
         *out++ = static_cast<unsigned char>(qBlue(pixels[x]));
       }
     } else {
-      QRgb last = palette.front();
-      unsigned index = 0, byte = 0;
-      int bits = 0;
-      for (int x = 0; x < width; ++x) {
-        if (pixels[x] != last) {
-          last = pixels[x];
-          index = 0;
-          while (palette[index] != last) ++index;
-        }
-        byte = (byte << depth) | index;
-        bits += depth;
-        if (bits == 8) *out++ = static_cast<unsigned char>(byte), byte = 0, bits = 0;
-      }
-      if (bits > 0) *out = static_cast<unsigned char>(byte << (8 - bits));
+      PackIndices(indexed.indices.data() + std::size_t(width) * std::size_t(y), width, depth, out);
     }
     used += rowBytes;
     if (used == rows.size()) {

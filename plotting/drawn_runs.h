@@ -20,6 +20,14 @@ bool ForEachDrawnRun(const QImage& scratch, const QRect& area, PerRun&& perRun) 
   for (int y = 0; y < height; ++y) {
     const auto* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(area.top() + y)) + area.left();
     for (int x = 0; x < width;) {
+      // Nearly all of the area is black: eight pixels at a time, in a loop
+      // the compiler makes wide.
+      for (; x + 8 <= width; x += 8) {
+        QRgb lit = 0;
+        for (int k = 0; k < 8; ++k) lit |= row[x + k] ^ black;
+        if (lit) break;
+      }
+      if (x == width) break;
       if (row[x] == black) {
         ++x;
         continue;
