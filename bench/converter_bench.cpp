@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/sample_drawings.h"
@@ -35,34 +36,47 @@ struct Timing {
   double peakMiB = 0; ///< largest resident set of the runs
 };
 
-// Best of five runs of a shell command, and the largest peak. Wall time
-// here swings with the disk's write-back; CPU time is the steadier figure.
-Timing TimeCommand(const std::string& command) {
+// One run of a shell command: its times and peak.
+Timing RunCommand(const std::string& command) {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    std::_Exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "failed: %s\n", command.c_str());
+    std::exit(1);
+  }
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return {wall, seconds(usage.ru_utime) + seconds(usage.ru_stime), usage.ru_maxrss / 1024.0};
+}
+
+void Keep(Timing& best, const Timing& run) {
+  best.wall = std::min(best.wall, run.wall);
+  best.cpu = std::min(best.cpu, run.cpu);
+  best.peakMiB = std::max(best.peakMiB, run.peakMiB);
+}
+
+// Best of five runs of a shell command, and the largest peak; each run
+// follows a run of `beside` (xxd of the same input), whose best is what the
+// command is measured against: the machine's speed drifts by a third over
+// minutes, and a ratio of two runs a second apart drifts far less. Wall time
+// swings with the disk's write-back; CPU time is the steadier figure.
+std::pair<Timing, Timing> TimeCommand(const std::string& command, const std::string& beside) {
   // A child's peak counts the pages it shares with this process until it
   // runs the command: give back the drawing's freed bytes first.
   ::malloc_trim(0);
-  Timing best;
+  Timing best, besideBest;
   for (int run = 0; run < 5; ++run) {
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-      std::_Exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      std::fprintf(stderr, "failed: %s\n", command.c_str());
-      std::exit(1);
-    }
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    best.wall = std::min(best.wall, wall);
-    best.cpu = std::min(best.cpu, seconds(usage.ru_utime) + seconds(usage.ru_stime));
-    best.peakMiB = std::max(best.peakMiB, usage.ru_maxrss / 1024.0);
+    if (!beside.empty()) Keep(besideBest, RunCommand(beside));
+    Keep(best, RunCommand(command));
   }
-  return best;
+  return {best, besideBest};
 }
 
 double MiB(const std::string& path) { return std::filesystem::file_size(path) / 1048576.0; }
@@ -83,10 +97,11 @@ int main(int argc, char** argv) {
   std::printf("converter: %s\n", converter.c_str());
   dwg::test::TempDir dir;
 
-  const auto report = [&](const char* what, const std::string& command, const Timing& base) {
-    const Timing t = TimeCommand(command + " 2>/dev/null");
-    std::printf("%-44s wall %6.3f s  cpu %6.3f s  peak %6.1f MiB  %.2fx / %.2fx xxd\n", what, t.wall, t.cpu,
-                t.peakMiB, t.wall / base.wall, t.cpu / base.cpu);
+  // Each row against xxd timed beside it.
+  const auto report = [&](const char* what, const std::string& command, const std::string& xxd) {
+    const auto [t, base] = TimeCommand(command + " 2>/dev/null", xxd);
+    std::printf("%-44s wall %6.3f s  cpu %6.3f s  peak %6.1f MiB  %.2fx / %.2fx xxd (%.3f s beside)\n", what, t.wall,
+                t.cpu, t.peakMiB, t.wall / base.wall, t.cpu / base.cpu, base.wall);
     return t;
   };
 
@@ -101,8 +116,9 @@ int main(int argc, char** argv) {
                                            : dwg::test::LongTextDrawing(records));
     std::printf("drawing: %zu records %s, %.1f MiB\n", records, any ? "of any shape" : "with long texts",
                 MiB(drawing));
-    const Timing xxd = TimeCommand("xxd " + drawing + " > " + dir.Path("large.hex"));
-    std::printf("%-44s wall %6.3f s  cpu %6.3f s  peak %6.1f MiB\n", "xxd", xxd.wall, xxd.cpu, xxd.peakMiB);
+    const std::string xxd = "xxd " + drawing + " > " + dir.Path("large.hex");
+    const Timing alone = TimeCommand(xxd, "").first;
+    std::printf("%-44s wall %6.3f s  cpu %6.3f s  peak %6.1f MiB\n", "xxd", alone.wall, alone.cpu, alone.peakMiB);
     report("dwg2pads -o --log", converter + " -o " + dir.Path("a.txt") + " --log " + dir.Path("a.log") + " " + drawing,
            xxd);
     report("dwg2pads -o (PADS file only)", converter + " -o " + dir.Path("b.txt") + " " + drawing, xxd);
@@ -135,8 +151,9 @@ int main(int argc, char** argv) {
       names += " " + name;
     }
     std::printf("batch: %zu drawings of 3,000 records%s\n", drawings, any ? " of any shape, every sheet size" : "");
-    const Timing xxdBatch = TimeCommand("for f in" + names + "; do xxd \"$f\" > \"$f.hex\"; done");
-    std::printf("%-44s wall %6.3f s  cpu %6.3f s\n", "xxd over each", xxdBatch.wall, xxdBatch.cpu);
+    const std::string xxdBatch = "for f in" + names + "; do xxd \"$f\" > \"$f.hex\"; done";
+    const Timing alone = TimeCommand(xxdBatch, "").first;
+    std::printf("%-44s wall %6.3f s  cpu %6.3f s\n", "xxd over each", alone.wall, alone.cpu);
     const std::string batch = converter + " -d " + folder + "/out --write pads,log,png";
     const Timing j1 = report("dwg2pads -d --write pads,log,png -j 1", batch + " -j 1" + names, xxdBatch);
     const Timing j2 = report("dwg2pads -d --write pads,log,png -j 2", batch + " -j 2" + names, xxdBatch);

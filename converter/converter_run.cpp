@@ -13,6 +13,7 @@
 #include <system_error>
 #include <thread>
 
+#include "converter/picture_thread.h"
 #include "converter/streamed_pads_save.h"
 #include "converter/terminal_text.h"
 #include "kicad/kicad_schematic.h"
@@ -26,9 +27,16 @@
 namespace dwg {
 namespace {
 
-void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* picture) {
+void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* picture, PictureThread* drawer) {
   ScanListeners display;
-  if (picture) display.Add(picture->Listener());
+  // The pictures are drawn beside the scan where a core is free for them.
+  struct LetGo {
+    PictureThread* drawer;
+    ~LetGo() {
+      if (drawer) drawer->Abandon();  // nothing draws on pictures about to go
+    }
+  } letGo{picture ? drawer : nullptr};
+  if (picture) display.Add(letGo.drawer ? letGo.drawer->Feed(picture->Listener()) : picture->Listener());
   // The PADS file and the record log go into their files as the scan makes
   // them; kept whole they would be the largest things in memory. A log
   // nobody asked for is not made at all: only its lines are counted, for
@@ -58,7 +66,14 @@ void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* p
   open(job.kicadFile, kicadSave);
   open(job.reportFile, reportSave);
   if (logSave) route.logDrain = &logSave->Sink();
-  session.Scan(job.drawing, &display, route);
+  try {
+    session.Scan(job.drawing, &display, route);
+  } catch (...) {
+    // Had the pictures failed first, the scan would have stopped there.
+    if (letGo.drawer) letGo.drawer->Finish();
+    throw;
+  }
+  if (letGo.drawer) letGo.drawer->Finish();  // every record drawn
   if (pads) pads->ThrowIfNotOpened();  // before the log replaces anything
   if (logSave) logSave->Commit();
   if (pads) pads->Finish();
@@ -140,7 +155,7 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
   // Converts job i with `session` and says how it went, as it finishes. Never
   // throws: a failure, memory included, is that drawing's and the batch goes
   // on. True when it ran out of memory and waits to be tried again alone.
-  const auto run = [&](std::size_t i, DrawingSession& session, bool alone) {
+  const auto run = [&](std::size_t i, DrawingSession& session, bool alone, PictureThread* drawer) {
     const ConversionJob& job = jobs[i];
     std::string error;
     bool outOfMemory = false;
@@ -148,7 +163,7 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
       const FileLedger::JobScope writes(i + 1);  // what it writes is noted as its own
       const PictureRequest request{options.view, options.paper, options.scale, job.pngFile, job.svgFile, job.pdfFile};
       std::unique_ptr<PictureOutput> picture = request.Any() ? pictures(*options.build, request, ledger) : nullptr;
-      Convert(job, session, picture.get());
+      Convert(job, session, picture.get(), drawer);
     } catch (const std::bad_alloc&) {
       outOfMemory = true;
     } catch (const std::exception& e) {
@@ -229,12 +244,31 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
     warmed.notify_all();
     warmed.wait(lock, [&] { return ready >= started; });
   };
+  // A core no worker uses draws each worker's pictures beside its scans.
+  const auto warmFaces = [] {
+    try {
+      WarmPlotFonts();
+    } catch (...) {
+    }
+  };
+  const auto pictureThread = [&]() noexcept {
+    std::unique_ptr<PictureThread> drawer;
+    if (drawsPictures && workers < cores) {
+      try {
+        drawer = std::make_unique<PictureThread>(+warmFaces);
+      } catch (const std::exception&) {
+        // no thread to be had: the pictures are drawn during the scan
+      }
+    }
+    return drawer;
+  };
   const auto work = [&]() noexcept {
     warm();
     try {
+      const std::unique_ptr<PictureThread> drawer = pictureThread();
       std::optional<DrawingSession> session(std::in_place, *options.build, &ledger);
       for (std::size_t i; (i = next++) < jobs.size();) {
-        if (!run(i, *session, false)) continue;
+        if (!run(i, *session, false, drawer.get())) continue;
         // Memory ran out part-way: nothing of that scan is kept for the next.
         session.reset();
         session.emplace(*options.build, &ledger);
@@ -265,6 +299,7 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
   for (std::size_t i = next.load(); i < jobs.size(); ++i) retry.push_back(i);
   std::sort(retry.begin(), retry.end());
   if (!retry.empty()) {
+    const std::unique_ptr<PictureThread> drawer = pictureThread();
     std::optional<DrawingSession> session;
     for (const std::size_t i : retry) {
       try {
@@ -276,7 +311,7 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
         sayOutOfMemory(i);
         continue;
       }
-      run(i, *session, true);
+      run(i, *session, true, drawer.get());
     }
   }
 

@@ -1,0 +1,97 @@
+#pragma once
+
+// A drawing's pictures drawn on a thread of their own, beside the scan that
+// feeds them: drawing is most of a picture run's time, and the scan, the
+// PADS file and the record log go on meanwhile on the worker's thread. The
+// pictures hear every event in the order the scan made it, on one thread,
+// so every picture is what drawing during the scan gives. The thread is kept
+// from drawing to drawing, for its caches of glyphs and slants.
+
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "scanner/scan_listener.h"
+
+namespace dwg {
+
+class PictureThread {
+ public:
+  // Starts the thread, which first runs `prepare` (the plot fonts' faces
+  // made, as every drawing thread makes them). Throws std::system_error
+  // when no thread can be had.
+  explicit PictureThread(void (*prepare)());
+  ~PictureThread();
+  PictureThread(const PictureThread&) = delete;
+  PictureThread& operator=(const PictureThread&) = delete;
+
+  // The listener for the scan of one drawing: what it hears goes to
+  // `pictures` on the thread, until Finish or Abandon. What `pictures` throws
+  // stops the drawing there; it is thrown to the scan at a later event, or
+  // by Finish.
+  ScanListener& Feed(ScanListener& pictures);
+  // Waits until every event handed over is drawn, and throws what the
+  // pictures threw. After a failed scan too: the pictures' failure came at
+  // an earlier record than the scan's (which would never have got further).
+  void Finish();
+  // Stops drawing, waits for the thread and forgets any failure: the
+  // pictures are let go of.
+  void Abandon() noexcept;
+
+ private:
+  // Each event as plain values; a record's bytes (text, extra blocks, a
+  // name) in the batch's byte store.
+  struct ComponentFixed {
+    std::int32_t BlockCount, X, Y, Width, Height, ComponentNumber;
+  };
+  struct TextFixed {
+    std::int32_t BlockCount, TextMode, X, Y, TextHeight, TextRotation;
+    bool TextAltered;
+    std::uint32_t sourceBytes;  ///< how many of the bytes are SourceText, after Text's
+  };
+  struct Started {};
+  struct Finished {
+    std::uint64_t fileBytes;
+  };
+  struct Ended {
+    RecordExtent extent;
+  };
+  using Values = std::variant<Started, SheetSize, LineRecord, ComponentFixed, TextFixed, OtherRecord, Ended, Finished>;
+  struct Event {
+    Values values;
+    std::int32_t recordIndex = 0;
+    std::size_t bytesFrom = 0, bytesCount = 0;
+  };
+  struct Batch {
+    std::vector<Event> events;
+    std::string bytes;
+  };
+  class Feeder;
+
+  void Push(Event event, std::string_view bytes, std::string_view more = {});
+  void HandOver();  // the batch being filled goes to the thread
+  void Wait();
+  void Run(void (*prepare)());
+  void Replay(const Batch& batch, ScanListener& pictures);
+  void ThrowIfFailed();
+
+  std::unique_ptr<Feeder> feeder_;
+  std::unique_ptr<Batch> filling_;  ///< the scan's, until handed over; made at the first event
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::unique_ptr<Batch>> waiting_;  ///< handed over, not yet drawn
+  std::vector<std::unique_ptr<Batch>> spare_;    ///< drawn, to be filled again
+  ScanListener* pictures_ = nullptr;
+  bool busy_ = false;     ///< the thread is drawing a batch
+  bool stop_ = false;
+  std::exception_ptr failure_;  ///< what the pictures threw; nothing more is drawn
+  std::thread thread_;
+};
+
+}  // namespace dwg
