@@ -245,30 +245,34 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
     warmed.wait(lock, [&] { return ready >= started; });
   };
   // A core no worker uses draws each worker's pictures beside its scans.
-  const auto warmFaces = [] {
-    try {
-      WarmPlotFonts();
-    } catch (...) {
-    }
-  };
+  // Not PDF documents: their fonts are read back when the document ends,
+  // and a font belongs to the thread that made it. Each thread makes its
+  // faces of the plot fonts before its worker warms its own (below), so
+  // that every face is made before any drawing starts.
+  const bool writesPdf = options.outDir.empty() ? !options.pdfFile.empty() : (options.batchOutputs & kPdfOutput) != 0;
   const auto pictureThread = [&]() noexcept {
     std::unique_ptr<PictureThread> drawer;
-    if (drawsPictures && workers < cores) {
+    if (drawsPictures && !writesPdf && 2 * workers <= cores) {
       try {
-        drawer = std::make_unique<PictureThread>(+warmFaces);
+        drawer = std::make_unique<PictureThread>([] {
+          try {
+            WarmPlotFonts();
+          } catch (...) {
+            // a face that cannot be made fails the pictures that ask for it
+          }
+        });
       } catch (const std::exception&) {
-        // no thread to be had: the pictures are drawn during the scan
+        // no thread (or memory) to be had: the pictures are drawn during the scan
       }
     }
     return drawer;
   };
-  const auto work = [&]() noexcept {
+  const auto work = [&](PictureThread* drawer) noexcept {
     warm();
     try {
-      const std::unique_ptr<PictureThread> drawer = pictureThread();
       std::optional<DrawingSession> session(std::in_place, *options.build, &ledger);
       for (std::size_t i; (i = next++) < jobs.size();) {
-        if (!run(i, *session, false, drawer.get())) continue;
+        if (!run(i, *session, false, drawer)) continue;
         // Memory ran out part-way: nothing of that scan is kept for the next.
         session.reset();
         session.emplace(*options.build, &ledger);
@@ -278,10 +282,15 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
       // are done alone at the end.
     }
   };
+  // This thread's drawer draws the drawings tried again alone, too.
+  const std::unique_ptr<PictureThread> drawer = pictureThread();
   std::vector<std::thread> threads;
   try {
     threads.reserve(workers);
-    for (std::size_t w = 1; w < workers; ++w) threads.emplace_back(work);
+    for (std::size_t w = 1; w < workers; ++w) threads.emplace_back([&] {
+      const std::unique_ptr<PictureThread> own = pictureThread();
+      work(own.get());
+    });
   } catch (const std::exception&) {
     // fewer workers than asked
   }
@@ -290,7 +299,7 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
     started = threads.size() + 1;
   }
   warmed.notify_all();
-  work();
+  work(drawer.get());
   for (std::thread& thread : threads) thread.join();
   threads.clear();
 
@@ -299,7 +308,6 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
   for (std::size_t i = next.load(); i < jobs.size(); ++i) retry.push_back(i);
   std::sort(retry.begin(), retry.end());
   if (!retry.empty()) {
-    const std::unique_ptr<PictureThread> drawer = pictureThread();
     std::optional<DrawingSession> session;
     for (const std::size_t i : retry) {
       try {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 
+#include "converter/drawing_list.h"
 #include "session/command_line.h"
 #include "file_safety/file_names.h"
 #include "scanner/failure.h"
@@ -65,7 +66,8 @@ std::string ConverterUsage() {
          "                [--svg SVGFILE] [--pdf PDFFILE] [--paper] [--view X0,Y0,X1,Y1]\n"
          "                [--scale N] [--kicad SCHFILE] [--report REPORTFILE] [--strict] DRAWING\n"
          "       dwg2pads [--build quillon|tarnwick] -d OUTDIR [--write pads,log,png,svg,pdf,kicad,report]\n"
-         "                [--paper] [--view X0,Y0,X1,Y1] [--scale N] [--strict] [-j N] DRAWING...\n"
+         "                [--paper] [--view X0,Y0,X1,Y1] [--scale N] [--strict]\n"
+         "                [--files-from LIST] [-j N] DRAWING...\n"
          "  --build NAME   the reader build (quillon: printable texts of at most 255 characters)\n"
          "                 or the converter build (tarnwick, the default: text bytes kept)\n"
          "  -o FILE        the PADS file (default: the drawing's name with the extension .txt)\n"
@@ -88,6 +90,9 @@ std::string ConverterUsage() {
          "  -j N           with -d: convert N drawings at once (0: one per core; default 1)\n"
          "  --write LIST   with -d: which of pads, log, png, svg, pdf, kicad, report to write\n"
          "                 (default: pads)\n"
+         "  --files-from LIST  also convert the drawings LIST names, one per line (- reads them\n"
+         "                 from standard input); names are bytes, never options\n"
+         "  --null         with --files-from: the names are separated by NUL bytes (find -print0)\n"
          "  --help         show this text\n"
          "  --version      show the version\n";
 }
@@ -111,6 +116,8 @@ struct OptionNames {
   QCommandLineOption view{QStringLiteral("view"), {}, QStringLiteral("X0,Y0,X1,Y1")};
   QCommandLineOption scale{QStringLiteral("scale"), {}, QStringLiteral("N")};
   QCommandLineOption kicad{QStringLiteral("kicad"), {}, QStringLiteral("FILE")};
+  QCommandLineOption filesFrom{QStringLiteral("files-from"), {}, QStringLiteral("LIST")};
+  QCommandLineOption null{QStringLiteral("null"), {}};
   QCommandLineOption help{QStringList{QStringLiteral("help"), QStringLiteral("h")}, {}};
   QCommandLineOption version{QStringLiteral("version"), {}};
 };
@@ -144,7 +151,7 @@ ParsedOptions ParseConverterOptions(const std::vector<std::string>& args) {
   QCommandLineParser parser;
   parser.addOptions({names.build, names.pads, names.log, names.png, names.outDir, names.write, names.report,
                      names.strict, names.view, names.scale, names.kicad, names.svg, names.pdf, names.paper, names.jobs, names.help,
-                     names.version});
+                     names.version, names.filesFrom, names.null});
   parsed.error = ParseArguments(parser, args);
   if (!parsed.error.empty()) return parsed;
   if (parser.isSet(names.help)) {
@@ -157,7 +164,7 @@ ParsedOptions ParseConverterOptions(const std::vector<std::string>& args) {
   }
   for (const QCommandLineOption* option :
        {&names.build, &names.pads, &names.log, &names.png, &names.outDir, &names.write, &names.report,
-        &names.view, &names.scale, &names.kicad, &names.svg, &names.pdf, &names.jobs}) {
+        &names.view, &names.scale, &names.kicad, &names.svg, &names.pdf, &names.jobs, &names.filesFrom}) {
     if (parser.isSet(*option) && parser.value(*option).isEmpty()) {  // never a file name, never a default
       parsed.error = "option '" + Spelling(*option) + "' needs a value";
       return parsed;
@@ -200,6 +207,22 @@ ParsedOptions ParseConverterOptions(const std::vector<std::string>& args) {
   o.strict = parser.isSet(names.strict);
   o.outDir = ArgumentBytes(parser.value(names.outDir));
   for (const QString& drawing : parser.positionalArguments()) o.drawings.push_back(ArgumentBytes(drawing));
+  if (parser.isSet(names.null) && !parser.isSet(names.filesFrom)) {
+    parsed.error = "--null goes with --files-from";
+    return parsed;
+  }
+  if (parser.isSet(names.filesFrom)) {
+    // Names as the list holds them: never options, whatever they begin with.
+    const std::string list = ArgumentBytes(parser.value(names.filesFrom));
+    try {
+      for (std::string& name : SplitDrawingList(ReadDrawingList(list), parser.isSet(names.null))) {
+        o.drawings.push_back(std::move(name));
+      }
+    } catch (const Failure& failure) {
+      parsed.error = Message(failure, FailureReader::Converter);
+      return parsed;
+    }
+  }
   parsed.error = CheckModes(o, sawWrite);
   if (!parsed.error.empty()) return parsed;
   if (o.paper && !NeedsPictures(o)) {

@@ -40,7 +40,7 @@ struct ConverterOptions {
   int scale = 1;  ///< --scale: PNG pictures at this many pixels per pixel (1..8)
   std::string outDir;    ///< -d: batch mode
   unsigned batchOutputs = kPadsOutput;  ///< --write, batch mode
-  std::vector<std::string> drawings;
+  std::vector<std::string> drawings;  ///< those named, then those of --files-from
 };
 
 struct ParsedOptions {

@@ -3,9 +3,11 @@
 namespace dwg {
 namespace {
 
-// Events per batch: few hand-overs, and at most a few batches waiting, so
-// the scan never runs more than that far ahead of the pictures in memory.
+// Events (or bytes of texts) per batch: few hand-overs, and at most a few
+// batches waiting, so the scan never runs more than that far ahead of the
+// pictures, nor holds more than a few MB for them.
 constexpr std::size_t kBatchEvents = 4096;
+constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
 constexpr std::size_t kMostWaiting = 4;
 
 }  // namespace
@@ -42,6 +44,8 @@ PictureThread::PictureThread(void (*prepare)()) : feeder_(std::make_unique<Feede
   waiting_.reserve(kMostWaiting + 2);
   spare_.reserve(kMostWaiting + 2);
   thread_ = std::thread([this, prepare] { Run(prepare); });
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [&] { return prepared_; });
 }
 
 PictureThread::~PictureThread() {
@@ -58,11 +62,11 @@ ScanListener& PictureThread::Feed(ScanListener& pictures) {
   Abandon();  // whatever an earlier drawing left
   const std::lock_guard<std::mutex> lock(mutex_);
   pictures_ = &pictures;
-  failure_ = nullptr;
   return *feeder_;
 }
 
 void PictureThread::Push(Event event, std::string_view bytes, std::string_view more) {
+  if (failed_.load(std::memory_order_relaxed)) ThrowIfFailed();  // the scan stops at once
   if (!filling_) {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
@@ -80,7 +84,7 @@ void PictureThread::Push(Event event, std::string_view bytes, std::string_view m
   batch.bytes.append(bytes);
   batch.bytes.append(more);
   batch.events.push_back(event);
-  if (batch.events.size() == kBatchEvents) HandOver();
+  if (batch.events.size() == kBatchEvents || batch.bytes.size() >= kBatchBytes) HandOver();
 }
 
 void PictureThread::HandOver() {
@@ -133,6 +137,7 @@ void PictureThread::Abandon() noexcept {
   changed_.wait(lock, [&] { return !busy_; });
   pictures_ = nullptr;
   failure_ = nullptr;
+  failed_ = false;
 }
 
 void PictureThread::Run(void (*prepare)()) {
@@ -142,6 +147,8 @@ void PictureThread::Run(void (*prepare)()) {
     // A face that cannot be made fails the pictures that ask for it.
   }
   std::unique_lock<std::mutex> lock(mutex_);
+  prepared_ = true;
+  changed_.notify_all();
   for (;;) {
     changed_.wait(lock, [&] { return stop_ || !waiting_.empty(); });
     if (stop_) return;
@@ -161,7 +168,10 @@ void PictureThread::Run(void (*prepare)()) {
     batch->events.clear();
     batch->bytes.clear();
     lock.lock();
-    if (failed && !failure_) failure_ = failed;
+    if (failed && !failure_) {
+      failure_ = failed;
+      failed_ = true;
+    }
     spare_.push_back(std::move(batch));
     busy_ = false;
     changed_.notify_all();

@@ -7,6 +7,7 @@
 // so every picture is what drawing during the scan gives. The thread is kept
 // from drawing to drawing, for its caches of glyphs and slants.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -23,9 +24,9 @@ namespace dwg {
 
 class PictureThread {
  public:
-  // Starts the thread, which first runs `prepare` (the plot fonts' faces
-  // made, as every drawing thread makes them). Throws std::system_error
-  // when no thread can be had.
+  // Starts the thread and waits while it runs `prepare` (the plot fonts'
+  // faces made, as every drawing thread makes them before any draws).
+  // Throws std::system_error when no thread can be had.
   explicit PictureThread(void (*prepare)());
   ~PictureThread();
   PictureThread(const PictureThread&) = delete;
@@ -89,8 +90,10 @@ class PictureThread {
   std::vector<std::unique_ptr<Batch>> spare_;    ///< drawn, to be filled again
   ScanListener* pictures_ = nullptr;
   bool busy_ = false;     ///< the thread is drawing a batch
+  bool prepared_ = false;
   bool stop_ = false;
   std::exception_ptr failure_;  ///< what the pictures threw; nothing more is drawn
+  std::atomic<bool> failed_{false};  ///< failure_ is set: the scan's next event stops it
   std::thread thread_;
 };
 

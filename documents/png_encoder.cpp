@@ -43,13 +43,6 @@ int RunEnd(const QRgb* row, int x, int width, QRgb colour) {
 // compiler makes wide; past it, run by run.
 constexpr std::size_t kComparedColours = 16;
 
-// A picture as palette indices, one byte a pixel, with its colours in the
-// order they first appear (row by row); no colours when it has more than 256.
-struct IndexedImage {
-  std::vector<QRgb> palette;
-  std::vector<unsigned char> indices;
-};
-
 // Indexes one row by runs, adding the colours it meets first; false when
 // there are more than 256.
 bool IndexRowByRuns(const QRgb* pixels, int width, std::vector<QRgb>& palette, unsigned char* indices) {
@@ -83,22 +76,26 @@ bool IndexRowByColours(const QRgb* pixels, int width, const std::vector<QRgb>& p
   return matched == width;
 }
 
-IndexedImage IndexImage(const QImage& image) {
-  IndexedImage indexed;
-  const auto width = static_cast<std::size_t>(image.width());
-  indexed.indices.resize(width * static_cast<std::size_t>(image.height()));
+// Each pixel's index in `palette` (grown with the colours a row meets first),
+// one byte each; false past 256 colours.
+bool IndexRow(const QRgb* pixels, int width, std::vector<QRgb>& palette, unsigned char* indices) {
+  // A row with a colour not met before is indexed again by runs, which add
+  // its new colours in the order they stand.
+  if (palette.size() <= kComparedColours && IndexRowByColours(pixels, width, palette, indices)) return true;
+  return IndexRowByRuns(pixels, width, palette, indices);
+}
+
+// The image's colours in the order they first appear, row by row, or none
+// when it has more than 256.
+std::vector<QRgb> PaletteOf(const QImage& image) {
+  std::vector<QRgb> palette;
+  std::vector<unsigned char> indices(static_cast<std::size_t>(image.width()));
   for (int y = 0; y < image.height(); ++y) {
-    const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    unsigned char* indices = indexed.indices.data() + width * static_cast<std::size_t>(y);
-    // A row with a colour not met before is indexed again by runs, which
-    // add its new colours in the order they stand.
-    if (indexed.palette.size() <= kComparedColours &&
-        IndexRowByColours(pixels, image.width(), indexed.palette, indices)) {
-      continue;
+    if (!IndexRow(reinterpret_cast<const QRgb*>(image.constScanLine(y)), image.width(), palette, indices.data())) {
+      return {};
     }
-    if (!IndexRowByRuns(pixels, image.width(), indexed.palette, indices)) return {};
   }
-  return indexed;
+  return palette;
 }
 
 // Packs one-byte indices into `depth` bits each, the first in the high bits.
@@ -171,8 +168,9 @@ void WritePng(const QImage& image, ByteSink& sink, const std::string& pictureNam
   if (width <= 0 || height <= 0 || image.format() != QImage::Format_RGB32) {
     throw Failure(FailureKind::CannotEncodePicture, pictureName);
   }
-  const IndexedImage indexed = IndexImage(image);
-  const std::vector<QRgb>& palette = indexed.palette;
+  // Two passes, a row at a time: the palette (and so the depth) goes into
+  // the header, before the rows.
+  std::vector<QRgb> palette = PaletteOf(image);
   const int depth = palette.empty() ? 8 : palette.size() <= 2 ? 1 : palette.size() <= 4 ? 2 : palette.size() <= 16 ? 4 : 8;
   const int colourType = palette.empty() ? 2 : 3;  // truecolour or indexed
 
@@ -202,6 +200,7 @@ void WritePng(const QImage& image, ByteSink& sink, const std::string& pictureNam
   // Rows go to the compressor some at a time: at most 64, at most about 1 MB.
   const std::size_t rowsAtOnce = std::clamp<std::size_t>((std::size_t{1} << 20) / rowBytes, 1, 64);
   std::string rows(rowBytes * rowsAtOnce, '\0');
+  std::vector<unsigned char> indices(colourType == 3 ? static_cast<std::size_t>(width) : 0);
   std::size_t used = 0;
   for (int y = 0; y < height; ++y) {
     const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
@@ -214,7 +213,8 @@ void WritePng(const QImage& image, ByteSink& sink, const std::string& pictureNam
         *out++ = static_cast<unsigned char>(qBlue(pixels[x]));
       }
     } else {
-      PackIndices(indexed.indices.data() + std::size_t(width) * std::size_t(y), width, depth, out);
+      IndexRow(pixels, width, palette, indices.data());  // every colour known: none added
+      PackIndices(indices.data(), width, depth, out);
     }
     used += rowBytes;
     if (used == rows.size()) {

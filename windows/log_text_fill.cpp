@@ -41,18 +41,29 @@ void LogTextFill::Start() {
 }
 
 void LogTextFill::Slice() {
-  if (cancelled_) return;
+  if (cancelled_ || finished_) return;
   QElapsedTimer clock;
   clock.start();
-  QTextCursor end(box_.document());
-  end.movePosition(QTextCursor::End);
   const std::size_t lines = log_.size();
-  while (linesDone_ < lines && clock.nsecsElapsed() < kSliceNs) {
-    const std::size_t to = std::min(lines, linesDone_ + kPieceLines);
-    piece_.clear();
-    AppendLogText(piece_, log_, linesDone_, to, blocks_);
-    end.insertText(piece_);
-    linesDone_ = to;
+  try {
+    QTextCursor end(box_.document());
+    end.movePosition(QTextCursor::End);
+    while (linesDone_ < lines && clock.nsecsElapsed() < kSliceNs) {
+      const std::size_t to = std::min(lines, linesDone_ + kPieceLines);
+      piece_.clear();
+      AppendLogText(piece_, log_, linesDone_, to, blocks_);
+      end.insertText(piece_);
+      linesDone_ = to;
+    }
+  } catch (...) {
+    // Memory ran out: nothing may leave a timer's slot. The box is emptied
+    // and the failure told once the wait is over.
+    error_ = std::current_exception();
+    piece_ = QString();
+    box_.document()->clear();
+    blocks_.Clear();
+    Over();
+    return;
   }
   if (linesDone_ < lines) {
     QTimer::singleShot(0, this, &LogTextFill::Slice);

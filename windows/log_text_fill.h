@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <cstdint>
+#include <exception>
 
 #include "scanner/byte_lines.h"
 #include "windows/background_task.h"
@@ -37,6 +38,8 @@ class LogTextFill final : public BackgroundTask {
 
   bool Finished() const { return finished_; }
   bool Cancelled() const { return cancelled_; }
+  // What ended it early (memory that ran out); the box is left empty then.
+  std::exception_ptr Error() const { return error_; }
   // Where the log's lines are in the box; once finished.
   LogBlocks TakeBlocks() { return std::move(blocks_); }
 
@@ -52,6 +55,7 @@ class LogTextFill final : public BackgroundTask {
   bool undoWasOn_ = true;
   bool cancelled_ = false;
   bool finished_ = false;
+  std::exception_ptr error_;
 };
 
 }  // namespace dwg

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QMimeData>
+#include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -513,6 +514,7 @@ void TForm1::EditLongLog() {
   progress_->Wait(fill, QStringLiteral("Putting %1 log lines into the text box")
                             .arg(QLocale(QLocale::English).toString(qulonglong(log.size()))),
                   drawingWindow_, note);
+  if (fill.Error()) std::rethrow_exception(fill.Error());  // the read-only view stays
   if (!fill.Finished() || fill.Cancelled()) {
     note(QStringLiteral("Cancelled: the record log stays read-only"));
     return;
@@ -539,6 +541,16 @@ void TForm1::EditLongLog() {
     Memo1->setTextCursor(cursor);
   }
   Memo1->verticalScrollBar()->setValue(logBlocks_.BlockOfLine(top));
+  // The box is as wide as the lines it has laid out: the longest is laid
+  // out now, so that it scrolls as far across as the read-only view did.
+  std::size_t longest = 0;
+  for (std::size_t i = 1; i < log.size(); ++i) {
+    if (log[i].size() > log[longest].size()) longest = i;
+  }
+  if (!log.empty()) {
+    Memo1->document()->documentLayout()->blockBoundingRect(
+        Memo1->document()->findBlockByNumber(logBlocks_.BlockOfLine(longest)));
+  }
   Memo1->horizontalScrollBar()->setValue(across);
 }
 

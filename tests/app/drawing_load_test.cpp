@@ -192,6 +192,7 @@ TEST_F(DrawingLoadTest, EditFillsTheTextBoxBesideTheWindowsAndOpensItWhereTheRea
     bytes.Line(static_cast<std::int16_t>(i % 3000), static_cast<std::int16_t>(i % 2000), 7, 0);
     // Tarnwick keeps a text's CR and LF: one log line, several of the box's lines.
     if (i % 997 == 0) bytes.Text(5, 5, 0, "A\r\nB\rC\nD\r");
+    if (i % 997 == 500) bytes.Text(5, 5, 0, std::string(200, 'W'));  // a line wider than the box
   }
   Select(bytes.WriteTo(dir.Path("long.dwg")));
   const RecordLog& log = form1->Session().Log();
@@ -201,6 +202,11 @@ TEST_F(DrawingLoadTest, EditFillsTheTextBoxBesideTheWindowsAndOpensItWhereTheRea
   form2->Highlight(picked, false);  // as a click on it does
   emit form2->elementPicked(picked);
   const LogSpan span = form2->Model().LogSpanOf(picked);
+  // Scrolled across a little, as a reader of long lines is.
+  for (QScrollBar* bar : form1->LogView1->findChildren<QScrollBar*>()) {
+    if (bar->orientation() == Qt::Horizontal) bar->setValue(40);
+  }
+  ASSERT_EQ(form1->LogView1->ScrolledAcross(), 40);
   const std::uint64_t top = form1->LogView1->TopLine();
   ASSERT_GT(top, 1000u);
   ASSERT_EQ(form1->LogView1->CurrentLine(), span.first);
@@ -246,6 +252,9 @@ TEST_F(DrawingLoadTest, EditFillsTheTextBoxBesideTheWindowsAndOpensItWhereTheRea
     selected += QString::fromLatin1(log[line].data(), static_cast<qsizetype>(log[line].size()));
   }
   EXPECT_EQ(form1->Memo1->textCursor().selectedText(), selected);
+  QApplication::processEvents();  // laid out and painted as the user sees it
+  EXPECT_EQ(form1->Memo1->horizontalScrollBar()->value(), 40);
+  EXPECT_EQ(form1->Memo1->verticalScrollBar()->value(), topBlock.blockNumber());
   EXPECT_EQ(form2->Highlighted(), picked);
   // The box's lines link to the picture as ever, past the texts that take several.
   form1->Memo1->setTextCursor(QTextCursor(topBlock));

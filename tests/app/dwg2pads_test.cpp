@@ -98,6 +98,55 @@ TEST_F(Dwg2PadsTest, FailuresNameTheFileAndSetTheExitStatus) {
   EXPECT_FALSE(std::filesystem::exists(dir.Path("x.log")));
 }
 
+// Drawings named in a list, as `find -print0` and job arrays hand them over:
+// one per line (LF or CR LF, blank lines none) or NUL-separated, from a
+// file or standard input; names are bytes, and never options.
+TEST_F(Dwg2PadsTest, ConvertsTheDrawingsAListNamesFromAFileOrStandardInput) {
+  const std::string drawing = test::DrawingBytes().Header(100, 10).Line(2, 3, 4, -1).Bytes();
+  const std::vector<std::string> names = {dir.Path("plain.dwg"), dir.Path("-j.dwg"), dir.Path("caf\xE9 \x1B.dwg"),
+                                          dir.Path("new\rline.dwg")};
+  for (const std::string& name : names) test::WriteFileBytes(name, drawing);
+  const auto converted = [&](const std::string& out, std::size_t count) {
+    std::size_t found = 0;
+    for (const char* stem : {"plain", "-j", "caf\xE9 \x1B", "new\rline"}) {
+      found += std::filesystem::exists(dir.Path(out + "/" + stem + ".txt")) ? 1 : 0;
+    }
+    return found == count;
+  };
+  // Lines: CR LF and blank lines as a list written elsewhere has them (a name
+  // holding a CR cannot be in such a list).
+  test::WriteFileBytes(dir.Path("list.txt"), names[0] + "\r\n\n" + names[1] + "\n" + names[2] + "\n");
+  RunResult run = RunConverter({"-d", dir.Path("lines"), "--files-from", dir.Path("list.txt")});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(converted("lines", 3)) << run.output;
+  EXPECT_NE(run.output.find("3 of 3 drawings converted"), std::string::npos) << run.output;
+
+  // NUL-separated on standard input, beside a drawing named on the command line.
+  std::string list;
+  for (std::size_t i = 1; i < names.size(); ++i) list += names[i] + '\0';
+  test::WriteFileBytes(dir.Path("list.nul"), list);
+  run = test::RunProgram("/bin/sh", {"-c", std::string(DWG2PADS_PATH) + " -d \"$1\" --null --files-from - \"$2\" < \"$3\"",
+                                     "sh", dir.Path("nul"), names[0], dir.Path("list.nul")});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(converted("nul", 4)) << run.output;
+
+  const struct {
+    std::vector<std::string> args;
+    std::string output;
+  } refused[] = {
+      {{"-d", dir.Path("x"), "--null", names[0]}, "dwg2pads: --null goes with --files-from\nusage:"},
+      {{"-d", dir.Path("x"), "--files-from", dir.Path("no-list")}, "dwg2pads: Cannot open file " + dir.Path("no-list")},
+      {{"-d", dir.Path("x"), "--files-from", dir.Path("lines")}, "dwg2pads: Cannot read file " + dir.Path("lines")},
+      {{"-d", dir.Path("x"), "--files-from", "/dev/null"}, "dwg2pads: name a drawing"},
+  };
+  for (const auto& row : refused) {
+    run = RunConverter(row.args);
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_EQ(run.output.substr(0, row.output.size()), row.output);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("x")));
+}
+
 TEST_F(Dwg2PadsTest, WritesThePadsFileBesideTheDrawingOrWhereToldSameBytesAsTheWindow) {
   const std::string drawing = test::DrawingBytes().Header(100, 10).Line(2, 3, 4, -1).Text(2, 3, 0x20, "VCC")
                                   .WriteTo(dir.Path("one.DWG"));

@@ -1,0 +1,49 @@
+#include "converter/drawing_list.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "scanner/failure.h"
+
+namespace dwg {
+
+std::vector<std::string> SplitDrawingList(const std::string& bytes, bool nulSeparated) {
+  std::vector<std::string> names;
+  const char separator = nulSeparated ? '\0' : '\n';
+  for (std::size_t start = 0; start < bytes.size();) {
+    std::size_t end = bytes.find(separator, start);
+    if (end == std::string::npos) end = bytes.size();
+    std::size_t length = end - start;
+    if (!nulSeparated && length > 0 && bytes[end - 1] == '\r') --length;  // a list written with CR LF
+    if (length > 0) names.push_back(bytes.substr(start, length));
+    start = end + 1;
+  }
+  return names;
+}
+
+std::string ReadDrawingList(const std::string& listFile) {
+  const bool standardInput = listFile == "-";
+  const int fd = standardInput ? STDIN_FILENO : ::open(listFile.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw Failure(FailureKind::CannotOpenFile, listFile, errno);
+  struct Closer {
+    int fd;
+    bool own;
+    ~Closer() {
+      if (own) ::close(fd);
+    }
+  } closer{fd, !standardInput};
+  std::string bytes;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw Failure(FailureKind::CannotReadFile, listFile, errno);
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  return bytes;
+}
+
+}  // namespace dwg
