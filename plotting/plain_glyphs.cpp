@@ -22,7 +22,7 @@ constexpr int kMaxBatchedSize = 40;
 constexpr std::uint8_t kAskedBeforeBatch = 4;
 
 // A Shape's state.
-constexpr std::uint8_t kUnmade = 0, kMade = 1, kBlend = 2;  // kMade is PlainGlyphs::kMadeShape
+constexpr std::uint8_t kUnmade = 0, kMade = 1, kBlend = 2;
 
 // Where drawText's tabs stop: every 80 pixels from the line's start (its
 // text option's default).
@@ -212,9 +212,9 @@ bool PlainGlyphs::CopyPixels(QPainter& painter, int x, int baseline, std::string
   placed_.clear();
   for (std::int64_t position = start; placed_.size() < line.size() && (position >> 6) - (pixelSize_ + 4) < cutRight;) {
     const auto code = static_cast<unsigned char>(line[placed_.size()]);
-    const Shape* shape = ShapeOf(code, static_cast<std::size_t>(position & 63));
-    if (!shape) return false;
-    placed_.push_back({shape, position >> 6});  // floor, as Qt places a glyph
+    const std::uint32_t packed = PackedOf(code, static_cast<std::size_t>(position & 63));
+    if (!packed) return false;
+    placed_.push_back({packed, position >> 6});  // floor, as Qt places a glyph
     position = After(position, code, start);
   }
   // A glyph's pixels go in whole where its box lies inside the cut (nearly
@@ -224,28 +224,45 @@ bool PlainGlyphs::CopyPixels(QPainter& painter, int x, int baseline, std::string
   uchar* bits = image.bits();
   for (const PlacedShape& placed : placed_) {
     const std::int64_t pixel = placed.pixel;
-    const Shape& shape = *placed.shape;
-    const Run* runs = runs_.data() + shape.first;
-    const Run* end = runs + shape.count;
-    if (pixel + shape.left >= cutLeft && pixel + shape.right <= cutRight && baseline + shape.top >= cutTop &&
-        baseline + shape.bottom <= cutBottom) {
-      for (; runs != end; ++runs) {
-        auto* row = reinterpret_cast<QRgb*>(bits + (baseline + runs->dy) * bytesPerLine) + pixel;
-        std::fill(row + runs->left, row + runs->right, rgb);
+    const std::int16_t* shape = packed_.data() + placed.packed;
+    const std::int16_t top = shape[0], bottom = shape[1], left = shape[2], right = shape[3];
+    const std::int16_t* runs = shape + kPackedHeader;
+    const std::int16_t* end = runs + 3 * static_cast<std::size_t>(static_cast<std::uint16_t>(shape[4]));
+    if (pixel + left >= cutLeft && pixel + right <= cutRight && baseline + top >= cutTop &&
+        baseline + bottom <= cutBottom) {
+      for (; runs != end; runs += 3) {
+        auto* row = reinterpret_cast<QRgb*>(bits + (baseline + runs[0]) * bytesPerLine) + pixel;
+        std::fill(row + runs[1], row + runs[2], rgb);
       }
       continue;
     }
-    for (; runs != end; ++runs) {
-      const int y = baseline + runs->dy;
+    for (; runs != end; runs += 3) {
+      const int y = baseline + runs[0];
       if (y < cutTop || y >= cutBottom) continue;
-      const std::int64_t left = std::max<std::int64_t>(pixel + runs->left, cutLeft);
-      const std::int64_t right = std::min<std::int64_t>(pixel + runs->right, cutRight);
-      if (left >= right) continue;
+      const std::int64_t from = std::max<std::int64_t>(pixel + runs[1], cutLeft);
+      const std::int64_t to = std::min<std::int64_t>(pixel + runs[2], cutRight);
+      if (from >= to) continue;
       auto* row = reinterpret_cast<QRgb*>(bits + y * bytesPerLine);
-      std::fill(row + left, row + right, rgb);
+      std::fill(row + from, row + to, rgb);
     }
   }
   return true;
+}
+
+void PlainGlyphs::Pack(unsigned char code, std::size_t fraction, Shape& shape) {
+  if (!packedAt_[code]) packedAt_[code] = std::make_unique<std::array<std::uint32_t, 64>>();
+  if (shape.packed == 0) {
+    if (packed_.empty()) packed_.push_back(0);  // offset 0 stands for none
+    shape.packed = static_cast<std::uint32_t>(packed_.size());
+    // A glyph of at most kMaxCopiedSize pixels has a few hundred runs at most.
+    packed_.insert(packed_.end(), {shape.top, shape.bottom, shape.left, shape.right,
+                                   static_cast<std::int16_t>(static_cast<std::uint16_t>(shape.count))});
+    for (std::uint32_t i = 0; i < shape.count; ++i) {
+      const Run& run = runs_[shape.first + i];
+      packed_.insert(packed_.end(), {run.dy, run.left, run.right});
+    }
+  }
+  (*packedAt_[code])[fraction] = shape.packed;
 }
 
 const PlainGlyphs::Shape* PlainGlyphs::MakeShape(unsigned char code, std::size_t fraction) {
@@ -260,6 +277,7 @@ const PlainGlyphs::Shape* PlainGlyphs::MakeShape(unsigned char code, std::size_t
     const std::size_t before = runs_.size();
     if (DrawnAlone(code, fraction, shape)) {
       shape.state = kMade;
+      Pack(code, fraction, shape);
     } else {
       runs_.resize(before);
       shape = Shape{};
@@ -332,9 +350,11 @@ void PlainGlyphs::DrawnAtEveryFraction(unsigned char code) {
                        [](const Run& a, const Run& b) { return a.dy == b.dy && a.left == b.left && a.right == b.right; })) {
           runs_.resize(before);
           shape.first = other.first;
+          shape.packed = other.packed;
           break;
         }
       }
+      Pack(code, fraction, shape);
     } else {
       runs_.resize(before);
       shape = Shape{};

@@ -65,13 +65,17 @@ class PlainGlyphs {
     std::int16_t dy, left, right;  ///< pixels [left, right) of the row dy below the baseline, from the glyph's pixel
   };
   // What one glyph sets at one fraction of a pixel: runs_[first, first + count).
-  static constexpr std::uint8_t kMadeShape = 1;  ///< a Shape's state once its pixels are kept
   struct Shape {
     std::uint8_t state = 0;  ///< kUnmade, kMade, or kBlend: not copyable, the text goes to Qt
     std::uint32_t first = 0, count = 0;
     std::int16_t top = 0, bottom = 0, left = 0, right = 0;  ///< the runs' bounds, bottom and right past the last
+    std::uint32_t packed = 0;  ///< where a made shape is in packed_
   };
   using Fractions = std::array<Shape, 64>;  ///< by position mod 1 pixel, in 64ths
+  // What copying reads of a made shape, in one place: its bounds and run
+  // count, then its runs (dy, left, right), all 16-bit. A text's glyphs are
+  // copied from places all over the store: one small read each, not two.
+  static constexpr std::size_t kPackedHeader = 5;  ///< top, bottom, left, right, count
 
   explicit PlainGlyphs(const QFont& font);
   bool CopyPixels(QPainter& painter, int x, int baseline, std::string_view line, const QRect& clip);
@@ -97,13 +101,17 @@ class PlainGlyphs {
   void ClearScratch(int width, int height);
   // The glyph's pixels at that fraction, drawn by Qt at first use; null when
   // they cannot be copied.
-  const Shape* ShapeOf(unsigned char code, std::size_t fraction) {
-    if (pixels_[code]) {  // the glyph's pixels are nearly always made by now
-      const Shape& shape = (*pixels_[code])[fraction];
-      if (shape.state == kMadeShape) return &shape;
+  // Where the shape is in packed_; 0 when its pixels cannot be copied.
+  std::uint32_t PackedOf(unsigned char code, std::size_t fraction) {
+    if (packedAt_[code]) {  // the glyph's pixels are nearly always made by now
+      if (const std::uint32_t at = (*packedAt_[code])[fraction]) return at;
     }
-    return MakeShape(code, fraction);
+    const Shape* shape = MakeShape(code, fraction);
+    return shape ? shape->packed : 0;
   }
+  // Notes a shape just made, in packed_ (a shape sharing another's runs
+  // shares its place there too).
+  void Pack(unsigned char code, std::size_t fraction, Shape& shape);
   const Shape* MakeShape(unsigned char code, std::size_t fraction);
   bool DrawnAlone(unsigned char code, std::size_t fraction, Shape& shape);
   void DrawnAtEveryFraction(unsigned char code);
@@ -122,9 +130,11 @@ class PlainGlyphs {
   std::array<std::uint8_t, 256> asked_{};  ///< fractions made one by one, up to kAskedBeforeBatch
   std::array<std::unique_ptr<Fractions>, 256> pixels_;  ///< made at first use
   std::vector<Run> runs_;  ///< of every shape made
+  std::vector<std::int16_t> packed_;  ///< every made shape as copying reads it; from 1 (0 is none)
+  std::array<std::unique_ptr<std::array<std::uint32_t, 64>>, 256> packedAt_;  ///< by code and fraction
   struct PlacedShape {
-    const Shape* shape;
-    std::int64_t pixel;  ///< where its origin falls
+    std::uint32_t packed;  ///< in packed_, which may move while a line is placed
+    std::int64_t pixel;    ///< where its origin falls
   };
   std::vector<PlacedShape> placed_;  ///< the line being copied
   QImage scratch_;         ///< where a glyph is drawn alone
