@@ -13,6 +13,7 @@
 #include <system_error>
 #include <thread>
 
+#include "converter/archive_index.h"
 #include "converter/picture_thread.h"
 #include "converter/streamed_pads_save.h"
 #include "converter/terminal_text.h"
@@ -27,7 +28,49 @@
 namespace dwg {
 namespace {
 
-void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* picture, PictureThread* drawer) {
+// What the folder's index says of a drawing just converted: its report's
+// figures, its outputs, and its texts with their places in its picture.
+IndexEntry IndexEntryOf(const ConversionJob& job, DrawingSession& session, PictureOutput* picture,
+                        const BuildSettings& build) {
+  const ConversionReport& report = session.Report();
+  IndexEntry entry;
+  entry.drawing = job.drawing;
+  entry.sheetX = report.sheet.x;
+  entry.sheetY = report.sheet.y;
+  entry.lines = report.records.line;
+  entry.outlines = report.records.component;
+  entry.texts = report.records.text;
+  entry.lost = report.LostSomething();
+  if (entry.lost) {
+    LossTotals own;
+    own.Add(report);
+    entry.losses = LossSummary(own);
+  }
+  if (picture) entry.picture = picture->ShownFile();
+  entry.pictureWidth = build.paintBox.width;
+  entry.pictureHeight = build.paintBox.height;
+  const std::pair<const char*, const std::string*> outputs[] = {
+      {"PADS", &job.padsFile}, {"log", &job.logFile},     {"PNG", &job.pngFile},      {"SVG", &job.svgFile},
+      {"PDF", &job.pdfFile},   {"KiCad", &job.kicadFile}, {"report", &job.reportFile}};
+  for (const auto& [what, file] : outputs) {
+    if (!file->empty()) entry.outputs.emplace_back(what, *file);
+  }
+  const DecodedElements& elements = session.Elements();
+  for (const DecodedElement& element : elements.Elements()) {
+    if (element.kind != ElementKind::Text) continue;
+    IndexText text{element.x, element.y, std::string(elements.Text(element)), std::nullopt};
+    if (picture) {
+      if (const auto box = picture->TextBox(element.x, element.y, element.a, text.bytes)) {
+        text.box = IndexTextBox{box->x, box->y, box->width, box->height};
+      }
+    }
+    entry.textList.push_back(std::move(text));
+  }
+  return entry;
+}
+
+void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* picture, PictureThread* drawer,
+             const BuildSettings& build) {
   ScanListeners display;
   // The pictures are drawn beside the scan where a core is free for them.
   struct LetGo {
@@ -49,8 +92,10 @@ void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* p
   const bool kicad = !job.kicadFile.empty();
   // The PADS file written after the scan and the KiCad schematic are made
   // from the elements the session keeps.
+  const bool indexed = !job.indexEntryFile.empty();
+  // The index lists the drawing's texts: from the elements the session keeps.
   ScanRoute route{.logCountOnly = job.logFile.empty(),
-                  .keepElements = (!job.padsFile.empty() && !streamPads) || kicad};
+                  .keepElements = (!job.padsFile.empty() && !streamPads) || kicad || indexed};
   // Every output whose save waits for the scan is opened before it, as the
   // pictures' are: a name that cannot be saved to (too long, a folder, a
   // file the run must not replace) fails the drawing before anything of it
@@ -78,6 +123,8 @@ void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* p
   if (logSave) logSave->Commit();
   if (pads) pads->Finish();
   else if (!job.padsFile.empty()) session.SavePadsFile(job.padsFile);
+  std::optional<IndexEntry> entry;
+  if (indexed) entry.emplace(IndexEntryOf(job, session, picture, build));  // the texts' places, before the pictures end
   if (picture) picture->Save();
   if (kicad) {
     WriteKicadSchematic(session.Elements(), kicadSave->Sink());
@@ -89,6 +136,7 @@ void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* p
     WriteReportJson(session.Report(), reportSave->Sink());
     reportSave->Commit();
   }
+  if (entry) SaveFile(job.indexEntryFile, [&](ByteSink& sink) { sink.Write(IndexEntryJson(*entry)); }, &session.Ledger());
 }
 
 void MakeOutputFolder(const std::string& folder) {
@@ -163,7 +211,7 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
       const FileLedger::JobScope writes(i + 1);  // what it writes is noted as its own
       const PictureRequest request{options.view, options.paper, options.scale, job.pngFile, job.svgFile, job.pdfFile};
       std::unique_ptr<PictureOutput> picture = request.Any() ? pictures(*options.build, request, ledger) : nullptr;
-      Convert(job, session, picture.get(), drawer);
+      Convert(job, session, picture.get(), drawer, *options.build);
     } catch (const std::bad_alloc&) {
       outOfMemory = true;
     } catch (const std::exception& e) {
@@ -190,6 +238,18 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
         ++failed;
         counted = true;
         say(batch ? progress + ": " + error : "dwg2pads: " + error);
+        if (!job.indexEntryFile.empty()) {
+          // The index lists the failure too, with its message.
+          try {
+            const FileLedger::JobScope writes(i + 1);
+            IndexEntry entry;
+            entry.drawing = job.drawing;
+            entry.failure = error;
+            SaveFile(job.indexEntryFile, [&](ByteSink& sink) { sink.Write(IndexEntryJson(entry)); }, &ledger);
+          } catch (const std::exception& entryError) {
+            say(progress + ": " + Message(entryError, FailureReader::Converter));
+          }
+        }
         return false;
       }
       LossTotals own;
@@ -323,6 +383,16 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
     }
   }
 
+  // The folder's index, from every entry in it: this run's and earlier ones'.
+  bool indexFailed = false;
+  if (batch && (options.batchOutputs & kIndexOutput)) {
+    try {
+      WriteArchiveIndex(options.outDir, ledger);
+    } catch (const std::exception& error) {
+      say("dwg2pads: " + Message(error, FailureReader::Converter));
+      indexFailed = true;
+    }
+  }
   if (batch) {
     const std::size_t converted = jobs.size() - failed;
     std::string summary = "dwg2pads: " + std::to_string(converted) + " of " + std::to_string(jobs.size()) +
@@ -331,7 +401,7 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
     if (reporting && converted != 0) summary += "; " + LossSummary(losses);
     say(summary);
   }
-  if (failed != 0) return 1;
+  if (failed != 0 || indexFailed) return 1;
   return options.strict && lossy != 0 ? 3 : 0;
 }
 

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "session/build_settings.h"
 #include "file_safety/file_ledger.h"
@@ -29,6 +31,15 @@ class PictureOutput {
  public:
   virtual ~PictureOutput() = default;
   virtual ScanListener& Listener() = 0;  // hears the scan, draws
+  // Where a text of the drawing lies in the first picture (PNG or SVG), in
+  // its pixels at scale 1, once it is drawn and before it is saved: for the
+  // index to mark it. Nothing where there is no such picture.
+  struct Box {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  virtual std::optional<Box> TextBox(std::int32_t, std::int32_t, std::int32_t, std::string_view) { return std::nullopt; }
+  // The file of that picture.
+  virtual std::string ShownFile() const { return {}; }
   // Completes and saves every picture.
   virtual void Save() = 0;
 };

@@ -31,6 +31,7 @@ unsigned ParseOutputs(const std::string& list) {
     else if (word == "svg") outputs |= kSvgOutput;
     else if (word == "pdf") outputs |= kPdfOutput;
     else if (word == "kicad") outputs |= kKicadOutput;
+    else if (word == "index") outputs |= kIndexOutput;
     else return 0;
     start = comma + 1;
   }
@@ -88,8 +89,9 @@ std::string ConverterUsage() {
          "  -d OUTDIR      convert several drawings into OUTDIR as <name>.txt, <name>.log, <name>.png,\n"
          "                 <name>.svg, <name>.pdf, <name>.kicad_sch, <name>.json\n"
          "  -j N           with -d: convert N drawings at once (0: one per core; default 1)\n"
-         "  --write LIST   with -d: which of pads, log, png, svg, pdf, kicad, report to write\n"
-         "                 (default: pads)\n"
+         "  --write LIST   with -d: which of pads, log, png, svg, pdf, kicad, report, index to write\n"
+         "                 (default: pads); index: OUTDIR/index.html, a page listing and searching\n"
+         "                 every drawing converted into OUTDIR (a PNG is written for it if no picture is)\n"
          "  --files-from LIST  also convert the drawings LIST names, one per line (- reads them\n"
          "                 from standard input); names are bytes, never options\n"
          "  --null         with --files-from: the names are separated by NUL bytes (find -print0)\n"
@@ -185,6 +187,8 @@ ParsedOptions ParseConverterOptions(const std::vector<std::string>& args) {
       parsed.error = "--write takes a list of pads, log and png";  // and report: kept word for word
       return parsed;
     }
+    // The index shows each drawing's picture: a PNG unless one is written.
+    if ((o.batchOutputs & kIndexOutput) && !(o.batchOutputs & (kPngOutput | kSvgOutput))) o.batchOutputs |= kPngOutput;
   }
   o.padsFile = ArgumentBytes(parser.value(names.pads));
   o.logFile = ArgumentBytes(parser.value(names.log));
@@ -267,7 +271,7 @@ std::vector<ConversionJob> PlanConversions(const ConverterOptions& o) {
   std::vector<ConversionJob> jobs;
   for (const std::string& drawing : o.drawings) {
     ConversionJob job{.drawing = drawing, .padsFile = {}, .logFile = {}, .pngFile = {}, .svgFile = {}, .pdfFile = {},
-                      .reportFile = {}, .kicadFile = {}};
+                      .reportFile = {}, .kicadFile = {}, .indexEntryFile = {}};
     if (o.outDir.empty()) {
       job.padsFile = o.padsFile.empty() ? fs::path(drawing).replace_extension(".txt").string() : o.padsFile;
       job.logFile = o.logFile;
@@ -288,6 +292,7 @@ std::vector<ConversionJob> PlanConversions(const ConverterOptions& o) {
       job.svgFile = named(kSvgOutput, ".svg");
       job.pdfFile = named(kPdfOutput, ".pdf");
       job.kicadFile = named(kKicadOutput, ".kicad_sch");
+      job.indexEntryFile = named(kIndexOutput, kIndexEntryExtension);
     }
     jobs.push_back(std::move(job));
   }
@@ -308,9 +313,15 @@ std::vector<ConversionJob> PlanConversions(const ConverterOptions& o) {
     }
   };
   for (const auto& job : jobs) seen.emplace(PlaceKey(job.drawing), "drawing " + job.drawing);
+  if (!o.outDir.empty() && (o.batchOutputs & kIndexOutput)) {
+    for (const char* name : {kIndexPage, kIndexData}) {
+      const std::string path = (fs::path(o.outDir) / name).string();
+      claim(path, path + " (the index)");
+    }
+  }
   for (const auto& job : jobs) {
     for (const std::string* output : {&job.padsFile, &job.logFile, &job.pngFile, &job.svgFile, &job.pdfFile,
-                                      &job.reportFile, &job.kicadFile}) {
+                                      &job.reportFile, &job.kicadFile, &job.indexEntryFile}) {
       if (!IsWrittenInPlace(*output)) claim(*output, *output + " (from " + job.drawing + ")");
     }
   }

@@ -17,6 +17,7 @@ enum OutputKind : unsigned {
   kSvgOutput = 16,
   kPdfOutput = 32,
   kKicadOutput = 64,
+  kIndexOutput = 128,  ///< the archive's index (index.html) and each drawing's entry in it
 };
 
 // A picture's view: drawing units, y downwards, left < right, top < bottom.
@@ -67,7 +68,13 @@ struct ConversionJob {
   std::string pdfFile;
   std::string reportFile;
   std::string kicadFile;
+  std::string indexEntryFile;  ///< the drawing's entry in the folder's index
 };
+
+// The folder's index, rebuilt from every entry in it (batch mode).
+inline constexpr const char* kIndexPage = "index.html";
+inline constexpr const char* kIndexData = "index.data.js";
+inline constexpr const char* kIndexEntryExtension = ".index.json";
 
 // Every job of a run. Throws a Failure when two outputs would share a name
 // or an output would replace one of the drawings: nothing is written then.

@@ -23,6 +23,7 @@ class JobPictures final : public PictureOutput {
     for (const auto& [format, fileName] : wanted) {
       if (fileName->empty()) continue;
       auto picture = std::make_unique<Picture>();
+      picture->format = format;
       picture->fileName = *fileName;
       picture->save = std::make_unique<FileSave>(*fileName, &ledger);
       picture->device =
@@ -40,6 +41,17 @@ class JobPictures final : public PictureOutput {
 
   ScanListener& Listener() override { return listeners_; }
 
+  std::optional<Box> TextBox(std::int32_t x, std::int32_t y, std::int32_t height, std::string_view text) override {
+    const Picture* shown = Shown();
+    if (!shown) return std::nullopt;
+    const QRect box = shown->plotter->TextBox(x, y, height, text);
+    return Box{box.x(), box.y(), box.width(), box.height()};
+  }
+  std::string ShownFile() const override {
+    const Picture* shown = Shown();
+    return shown ? shown->fileName : std::string();
+  }
+
   void Save() override {
     for (const auto& picture : pictures_) {
       picture->plotter->Surface().Release();  // ends the painter: the document is complete
@@ -50,11 +62,22 @@ class JobPictures final : public PictureOutput {
 
  private:
   struct Picture {
+    PictureFormat format;
     std::string fileName;
     std::unique_ptr<FileSave> save;         // before the device, which writes into it
     std::unique_ptr<PictureDevice> device;  // before the plotter, which draws on it
     std::unique_ptr<SheetPlotter> plotter;
   };
+  // The picture a page shows for the drawing: its PNG, else its SVG.
+  const Picture* Shown() const {
+    for (const PictureFormat format : {PictureFormat::Png, PictureFormat::Svg}) {
+      for (const auto& picture : pictures_) {
+        if (picture->format == format) return picture.get();
+      }
+    }
+    return nullptr;
+  }
+
   std::vector<std::unique_ptr<Picture>> pictures_;
   ScanListeners listeners_;
 };

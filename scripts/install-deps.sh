@@ -12,6 +12,7 @@ packages=(
   nlohmann-json3-dev poppler-utils zlib1g-dev libxml2-utils librsvg2-bin qpdf
   python3-fusepy util-linux acl lintian man-db
   pngcheck python3-pil
+  nodejs chromium chromium-driver python3-selenium
 )
 
 missing=()

@@ -147,6 +147,87 @@ TEST_F(Dwg2PadsTest, ConvertsTheDrawingsAListNamesFromAFileOrStandardInput) {
   EXPECT_FALSE(std::filesystem::exists(dir.Path("x")));
 }
 
+// The folder's index: every drawing of the run (and of earlier runs into the
+// folder) with its figures, outputs and texts, failures with their message;
+// hostile names and texts stay data. Read back by Node, an outside reader.
+TEST_F(Dwg2PadsTest, TheIndexListsEveryDrawingOfTheFolderAndKeepsHostileBytesAsData) {
+  const std::string hostile = dir.Path("<img src=x onerror=alert(1)> \"q\" & \x1B[2J \xE9.dwg");
+  test::DrawingBytes()
+      .Header(400, 300)
+      .Line(10, 10, 50, 0)
+      .Component(20, 30, 40, 30, 1, 1)
+      .Text(20, 60, 0, "<script>alert('x')</script>|&amp; \xE9t\xE9")
+      .Text(100, 200, 0, "VCC\r\n\x01")
+      .Other(7, 0, 0, 0, 0)
+      .WriteTo(hostile);
+  const std::string plain = test::DrawingBytes().Header(100, 10).Line(2, 3, 4, -1).Text(2, 3, 0, "74LS138").WriteTo(dir.Path("plain.dwg"));
+  std::filesystem::create_directory(dir.Path("folder.dwg"));  // cannot be opened as a drawing
+  const std::string out = dir.Path("out");
+  RunResult run = RunConverter({"-d", out, "--write", "pads,index", hostile, plain, dir.Path("folder.dwg")});
+  EXPECT_EQ(run.status, 1) << run.output;  // one drawing failed
+  ASSERT_TRUE(std::filesystem::exists(out + "/index.html")) << run.output;
+  EXPECT_NE(test::ReadFileBytes(out + "/index.html").find("<script src=\"index.data.js\"></script>"), std::string::npos);
+
+  // A file planted in the folder under an entry's name is an entry that does not parse, never script.
+  test::WriteFileBytes(out + "/planted.index.json", "\"]; alert(1); //</script>\xFF");
+  run = RunConverter({"-d", out, "--write", "pads,index", plain});  // a later run adds to the index
+  EXPECT_EQ(run.status, 0) << run.output;
+  const RunResult read = test::RunProgram("/usr/bin/node", {TESTS_DIR "/index/read_index_data.js", out + "/index.data.js"});
+  ASSERT_EQ(read.status, 0) << read.output;
+  const std::string& seen = read.output;
+  const auto has = [&](const std::string& text) { return seen.find(text) != std::string::npos; };
+  EXPECT_TRUE(has("\"unreadable\":1")) << seen;
+  // Names shown as text, their control bytes escaped; every text as the picture shows it.
+  EXPECT_TRUE(has("\"name\":\"<img src=x onerror=alert(1)> \\\"q\\\" & \\\\x1B[2J \\\\xE9.dwg\"")) << seen;
+  EXPECT_TRUE(has("<script>alert('x')</script>|&amp; \xC3\xA9t\xC3\xA9")) << seen;
+  EXPECT_TRUE(has("VCC\xEF\xBF\xBD")) << seen;  // CR and LF show nothing, the control a box
+  EXPECT_TRUE(has("\"74LS138\"")) << seen;
+  EXPECT_TRUE(has("\"failed\":\"Cannot open file " + dir.Path("folder.dwg") + "\"")) << seen;
+  EXPECT_TRUE(has("\"counts\":[1,1,2],\"lost\":true")) << seen;
+  // Links are plain names in the folder, every other byte %XX.
+  EXPECT_TRUE(has("[\"PADS\",\"%3Cimg%20src%3Dx%20onerror%3Dalert%281%29%3E%20%22q%22%20%26%20%1B%5B2J%20%E9.txt\"]"))
+      << seen;
+  EXPECT_TRUE(has("\"picture\":{\"file\":\"plain.png\",\"w\":905,\"h\":641}")) << seen;
+  // Three drawings and the failure, once each: the second run replaced plain's entry.
+  std::size_t names = 0;
+  for (std::size_t at = 0; (at = seen.find("\"name\":", at)) != std::string::npos; ++at) ++names;
+  EXPECT_EQ(names, 3u) << seen;
+}
+
+// The index page as a user uses it, in a real browser (headless Chromium
+// through WebDriver, tests/index/index_page_test.py): search, a hit opening
+// the picture at its text, sort, filter; hostile names and texts stay text.
+TEST_F(Dwg2PadsTest, TheIndexPageSearchesSortsFiltersAndOpensPicturesInABrowser) {
+  const std::string hostileName = "<img src=x onerror=alert(1)> \"q\" & \x1B[2J \xE9.dwg";
+  test::DrawingBytes()
+      .Header(400, 300)
+      .Line(10, 10, 50, 0)
+      .Text(20, 60, 0, "<script>alert('x')</script>|&amp; \xE9t\xE9")
+      .Text(100, 200, 0, "VCC\r\n\x01")
+      .Other(7, 0, 0, 0, 0)
+      .WriteTo(dir.Path(hostileName));
+  test::DrawingBytes().Header(100, 10).Line(2, 3, 4, -1).Text(2, 3, 0, "74LS138").WriteTo(dir.Path("plain.dwg"));
+  test::DrawingBytes().Header(1000, 800).Line(0, 0, 900, 700).Text(300, 400, 0, "VCC").Text(600, 100, 0, "GND")
+      .WriteTo(dir.Path("power.dwg"));
+  std::filesystem::create_directory(dir.Path("folder.dwg"));
+  const std::string out = dir.Path("out");
+  const RunResult run = RunConverter({"-d", out, "--write", "pads,index", dir.Path(hostileName), dir.Path("plain.dwg"),
+                                      dir.Path("power.dwg"), dir.Path("folder.dwg")});
+  ASSERT_EQ(run.status, 1) << run.output;
+  const std::string shown = "<img src=x onerror=alert(1)> \\\"q\\\" & \\\\x1B[2J \\\\xE9.dwg";
+  test::WriteFileBytes(dir.Path("expected.json"),
+                       "{\"drawings\": 4, \"hostile_name\": \"" + shown + "\","
+                       "\"searches\": {\"74ls138\": [\"plain.dwg\"], \"vcc\": [\"" + shown + "\", \"power.dwg\"],"
+                       " \"vcc gnd\": [\"power.dwg\"], \"\xC3\x89T\xC3\x89\": [\"" + shown + "\"],"
+                       " \"<script>\": [\"" + shown + "\"], \"nothing like this\": []},"
+                       "\"hit\": {\"words\": \"gnd\", \"name\": \"power.dwg\", \"text\": \"GND\"},"
+                       "\"lost\": 2, \"first_by_losses\": \"folder.dwg\"}");
+  const RunResult browser =
+      test::RunProgram("/usr/bin/python3", {TESTS_DIR "/index/index_page_test.py", out, dir.Path("expected.json")});
+  if (browser.status == 77) GTEST_SKIP() << browser.output;
+  EXPECT_EQ(browser.status, 0) << browser.output;
+}
+
 TEST_F(Dwg2PadsTest, WritesThePadsFileBesideTheDrawingOrWhereToldSameBytesAsTheWindow) {
   const std::string drawing = test::DrawingBytes().Header(100, 10).Line(2, 3, 4, -1).Text(2, 3, 0x20, "VCC")
                                   .WriteTo(dir.Path("one.DWG"));

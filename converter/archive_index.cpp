@@ -1,0 +1,179 @@
+#include "converter/archive_index.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "converter/dwg2pads_options.h"
+#include "converter/index_page.h"
+#include "converter/terminal_text.h"
+#include "file_safety/file_save.h"
+#include "scanner/text_policy.h"
+#include "scanner/utf8.h"
+
+namespace dwg {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A JSON string of UTF-8 text, also safe inside a page's script: no '<',
+// '>' or '&' as themselves, and no line separators a script would break at.
+void AppendJsonString(std::string& out, std::string_view utf8) {
+  out += '"';
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    char escaped[8];
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == '<' || c == '>' || c == '&') {
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      out += escaped;
+    } else if (c == 0xE2 && i + 2 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) == 0x80 &&
+               (static_cast<unsigned char>(utf8[i + 2]) == 0xA8 || static_cast<unsigned char>(utf8[i + 2]) == 0xA9)) {
+      out += static_cast<unsigned char>(utf8[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+      i += 2;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  out += '"';
+}
+
+// Any bytes as UTF-8 text: those that are not UTF-8 read as Latin-1.
+std::string AsUtf8(std::string_view bytes) {
+  if (IsUtf8(bytes)) return std::string(bytes);
+  std::string text;
+  for (const char c : bytes) AppendUtf8(text, static_cast<unsigned char>(c));
+  return text;
+}
+
+// A text's bytes as the picture shows them, as characters: Latin-1, the
+// controls it draws as boxes as U+FFFD, those it draws nothing for left out.
+std::string TextCharacters(std::string_view bytes) {
+  std::string text;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (HowTextByteShows(byte)) {
+      case TextByteShown::Nothing: break;
+      case TextByteShown::Box: AppendUtf8(text, U'\uFFFD'); break;
+      default: AppendUtf8(text, byte);
+    }
+  }
+  return text;
+}
+
+// A file in the folder as a link from the page beside it: its name's bytes,
+// each but the unreserved ones written %XX, so that no name is read as a
+// scheme, a query or a path.
+std::string LinkTo(const std::string& file) {
+  const std::string name = fs::path(file).filename().string();
+  std::string link;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') || byte == '-' ||
+        byte == '.' || byte == '_' || byte == '~') {
+      link += c;
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
+      link += escaped;
+    }
+  }
+  return link;
+}
+
+void Key(std::string& out, const char* key) {
+  out += '"';
+  out += key;
+  out += "\":";
+}
+
+}  // namespace
+
+std::string IndexEntryJson(const IndexEntry& e) {
+  std::string out = "{";
+  Key(out, "name");
+  AppendJsonString(out, AsUtf8(EscapedForTerminal(fs::path(e.drawing).filename().string())));
+  out += ',';
+  Key(out, "drawing");
+  AppendJsonString(out, AsUtf8(EscapedForTerminal(e.drawing)));
+  out += ',';
+  Key(out, "failed");
+  if (e.failure.empty()) {
+    out += "null";
+  } else {
+    AppendJsonString(out, AsUtf8(e.failure));
+    return out + "}";
+  }
+  out += ",\"sheet\":[" + std::to_string(e.sheetX) + "," + std::to_string(e.sheetY) + "]";
+  out += ",\"counts\":[" + std::to_string(e.lines) + "," + std::to_string(e.outlines) + "," + std::to_string(e.texts) + "]";
+  out += std::string(",\"lost\":") + (e.lost ? "true" : "false") + ",";
+  Key(out, "losses");
+  AppendJsonString(out, AsUtf8(e.losses));
+  out += ',';
+  Key(out, "picture");
+  if (e.picture.empty()) {
+    out += "null";
+  } else {
+    out += "{\"file\":";
+    AppendJsonString(out, LinkTo(e.picture));
+    out += ",\"w\":" + std::to_string(e.pictureWidth) + ",\"h\":" + std::to_string(e.pictureHeight) + "}";
+  }
+  out += ",\"outputs\":[";
+  for (std::size_t i = 0; i < e.outputs.size(); ++i) {
+    if (i) out += ',';
+    out += '[';
+    AppendJsonString(out, e.outputs[i].first);
+    out += ',';
+    AppendJsonString(out, LinkTo(e.outputs[i].second));
+    out += ']';
+  }
+  out += "],\"texts\":[";
+  for (std::size_t i = 0; i < e.textList.size(); ++i) {
+    const IndexText& t = e.textList[i];
+    if (i) out += ',';
+    out += '[' + std::to_string(t.x) + ',' + std::to_string(t.y) + ',';
+    AppendJsonString(out, TextCharacters(t.bytes));
+    if (t.box) {
+      out += ',' + std::to_string(t.box->x) + ',' + std::to_string(t.box->y) + ',' + std::to_string(t.box->width) + ',' +
+             std::to_string(t.box->height);
+    }
+    out += ']';
+  }
+  return out + "]}";
+}
+
+void WriteArchiveIndex(const std::string& outDir, FileLedger& ledger) {
+  // Every entry in the folder, this run's and earlier runs', in name order.
+  std::vector<fs::path> entries;
+  std::error_code error;
+  for (fs::directory_iterator it(outDir, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    const std::string_view extension = kIndexEntryExtension;
+    if (name.size() > extension.size() && name.compare(name.size() - extension.size(), extension.size(), extension) == 0 &&
+        it->is_regular_file(error)) {
+      entries.push_back(it->path());
+    }
+  }
+  if (error) throw Failure(FailureKind::CannotReadFile, outDir, error.value());
+  std::sort(entries.begin(), entries.end());
+
+  std::string data = "var DWG_ENTRIES = [\n";
+  for (const fs::path& entry : entries) {
+    std::ifstream in(entry, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) throw Failure(FailureKind::CannotReadFile, entry.string());
+    // A string, never script: the page parses it, and skips what does not parse.
+    AppendJsonString(data, AsUtf8(bytes));
+    data += ",\n";
+  }
+  data += "];\n";
+  const std::string folder = fs::path(outDir).string();
+  SaveFile((fs::path(folder) / kIndexData).string(), [&](ByteSink& sink) { sink.Write(data); }, &ledger);
+  SaveFile((fs::path(folder) / kIndexPage).string(), [&](ByteSink& sink) { sink.Write(IndexPageHtml()); }, &ledger);
+}
+
+}  // namespace dwg

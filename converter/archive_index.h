@@ -1,0 +1,54 @@
+#pragma once
+
+// The index of a folder of converted drawings: one page (index.html) that
+// lists, sorts, filters and searches every drawing converted into the
+// folder, opened from the disk with no server. Each drawing of a run leaves
+// an entry of its own beside its outputs (<name>.index.json); the page's
+// data (index.data.js) is every entry in the folder, each as a string the
+// page parses as JSON (never as script: a file planted in the folder is at
+// worst an entry that does not parse), so a later run into the same folder
+// adds to the index rather than replacing it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "file_safety/file_ledger.h"
+
+namespace dwg {
+
+struct IndexTextBox {
+  int x = 0, y = 0, width = 0, height = 0;  ///< in the picture's pixels (at scale 1)
+};
+
+struct IndexText {
+  std::int32_t x = 0, y = 0;  ///< drawing units, as the record log writes them
+  std::string bytes;          ///< as the build assembled them (8-bit)
+  std::optional<IndexTextBox> box;
+};
+
+// What the index says of one drawing.
+struct IndexEntry {
+  std::string drawing;   ///< the name as given (bytes)
+  std::string failure;   ///< the message, where the drawing failed; then nothing below
+  std::int32_t sheetX = 0, sheetY = 0;
+  std::uint64_t lines = 0, outlines = 0, texts = 0;
+  bool lost = false;
+  std::string losses;  ///< what the PADS file lost, in words
+  std::string picture;  ///< the file shown for it, in the folder
+  int pictureWidth = 0, pictureHeight = 0;
+  std::vector<std::pair<std::string, std::string>> outputs;  ///< (what, file in the folder)
+  std::vector<IndexText> textList;
+};
+
+// The entry as JSON on one line, UTF-8 whatever bytes the names and texts
+// hold (names shown escaped where they are not printable UTF-8).
+std::string IndexEntryJson(const IndexEntry& entry);
+
+// Writes OUTDIR/index.data.js from every entry in the folder (in name order)
+// and OUTDIR/index.html, each through a safe save.
+void WriteArchiveIndex(const std::string& outDir, FileLedger& ledger);
+
+}  // namespace dwg

@@ -1,0 +1,211 @@
+#include "converter/index_page.h"
+
+namespace dwg {
+
+const std::string& IndexPageHtml() {
+  static const std::string page = R"PAGE(<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<title>Drawings</title>
+<style>
+body { font: 14px/1.4 "Liberation Sans", Arial, sans-serif; margin: 0; color: #222; }
+header { position: sticky; top: 0; background: #f4f4f4; border-bottom: 1px solid #ccc; padding: 8px 12px;
+         display: flex; gap: 16px; align-items: center; flex-wrap: wrap; }
+#search { font-size: 16px; padding: 4px 8px; width: 22em; }
+#count { color: #555; }
+main { padding: 8px 12px; }
+.drawing { display: flex; gap: 12px; border-bottom: 1px solid #e4e4e4; padding: 8px 0; }
+.drawing img { width: 180px; height: 127px; object-fit: contain; background: #eee; border: 1px solid #ccc; }
+.drawing .none { width: 180px; height: 127px; background: #eee; border: 1px solid #ccc; }
+.name { font-weight: bold; font-family: "Liberation Mono", monospace; }
+.failed { color: #a00; }
+.lost { color: #a60; }
+.facts, .links { color: #444; }
+.links a { margin-right: 10px; }
+.hits { margin: 4px 0 0; padding: 0; list-style: none; font-family: "Liberation Mono", monospace; }
+.hits button { font: inherit; background: none; border: none; color: #05a; cursor: pointer; padding: 0;
+               text-align: left; }
+.more { color: #555; }
+#view { position: fixed; inset: 0; background: rgba(0,0,0,0.6); display: flex; flex-direction: column; }
+#view[hidden] { display: none; }
+#viewBar { background: #f4f4f4; padding: 6px 12px; display: flex; gap: 12px; align-items: center; }
+#viewArea { flex: 1; overflow: auto; background: #fff; }
+#viewFrame { position: relative; display: inline-block; }
+#viewFrame img { display: block; }
+#mark { position: absolute; border: 2px solid #e00; box-shadow: 0 0 0 3px rgba(255,255,0,0.7); pointer-events: none; }
+</style>
+</head>
+<body>
+<header>
+  <input id="search" type="search" placeholder="Search the drawings' texts" aria-label="Search the drawings' texts" autofocus>
+  <label>Sort by <select id="sort">
+    <option value="name">name</option>
+    <option value="size">sheet size</option>
+    <option value="losses">losses</option>
+  </select></label>
+  <label><input id="lostOnly" type="checkbox"> only drawings that lost something</label>
+  <span id="count"></span>
+</header>
+<main id="list"></main>
+<div id="view" hidden>
+  <div id="viewBar"><button id="close" type="button">Close</button><span id="viewCaption"></span></div>
+  <div id="viewArea"><div id="viewFrame"><img id="viewPicture" alt=""><div id="mark"></div></div></div>
+</div>
+<script>var DWG_ENTRIES = [];</script>
+<script src="index.data.js"></script>
+<script>
+"use strict";
+(function () {
+  // Only plain file names beside the page: never a scheme, a path or a query.
+  const safeFile = f => typeof f === "string" && /^[A-Za-z0-9._~%-]+$/.test(f) && f !== "." && f !== "..";
+  const entries = [];
+  for (const text of DWG_ENTRIES) {
+    let e;
+    try { e = JSON.parse(text); } catch (error) { continue; }
+    if (!e || typeof e !== "object" || typeof e.name !== "string") continue;
+    e.texts = Array.isArray(e.texts) ? e.texts.filter(t => Array.isArray(t) && typeof t[2] === "string") : [];
+    e.outputs = Array.isArray(e.outputs) ? e.outputs.filter(o => Array.isArray(o) && safeFile(o[1])) : [];
+    if (!e.picture || !safeFile(e.picture.file)) e.picture = null;
+    e.sheet = Array.isArray(e.sheet) ? e.sheet : [0, 0];
+    e.counts = Array.isArray(e.counts) ? e.counts : [0, 0, 0];
+    e.lower = null;  // the texts in lower case, one per line: made at the first search
+    entries.push(e);
+  }
+  const list = document.getElementById("list");
+  const search = document.getElementById("search");
+  const sort = document.getElementById("sort");
+  const lostOnly = document.getElementById("lostOnly");
+  const count = document.getElementById("count");
+  const kShown = 200;      // drawings laid out at once; the rest on request
+  const kHitsShown = 20;   // matching texts shown per drawing
+  let shownUpTo = kShown;
+
+  const element = (tag, cls, text) => {
+    const made = document.createElement(tag);
+    if (cls) made.className = cls;
+    if (text !== undefined) made.textContent = text;
+    return made;
+  };
+  const lowerOf = e => {
+    if (e.lower === null) e.lower = e.texts.map(t => t[2].toLowerCase()).join("\n");
+    return e.lower;
+  };
+  const order = {
+    name: (a, b) => a.name < b.name ? -1 : a.name > b.name ? 1 : 0,
+    size: (a, b) => (b.sheet[0] * b.sheet[1]) - (a.sheet[0] * a.sheet[1]) || order.name(a, b),
+    losses: (a, b) => (!!b.failed - !!a.failed) || (b.lost - a.lost) || order.name(a, b),
+  };
+
+  function render() {
+    const words = search.value.toLowerCase().split(/\s+/).filter(w => w.length > 0);
+    const matching = entries.filter(e => {
+      if (lostOnly.checked && !e.lost && !e.failed) return false;
+      if (words.length === 0) return true;
+      const lower = lowerOf(e);
+      return words.every(w => lower.includes(w));
+    });
+    matching.sort(order[sort.value] || order.name);
+    count.textContent = matching.length + " of " + entries.length + " drawings";
+    const fragment = document.createDocumentFragment();
+    for (const e of matching.slice(0, shownUpTo)) fragment.appendChild(row(e, words));
+    if (matching.length > shownUpTo) {
+      const more = element("button", "more", "Show " + Math.min(kShown, matching.length - shownUpTo) + " more");
+      more.type = "button";
+      more.addEventListener("click", () => { shownUpTo += kShown; render(); });
+      fragment.appendChild(more);
+    }
+    list.replaceChildren(fragment);
+  }
+
+  function row(e, words) {
+    const section = element("section", "drawing");
+    section.dataset.name = e.name;
+    if (e.picture) {
+      const thumbnail = document.createElement("img");
+      thumbnail.loading = "lazy";
+      thumbnail.alt = "";
+      thumbnail.src = e.picture.file;
+      section.appendChild(thumbnail);
+    } else {
+      section.appendChild(element("div", "none"));
+    }
+    const about = element("div");
+    about.appendChild(element("div", "name", e.name));
+    if (e.failed) {
+      about.appendChild(element("div", "failed", "Failed: " + e.failed));
+    } else {
+      about.appendChild(element("div", "facts", "sheet " + e.sheet[0] + " x " + e.sheet[1] + " - " + e.counts[0] +
+                                " lines, " + e.counts[1] + " outlines, " + e.counts[2] + " texts"));
+      if (e.lost) about.appendChild(element("div", "lost", "lost: " + e.losses));
+      const links = element("div", "links");
+      for (const [what, file] of e.outputs) {
+        const link = element("a", "", what);
+        link.href = file;
+        links.appendChild(link);
+      }
+      about.appendChild(links);
+    }
+    if (words.length > 0) {
+      const hits = element("ul", "hits");
+      let shown = 0, found = 0;
+      e.texts.forEach(t => {
+        const lower = t[2].toLowerCase();
+        if (!words.some(w => lower.includes(w))) return;
+        ++found;
+        if (shown >= kHitsShown) return;
+        ++shown;
+        const item = element("li");
+        const open = element("button", "", t[2] + "  (at " + t[0] + "," + t[1] + ")");
+        open.type = "button";
+        open.addEventListener("click", () => show(e, t));
+        item.appendChild(open);
+        hits.appendChild(item);
+      });
+      if (found > shown) hits.appendChild(element("li", "more", (found - shown) + " more"));
+      about.appendChild(hits);
+    }
+    section.appendChild(about);
+    return section;
+  }
+
+  // The drawing's picture, scrolled to the text, the text marked.
+  const view = document.getElementById("view");
+  const picture = document.getElementById("viewPicture");
+  const mark = document.getElementById("mark");
+  function show(e, t) {
+    document.getElementById("viewCaption").textContent = e.name + ": " + t[2] + " (at " + t[0] + "," + t[1] + ")";
+    mark.hidden = true;
+    view.hidden = false;
+    if (!e.picture) return;
+    const place = () => {
+      if (t.length < 7 || !picture.naturalWidth || !e.picture.w) return;
+      const scale = picture.naturalWidth / e.picture.w;
+      mark.style.left = (t[3] * scale - 3) + "px";
+      mark.style.top = (t[4] * scale - 3) + "px";
+      mark.style.width = (t[5] * scale + 4) + "px";
+      mark.style.height = (t[6] * scale + 4) + "px";
+      mark.hidden = false;
+      mark.scrollIntoView({block: "center", inline: "center"});
+    };
+    picture.onload = place;
+    if (picture.getAttribute("src") === e.picture.file && picture.complete) place();
+    else picture.src = e.picture.file;
+  }
+  document.getElementById("close").addEventListener("click", () => { view.hidden = true; });
+  document.addEventListener("keydown", event => { if (event.key === "Escape") view.hidden = true; });
+
+  search.addEventListener("input", () => { shownUpTo = kShown; render(); });
+  sort.addEventListener("change", render);
+  lostOnly.addEventListener("change", () => { shownUpTo = kShown; render(); });
+  render();
+})();
+</script>
+</body>
+</html>
+)PAGE";
+  return page;
+}
+
+}  // namespace dwg

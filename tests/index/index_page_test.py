@@ -1,0 +1,144 @@
+#!/usr/bin/python3
+"""Drives an archive index page in a real browser (headless Chromium through
+WebDriver), as a user would: it loads from file:// without a console error,
+typing words shows exactly the drawings whose texts hold them, a hit opens
+the drawing's picture with the text marked, sort and filter work, and
+hostile names and texts show as text and never run.
+
+  index_page_test.py OUTDIR EXPECTATIONS.json
+
+EXPECTATIONS: {"drawings": N, "searches": {"words": ["name", ...]},
+               "hit": {"words": ..., "name": ..., "text": ...},
+               "lost": N, "first_by_losses": "name", "hostile_name": "name"}
+Prints what failed and exits 1; exits 77 (skipped) without a browser.
+"""
+import json
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+
+def main():
+    out, expectations = sys.argv[1], json.load(open(sys.argv[2], encoding="utf-8"))
+    chromium = shutil.which("chromium") or shutil.which("chromium-browser")
+    driver_path = shutil.which("chromedriver")
+    try:
+        from selenium import webdriver
+        from selenium.common.exceptions import NoAlertPresentException
+        from selenium.webdriver.chrome.service import Service
+        from selenium.webdriver.common.by import By
+        from selenium.webdriver.common.keys import Keys
+    except ImportError:
+        chromium = None
+    if not chromium or not driver_path:
+        print("no Chromium, ChromeDriver or selenium: skipped")
+        return 77
+
+    profile = tempfile.mkdtemp(prefix="index-page-test-")
+    options = webdriver.ChromeOptions()
+    options.binary_location = chromium
+    for flag in ["--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--user-data-dir=" + profile, "--window-size=1280,900"]:
+        options.add_argument(flag)
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # Chromium will not start as root without it
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    service = Service(executable_path=driver_path)
+    browser = webdriver.Chrome(options=options, service=service)
+    failures = []
+
+    def check(condition, what):
+        if not condition:
+            failures.append(what)
+
+    def shown_names():
+        return [e.get_attribute("data-name") for e in browser.find_elements(By.CSS_SELECTOR, "section.drawing")]
+
+    def type_words(words):
+        box = browser.find_element(By.ID, "search")
+        box.send_keys(Keys.CONTROL, "a")  # as a user empties the box: each key an input event
+        box.send_keys(Keys.BACKSPACE)
+        if words:
+            box.send_keys(words)
+        time.sleep(0.05)
+
+    try:
+        browser.get("file://" + os.path.abspath(os.path.join(out, "index.html")))
+        errors = [entry for entry in browser.get_log("browser") if entry["level"] == "SEVERE"]
+        check(not errors, "console errors on load: %r" % errors)
+        names = shown_names()
+        check(len(names) == expectations["drawings"], "listed %d drawings, expected %d" % (len(names),
+                                                                                         expectations["drawings"]))
+        check(names == sorted(names), "not in name order: %r" % names)
+
+        # Hostile names and texts are text: no alert, no element they would make.
+        try:
+            browser.switch_to.alert
+            failures.append("an alert opened")
+        except NoAlertPresentException:
+            pass
+        check(expectations["hostile_name"] in names, "the hostile name is not shown as itself: %r" % names)
+        check(not browser.find_elements(By.CSS_SELECTOR, "[onerror], [onmouseover]"),
+              "markup from a name or text made an element")
+        check(len(browser.find_elements(By.TAG_NAME, "script")) == 3, "a script the page does not have")
+        check(browser.execute_script("return document.querySelectorAll('img[src=x]').length") == 0,
+              "an image a name asked for")
+
+        for words, expected in expectations["searches"].items():
+            type_words(words)
+            found = shown_names()
+            check(sorted(found) == sorted(expected), "search %r showed %r, expected %r" % (words, found, expected))
+        type_words("")
+        check(len(shown_names()) == expectations["drawings"], "clearing the search did not list every drawing")
+
+        # A hit opens the picture at the text, marked.
+        hit = expectations["hit"]
+        type_words(hit["words"])
+        buttons = [b for section in browser.find_elements(By.CSS_SELECTOR, "section.drawing")
+                   if section.get_attribute("data-name") == hit["name"]
+                   for b in section.find_elements(By.CSS_SELECTOR, ".hits button")]
+        check(any(hit["text"] in b.text for b in buttons), "no hit %r under %r" % (hit["text"], hit["name"]))
+        for button in buttons:
+            if hit["text"] in button.text:
+                button.click()
+                break
+        time.sleep(0.3)
+        view = browser.find_element(By.ID, "view")
+        check(view.is_displayed(), "the picture did not open")
+        mark = browser.find_element(By.ID, "mark")
+        check(mark.is_displayed(), "the text is not marked")
+        picture = browser.find_element(By.ID, "viewPicture")
+        loaded = browser.execute_script("return arguments[0].naturalWidth", picture)
+        check(loaded > 0, "the picture did not load")
+        if mark.is_displayed() and loaded:
+            m, p = mark.rect, picture.rect
+            check(p["x"] <= m["x"] + 4 and m["x"] + m["width"] <= p["x"] + p["width"] + 4 and
+                  p["y"] <= m["y"] + 4 and m["y"] + m["height"] <= p["y"] + p["height"] + 4,
+                  "the mark %r lies off the picture %r" % (m, p))
+        check(hit["text"] in browser.find_element(By.ID, "viewCaption").text, "the caption does not name the text")
+        browser.find_element(By.ID, "close").click()
+        check(not view.is_displayed(), "Close did not close the picture")
+        type_words("")
+
+        # Sort and filter.
+        browser.find_element(By.CSS_SELECTOR, "#sort option[value=losses]").click()
+        time.sleep(0.05)
+        check(shown_names()[0] == expectations["first_by_losses"], "sorted by losses, first is %r" % shown_names()[0])
+        browser.find_element(By.ID, "lostOnly").click()
+        time.sleep(0.05)
+        check(len(shown_names()) == expectations["lost"], "only those that lost something: %r" % shown_names())
+        errors = [entry for entry in browser.get_log("browser") if entry["level"] == "SEVERE"]
+        check(not errors, "console errors: %r" % errors)
+    finally:
+        browser.quit()
+        shutil.rmtree(profile, ignore_errors=True)
+    for failure in failures:
+        print("FAILED:", failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
