@@ -1,10 +1,13 @@
 #include "converter/archive_index.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "converter/dwg2pads_options.h"
 #include "converter/index_page.h"
@@ -85,6 +88,28 @@ std::string LinkTo(const std::string& file) {
   return link;
 }
 
+// An entry's bytes, where it is a regular file of its own, not a link
+// another user may have planted to a file of theirs; false when it cannot be
+// read (no access, a link, a device, an error part-way).
+bool ReadEntry(const std::string& path, std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
 void Key(std::string& out, const char* key) {
   out += '"';
   out += key;
@@ -105,7 +130,7 @@ std::string IndexEntryJson(const IndexEntry& e) {
   if (e.failure.empty()) {
     out += "null";
   } else {
-    AppendJsonString(out, AsUtf8(e.failure));
+    AppendJsonString(out, AsUtf8(EscapedForTerminal(e.failure)));
     return out + "}";
   }
   out += ",\"sheet\":[" + std::to_string(e.sheetX) + "," + std::to_string(e.sheetY) + "]";
@@ -146,7 +171,7 @@ std::string IndexEntryJson(const IndexEntry& e) {
   return out + "]}";
 }
 
-void WriteArchiveIndex(const std::string& outDir, FileLedger& ledger) {
+std::vector<std::string> WriteArchiveIndex(const std::string& outDir, FileLedger& ledger) {
   // Every entry in the folder, this run's and earlier runs', in name order.
   std::vector<fs::path> entries;
   std::error_code error;
@@ -162,10 +187,13 @@ void WriteArchiveIndex(const std::string& outDir, FileLedger& ledger) {
   std::sort(entries.begin(), entries.end());
 
   std::string data = "var DWG_ENTRIES = [\n";
+  std::vector<std::string> skipped;
   for (const fs::path& entry : entries) {
-    std::ifstream in(entry, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) throw Failure(FailureKind::CannotReadFile, entry.string());
+    std::string bytes;
+    if (!ReadEntry(entry.string(), bytes)) {
+      skipped.push_back(entry.string());
+      continue;
+    }
     // A string, never script: the page parses it, and skips what does not parse.
     AppendJsonString(data, AsUtf8(bytes));
     data += ",\n";
@@ -174,6 +202,7 @@ void WriteArchiveIndex(const std::string& outDir, FileLedger& ledger) {
   const std::string folder = fs::path(outDir).string();
   SaveFile((fs::path(folder) / kIndexData).string(), [&](ByteSink& sink) { sink.Write(data); }, &ledger);
   SaveFile((fs::path(folder) / kIndexPage).string(), [&](ByteSink& sink) { sink.Write(IndexPageHtml()); }, &ledger);
+  return skipped;
 }
 
 }  // namespace dwg

@@ -48,7 +48,8 @@ struct IndexEntry {
 std::string IndexEntryJson(const IndexEntry& entry);
 
 // Writes OUTDIR/index.data.js from every entry in the folder (in name order)
-// and OUTDIR/index.html, each through a safe save.
-void WriteArchiveIndex(const std::string& outDir, FileLedger& ledger);
+// and OUTDIR/index.html, each through a safe save. Returns the entries left
+// out: those that could not be read as regular files of their own.
+std::vector<std::string> WriteArchiveIndex(const std::string& outDir, FileLedger& ledger);
 
 }  // namespace dwg

@@ -107,6 +107,7 @@ void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* p
   // A PADS file written where it stands is opened after the scan (its reader
   // reads the log first), but refused, where it will be, before.
   if (!streamPads && !job.padsFile.empty()) CheckCanSave(job.padsFile, &session.Ledger());
+  if (indexed) CheckCanSave(job.indexEntryFile, &session.Ledger());
   open(job.logFile, logSave);
   open(job.kicadFile, kicadSave);
   open(job.reportFile, reportSave);
@@ -222,6 +223,25 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
       }
     }
     const std::lock_guard<std::mutex> lock(finishing);
+    // The index lists a failure too, with its message, in place of any entry
+    // an earlier run left.
+    const auto listFailure = [&](const std::string& message) noexcept {
+      if (job.indexEntryFile.empty()) return;
+      try {
+        const FileLedger::JobScope writes(i + 1);
+        IndexEntry entry;
+        entry.drawing = job.drawing;
+        entry.failure = message;
+        SaveFile(job.indexEntryFile, [&](ByteSink& sink) { sink.Write(IndexEntryJson(entry)); }, &ledger);
+      } catch (const std::exception& entryError) {
+        try {
+          say("[" + std::to_string(i + 1) + "/" + std::to_string(jobs.size()) + "] " + job.drawing + ": " +
+              Message(entryError, FailureReader::Converter));
+        } catch (...) {
+        }
+      } catch (...) {
+      }
+    };
     if (outOfMemory && !alone) {
       retry.push_back(i);
       return true;
@@ -229,6 +249,7 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
     if (outOfMemory) {  // alone too: its line was made while there was memory
       ++failed;
       sayOutOfMemory(i);
+      listFailure("Out of memory");
       return false;
     }
     bool counted = false;
@@ -238,18 +259,7 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
         ++failed;
         counted = true;
         say(batch ? progress + ": " + error : "dwg2pads: " + error);
-        if (!job.indexEntryFile.empty()) {
-          // The index lists the failure too, with its message.
-          try {
-            const FileLedger::JobScope writes(i + 1);
-            IndexEntry entry;
-            entry.drawing = job.drawing;
-            entry.failure = error;
-            SaveFile(job.indexEntryFile, [&](ByteSink& sink) { sink.Write(IndexEntryJson(entry)); }, &ledger);
-          } catch (const std::exception& entryError) {
-            say(progress + ": " + Message(entryError, FailureReader::Converter));
-          }
-        }
+        listFailure(error);
         return false;
       }
       LossTotals own;
@@ -387,7 +397,9 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
   bool indexFailed = false;
   if (batch && (options.batchOutputs & kIndexOutput)) {
     try {
-      WriteArchiveIndex(options.outDir, ledger);
+      for (const std::string& entry : WriteArchiveIndex(options.outDir, ledger)) {
+        say("dwg2pads: left out of the index: " + entry + " (not a file of its own that can be read)");
+      }
     } catch (const std::exception& error) {
       say("dwg2pads: " + Message(error, FailureReader::Converter));
       indexFailed = true;

@@ -220,6 +220,10 @@ ParsedOptions ParseConverterOptions(const std::vector<std::string>& args) {
     const std::string list = ArgumentBytes(parser.value(names.filesFrom));
     try {
       for (std::string& name : SplitDrawingList(ReadDrawingList(list), parser.isSet(names.null))) {
+        if (name.find('\0') != std::string::npos) {  // no file has such a name
+          parsed.error = "--files-from: a name in the list holds a NUL byte (--null reads lists of such names)";
+          return parsed;
+        }
         o.drawings.push_back(std::move(name));
       }
     } catch (const Failure& failure) {

@@ -58,20 +58,50 @@ main { padding: 8px 12px; }
 <script>
 "use strict";
 (function () {
-  // Only plain file names beside the page: never a scheme, a path or a query.
-  const safeFile = f => typeof f === "string" && /^[A-Za-z0-9._~%-]+$/.test(f) && f !== "." && f !== "..";
+  // Only plain file names beside the page: never a scheme, a path, a query,
+  // nor a name that reads as the folder or the one above it.
+  const safeFile = f => {
+    if (typeof f !== "string" || !/^[A-Za-z0-9._~%-]+$/.test(f)) return false;
+    let name;
+    try { name = decodeURIComponent(f); } catch (error) { return false; }
+    return name !== "." && name !== ".." && !/[\/\\]/.test(name);
+  };
+  const isText = v => typeof v === "string";
+  const isNumber = v => typeof v === "number" && Number.isFinite(v);
+  const numbers = (v, n) => Array.isArray(v) && v.length === n && v.every(isNumber);
+  // An entry as the page shows it, or nothing where any part of it is not
+  // what dwg2pads writes (a file planted in the folder under such a name).
+  const clean = e => {
+    if (!e || typeof e !== "object" || !isText(e.name) || !isText(e.drawing || "")) return null;
+    if (e.failed !== null && e.failed !== undefined && !isText(e.failed)) return null;
+    const entry = {name: e.name, failed: e.failed || null, sheet: [0, 0], counts: [0, 0, 0], lost: false, losses: "",
+                   picture: null, outputs: [], texts: [], lower: null};
+    if (entry.failed) return entry;
+    if (!numbers(e.sheet, 2) || !numbers(e.counts, 3) || typeof e.lost !== "boolean" || !isText(e.losses)) return null;
+    if (!Array.isArray(e.outputs) || !Array.isArray(e.texts)) return null;
+    entry.sheet = e.sheet;
+    entry.counts = e.counts;
+    entry.lost = e.lost;
+    entry.losses = e.losses;
+    const p = e.picture;
+    if (p && typeof p === "object" && safeFile(p.file) && isNumber(p.w) && isNumber(p.h) && p.w > 0) {
+      entry.picture = {file: p.file, w: p.w, h: p.h};
+    }
+    for (const o of e.outputs) {
+      if (Array.isArray(o) && o.length === 2 && isText(o[0]) && safeFile(o[1])) entry.outputs.push([o[0], o[1]]);
+    }
+    for (const t of e.texts) {
+      if (!Array.isArray(t) || !isNumber(t[0]) || !isNumber(t[1]) || !isText(t[2])) continue;
+      entry.texts.push(t.length === 7 && t.slice(3).every(isNumber) ? t.slice(0, 7) : t.slice(0, 3));
+    }
+    return entry;
+  };
   const entries = [];
   for (const text of DWG_ENTRIES) {
-    let e;
-    try { e = JSON.parse(text); } catch (error) { continue; }
-    if (!e || typeof e !== "object" || typeof e.name !== "string") continue;
-    e.texts = Array.isArray(e.texts) ? e.texts.filter(t => Array.isArray(t) && typeof t[2] === "string") : [];
-    e.outputs = Array.isArray(e.outputs) ? e.outputs.filter(o => Array.isArray(o) && safeFile(o[1])) : [];
-    if (!e.picture || !safeFile(e.picture.file)) e.picture = null;
-    e.sheet = Array.isArray(e.sheet) ? e.sheet : [0, 0];
-    e.counts = Array.isArray(e.counts) ? e.counts : [0, 0, 0];
-    e.lower = null;  // the texts in lower case, one per line: made at the first search
-    entries.push(e);
+    if (!isText(text)) continue;
+    let e = null;
+    try { e = clean(JSON.parse(text)); } catch (error) { e = null; }
+    if (e) entries.push(e);
   }
   const list = document.getElementById("list");
   const search = document.getElementById("search");

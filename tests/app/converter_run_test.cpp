@@ -79,6 +79,31 @@ TEST(ConverterRun, ADrawingThatRanOutOfMemoryIsTriedAgainAloneBeforeItFails) {
   EXPECT_NE(output.find("dwg2pads: 3 of 4 drawings converted, 1 failed\n"), std::string::npos) << output;
 }
 
+// A drawing that runs out of memory for good is listed as failed in the
+// folder's index, in place of what an earlier run said of it.
+TEST(ConverterRun, TheIndexListsADrawingThatRanOutOfMemoryAsFailed) {
+  test::TempDir dir;
+  ConverterOptions options;
+  options.outDir = dir.Path("out");
+  options.batchOutputs = kPadsOutput | kPngOutput | kIndexOutput;
+  options.drawings = {test::DrawingBytes().Header(10, 10).Text(1, 1, 0, "U17").WriteTo(dir.Path("never.dwg"))};
+  const auto withPictures = [](bool outOfMemory) {
+    return PictureFactory([outOfMemory](const BuildSettings&, const PictureRequest&, FileLedger&) {
+      return std::make_unique<NoPictures>(outOfMemory);
+    });
+  };
+  ASSERT_EQ(RunBatch(options, withPictures(false)).first, 0);
+  const std::string entry = dir.Path("out/never.index.json");
+  EXPECT_NE(test::ReadFileBytes(entry).find("\"failed\":null"), std::string::npos);
+  EXPECT_NE(test::ReadFileBytes(entry).find("\"U17\""), std::string::npos);
+
+  const auto [status, output] = RunBatch(options, withPictures(true));
+  EXPECT_EQ(status, 1) << output;
+  EXPECT_NE(test::ReadFileBytes(entry).find("\"failed\":\"Out of memory\""), std::string::npos)
+      << test::ReadFileBytes(entry);
+  EXPECT_NE(test::ReadFileBytes(dir.Path("out/index.data.js")).find("Out of memory"), std::string::npos);
+}
+
 // A drawing tried again may replace what its own first attempt wrote, and
 // nothing else: not another drawing's output that one of its names leads to.
 TEST(ConverterRun, ADrawingTriedAgainReplacesOnlyItsOwnOutputs) {

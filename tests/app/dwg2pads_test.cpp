@@ -138,6 +138,8 @@ TEST_F(Dwg2PadsTest, ConvertsTheDrawingsAListNamesFromAFileOrStandardInput) {
       {{"-d", dir.Path("x"), "--files-from", dir.Path("no-list")}, "dwg2pads: Cannot open file " + dir.Path("no-list")},
       {{"-d", dir.Path("x"), "--files-from", dir.Path("lines")}, "dwg2pads: Cannot read file " + dir.Path("lines")},
       {{"-d", dir.Path("x"), "--files-from", "/dev/null"}, "dwg2pads: name a drawing"},
+      {{"-d", dir.Path("x"), "--files-from", dir.Path("list.nul")},
+       "dwg2pads: --files-from: a name in the list holds a NUL byte (--null reads lists of such names)"},
   };
   for (const auto& row : refused) {
     run = RunConverter(row.args);
@@ -168,10 +170,15 @@ TEST_F(Dwg2PadsTest, TheIndexListsEveryDrawingOfTheFolderAndKeepsHostileBytesAsD
   ASSERT_TRUE(std::filesystem::exists(out + "/index.html")) << run.output;
   EXPECT_NE(test::ReadFileBytes(out + "/index.html").find("<script src=\"index.data.js\"></script>"), std::string::npos);
 
-  // A file planted in the folder under an entry's name is an entry that does not parse, never script.
+  // A file planted in the folder under an entry's name is an entry that does not parse, never script;
+  // a link planted there is not followed (it could show another user's file to whoever reads the index).
   test::WriteFileBytes(out + "/planted.index.json", "\"]; alert(1); //</script>\xFF");
+  test::WriteFileBytes(dir.Path("secret"), "TOPSECRET");
+  std::filesystem::create_symlink(dir.Path("secret"), out + "/linked.index.json");
   run = RunConverter({"-d", out, "--write", "pads,index", plain});  // a later run adds to the index
   EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("left out of the index: " + out + "/linked.index.json"), std::string::npos) << run.output;
+  EXPECT_EQ(test::ReadFileBytes(out + "/index.data.js").find("TOPSECRET"), std::string::npos);
   const RunResult read = test::RunProgram("/usr/bin/node", {TESTS_DIR "/index/read_index_data.js", out + "/index.data.js"});
   ASSERT_EQ(read.status, 0) << read.output;
   const std::string& seen = read.output;
@@ -188,6 +195,14 @@ TEST_F(Dwg2PadsTest, TheIndexListsEveryDrawingOfTheFolderAndKeepsHostileBytesAsD
   EXPECT_TRUE(has("[\"PADS\",\"%3Cimg%20src%3Dx%20onerror%3Dalert%281%29%3E%20%22q%22%20%26%20%1B%5B2J%20%E9.txt\"]"))
       << seen;
   EXPECT_TRUE(has("\"picture\":{\"file\":\"plain.png\",\"w\":905,\"h\":641}")) << seen;
+  // A name whose entry cannot be made (too long for the folder, while its other outputs fit)
+  // fails before anything of it is written.
+  const std::string longStem = dir.Path(std::string(246, 'x') + ".dwg");
+  test::WriteFileBytes(longStem, test::ReadFileBytes(plain));
+  const RunResult tooLong = RunConverter({"-d", dir.Path("long"), "--write", "pads,index", longStem});
+  EXPECT_EQ(tooLong.status, 1) << tooLong.output;
+  EXPECT_NE(tooLong.output.find("Cannot create file"), std::string::npos) << tooLong.output;
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("long/" + std::string(246, 'x') + ".txt")));
   // Three drawings and the failure, once each: the second run replaced plain's entry.
   std::size_t names = 0;
   for (std::size_t at = 0; (at = seen.find("\"name\":", at)) != std::string::npos; ++at) ++names;
@@ -211,12 +226,20 @@ TEST_F(Dwg2PadsTest, TheIndexPageSearchesSortsFiltersAndOpensPicturesInABrowser)
       .WriteTo(dir.Path("power.dwg"));
   std::filesystem::create_directory(dir.Path("folder.dwg"));
   const std::string out = dir.Path("out");
+  // Entries planted in the folder: one whose fields are not what dwg2pads writes (left out), one
+  // whose links name the folder above (listed, without them).
+  std::filesystem::create_directory(out);
+  test::WriteFileBytes(out + "/weird.index.json", "{\"name\":\"w\",\"texts\":[],\"failed\":{\"toString\":1}}");
+  test::WriteFileBytes(out + "/dots.index.json",
+                       "{\"name\":\"dots\",\"failed\":null,\"sheet\":[1,1],\"counts\":[0,0,0],\"lost\":false,"
+                       "\"losses\":\"\",\"picture\":{\"file\":\"%2E%2E\",\"w\":9,\"h\":9},"
+                       "\"outputs\":[[\"up\",\"%2e%2E\"],[\"here\",\"%2E\"]],\"texts\":[[1,2,{\"toString\":1}]]}");
   const RunResult run = RunConverter({"-d", out, "--write", "pads,index", dir.Path(hostileName), dir.Path("plain.dwg"),
                                       dir.Path("power.dwg"), dir.Path("folder.dwg")});
   ASSERT_EQ(run.status, 1) << run.output;
   const std::string shown = "<img src=x onerror=alert(1)> \\\"q\\\" & \\\\x1B[2J \\\\xE9.dwg";
   test::WriteFileBytes(dir.Path("expected.json"),
-                       "{\"drawings\": 4, \"hostile_name\": \"" + shown + "\","
+                       "{\"drawings\": 5, \"hostile_name\": \"" + shown + "\","
                        "\"searches\": {\"74ls138\": [\"plain.dwg\"], \"vcc\": [\"" + shown + "\", \"power.dwg\"],"
                        " \"vcc gnd\": [\"power.dwg\"], \"\xC3\x89T\xC3\x89\": [\"" + shown + "\"],"
                        " \"<script>\": [\"" + shown + "\"], \"nothing like this\": []},"

@@ -84,6 +84,15 @@ def main():
         check(not browser.find_elements(By.CSS_SELECTOR, "[onerror], [onmouseover]"),
               "markup from a name or text made an element")
         check(len(browser.find_elements(By.TAG_NAME, "script")) == 3, "a script the page does not have")
+        # Links and pictures only to files in the folder, never to it or above it.
+        folder = "file://" + os.path.abspath(out) + "/"
+        for what, attribute in (("a", "href"), ("img", "src")):
+            for e in browser.find_elements(By.TAG_NAME, what):
+                target = e.get_attribute(attribute) or ""
+                if what == "img" and not target:
+                    continue
+                check(target.startswith(folder) and len(target) > len(folder) and not target.endswith("/"),
+                      "%s %s=%r leaves the folder" % (what, attribute, target))
         check(browser.execute_script("return document.querySelectorAll('img[src=x]').length") == 0,
               "an image a name asked for")
 
