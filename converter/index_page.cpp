@@ -230,6 +230,15 @@ main { padding: 8px 12px; }
   sort.addEventListener("change", render);
   lostOnly.addEventListener("change", () => { shownUpTo = kShown; render(); });
   render();
+  // The texts in lower case, made a slice at a time once the list is on
+  // screen, so that the first keystroke of a search finds them made.
+  let next = 0;
+  const prepare = () => {
+    const until = performance.now() + 8;
+    while (next < entries.length && performance.now() < until) lowerOf(entries[next++]);
+    if (next < entries.length) setTimeout(prepare, 0);
+  };
+  setTimeout(prepare, 0);
 })();
 </script>
 </body>
