@@ -25,6 +25,7 @@
 #include <ctime>
 #include <string>
 
+#include "process_figures.h"
 #include "support/sample_drawings.h"
 #include "support/temp_dir.h"
 #include "support/window_seams.h"
@@ -33,17 +34,8 @@
 
 namespace {
 
-double CpuSeconds() {
-  timespec now{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
-}
-
-long PeakMiB() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss / 1024;
-}
+using dwg::bench::CpuSeconds;
+using dwg::bench::PeakMiB;
 
 void Click(QWidget* widget) {
   const QPointF at(widget->width() / 2.0, widget->height() / 2.0);

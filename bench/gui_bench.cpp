@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <sys/resource.h>
 
+#include "process_figures.h"
 #include "support/sample_drawings.h"
 #include "support/temp_dir.h"
 #include "support/window_seams.h"
@@ -18,14 +19,11 @@
 
 namespace {
 
+using dwg::bench::CpuSeconds;
+using dwg::bench::PeakMiB;
+
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-long PeakMiB() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss / 1024;
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "process_figures.h"
 #include "support/sample_drawings.h"
 #include "support/temp_dir.h"
 #include "support/window_seams.h"
@@ -29,17 +30,8 @@
 
 namespace {
 
-double CpuSeconds() {
-  timespec now{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
-}
-
-long PeakMiB() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss / 1024;
-}
+using dwg::bench::CpuSeconds;
+using dwg::bench::PeakMiB;
 
 // Counts the paint box's paint events.
 class PaintCounter : public QObject {
