@@ -186,21 +186,26 @@ std::vector<std::string> WriteArchiveIndex(const std::string& outDir, FileLedger
   if (error) throw Failure(FailureKind::CannotReadFile, outDir, error.value());
   std::sort(entries.begin(), entries.end());
 
-  std::string data = "var DWG_ENTRIES = [\n";
+  // Written entry by entry: the data of a large archive is hundreds of MB.
+  const std::string folder = fs::path(outDir).string();
+  FileSave data((fs::path(folder) / kIndexData).string(), &ledger);
+  data.Sink().Write("var DWG_ENTRIES = [\n");
   std::vector<std::string> skipped;
+  std::string bytes, text;
   for (const fs::path& entry : entries) {
-    std::string bytes;
+    bytes.clear();
     if (!ReadEntry(entry.string(), bytes)) {
       skipped.push_back(entry.string());
       continue;
     }
     // A string, never script: the page parses it, and skips what does not parse.
-    AppendJsonString(data, AsUtf8(bytes));
-    data += ",\n";
+    text.clear();
+    AppendJsonString(text, AsUtf8(bytes));
+    text += ",\n";
+    data.Sink().Write(text);
   }
-  data += "];\n";
-  const std::string folder = fs::path(outDir).string();
-  SaveFile((fs::path(folder) / kIndexData).string(), [&](ByteSink& sink) { sink.Write(data); }, &ledger);
+  data.Sink().Write("];\n");
+  data.Commit();
   SaveFile((fs::path(folder) / kIndexPage).string(), [&](ByteSink& sink) { sink.Write(IndexPageHtml()); }, &ledger);
   return skipped;
 }
