@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
 #include "converter/dwg2pads_options.h"
 #include "converter/index_page.h"
+#include "converter/read_all.h"
 #include "converter/terminal_text.h"
 #include "file_safety/file_save.h"
 #include "scanner/text_policy.h"
@@ -99,15 +99,7 @@ bool ReadEntry(const std::string& path, std::string& bytes) {
     ~Closer() { ::close(fd); }
   } closer{fd};
   struct stat status {};
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return false;
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) return true;
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
+  return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ReadAll(fd, bytes);
 }
 
 void Key(std::string& out, const char* key) {
@@ -169,6 +161,10 @@ std::string IndexEntryJson(const IndexEntry& e) {
     out += ']';
   }
   return out + "]}";
+}
+
+void SaveIndexEntry(const std::string& entryFile, const IndexEntry& entry, FileLedger* ledger) {
+  SaveFile(entryFile, [&](ByteSink& sink) { sink.Write(IndexEntryJson(entry)); }, ledger);
 }
 
 std::vector<std::string> WriteArchiveIndex(const std::string& outDir, FileLedger& ledger) {

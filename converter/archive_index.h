@@ -47,6 +47,9 @@ struct IndexEntry {
 // hold (names shown escaped where they are not printable UTF-8).
 std::string IndexEntryJson(const IndexEntry& entry);
 
+// Saves the entry as `entryFile` (the drawing's <name>.index.json).
+void SaveIndexEntry(const std::string& entryFile, const IndexEntry& entry, FileLedger* ledger);
+
 // Writes OUTDIR/index.data.js from every entry in the folder (in name order)
 // and OUTDIR/index.html, each through a safe save. Returns the entries left
 // out: those that could not be read as regular files of their own.

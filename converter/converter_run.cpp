@@ -137,7 +137,7 @@ void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* p
     WriteReportJson(session.Report(), reportSave->Sink());
     reportSave->Commit();
   }
-  if (entry) SaveFile(job.indexEntryFile, [&](ByteSink& sink) { sink.Write(IndexEntryJson(*entry)); }, &session.Ledger());
+  if (entry) SaveIndexEntry(job.indexEntryFile, *entry, &session.Ledger());
 }
 
 void MakeOutputFolder(const std::string& folder) {
@@ -232,7 +232,7 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
         IndexEntry entry;
         entry.drawing = job.drawing;
         entry.failure = message;
-        SaveFile(job.indexEntryFile, [&](ByteSink& sink) { sink.Write(IndexEntryJson(entry)); }, &ledger);
+        SaveIndexEntry(job.indexEntryFile, entry, &ledger);
       } catch (const std::exception& entryError) {
         try {
           say("[" + std::to_string(i + 1) + "/" + std::to_string(jobs.size()) + "] " + job.drawing + ": " +

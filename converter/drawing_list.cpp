@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "converter/read_all.h"
 #include "scanner/failure.h"
 
 namespace dwg {
@@ -35,14 +36,7 @@ std::string ReadDrawingList(const std::string& listFile) {
     }
   } closer{fd, !standardInput};
   std::string bytes;
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw Failure(FailureKind::CannotReadFile, listFile, errno);
-    if (got == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
+  if (!ReadAll(fd, bytes)) throw Failure(FailureKind::CannotReadFile, listFile, errno);
   return bytes;
 }
 

@@ -49,10 +49,6 @@ W* Control(QWidget* parent, const char* name, int left, int top, int width, int 
   return widget;
 }
 
-QString Latin1(std::string_view bytes) {
-  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
 // The memo's lines as 8-bit text, each followed by CR LF; a character without
 // an 8-bit form is written as "?".
 void WriteMemoLines(const QString& text, ByteSink& sink) {
@@ -214,17 +210,25 @@ void TForm1::SelectElementLines(qulonglong element) {
     if (span.first < total) LogView1->SelectLines(span.first, std::min<std::uint64_t>(span.count, total - span.first));
     return;
   }
-  const std::optional<int> first = BlockOfLogLine(span.first);
-  if (!first) return;
-  const std::uint64_t after = std::min<std::uint64_t>(std::uint64_t{span.first} + span.count, session_->Log().TotalLines());
-  const int lastBlock = after < session_->Log().TotalLines() ? BlockOfLogLine(after).value_or(*first + 1) - 1
-                                                            : Memo1->document()->blockCount() - 1;
-  QTextCursor cursor(Memo1->document()->findBlockByNumber(*first));
-  const QTextBlock end = Memo1->document()->findBlockByNumber(std::max(lastBlock, *first));
-  cursor.setPosition(end.position() + end.length() - 1, QTextCursor::KeepAnchor);
+  const std::optional<QTextCursor> lines = LogLinesCursor(span.first, span.count);
+  if (!lines) return;
   selectingLines_ = true;  // the caret lands on the element's own lines
-  ShowSelectedLines(cursor);
+  ShowSelectedLines(*lines);
   selectingLines_ = false;
+}
+
+std::optional<QTextCursor> TForm1::LogLinesCursor(std::uint64_t first, std::uint64_t count) const {
+  const std::optional<int> firstBlock = BlockOfLogLine(first);
+  if (!firstBlock) return std::nullopt;
+  QTextCursor cursor(Memo1->document()->findBlockByNumber(*firstBlock));
+  if (count == 0) return cursor;
+  const std::uint64_t total = session_->Log().TotalLines();
+  const std::uint64_t after = std::min<std::uint64_t>(first + count, total);
+  const int lastBlock =
+      after < total ? BlockOfLogLine(after).value_or(*firstBlock + 1) - 1 : Memo1->document()->blockCount() - 1;
+  const QTextBlock end = Memo1->document()->findBlockByNumber(std::max(lastBlock, *firstBlock));
+  cursor.setPosition(end.position() + end.length() - 1, QTextCursor::KeepAnchor);
+  return cursor;
 }
 
 void TForm1::ShowSelectedLines(const QTextCursor& lines) {
@@ -526,30 +530,19 @@ void TForm1::EditLongLog() {
   const std::optional<std::uint64_t> current = LogView1->CurrentLine();
   const std::uint64_t selected = LogView1->SelectionCount();
   const int across = LogView1->ScrolledAcross();
+  const std::optional<std::uint64_t> longest = LogView1->LongestLine();
   LogView1->hide();
   LogView1->SetLog(nullptr);
   Memo1->show();
   if (current) {
-    const int first = logBlocks_.BlockOfLine(*current);
-    QTextCursor cursor(Memo1->document()->findBlockByNumber(first));
-    if (selected) {
-      const std::uint64_t after = *current + selected;
-      const int last = after < log.size() ? logBlocks_.BlockOfLine(after) - 1 : Memo1->document()->blockCount() - 1;
-      const QTextBlock end = Memo1->document()->findBlockByNumber(std::max(last, first));
-      cursor.setPosition(end.position() + end.length() - 1, QTextCursor::KeepAnchor);
-    }
-    Memo1->setTextCursor(cursor);
+    if (const std::optional<QTextCursor> lines = LogLinesCursor(*current, selected)) Memo1->setTextCursor(*lines);
   }
   Memo1->verticalScrollBar()->setValue(logBlocks_.BlockOfLine(top));
   // The box is as wide as the lines it has laid out: the longest is laid
   // out now, so that it scrolls as far across as the read-only view did.
-  std::size_t longest = 0;
-  for (std::size_t i = 1; i < log.size(); ++i) {
-    if (log[i].size() > log[longest].size()) longest = i;
-  }
-  if (!log.empty()) {
+  if (longest) {
     Memo1->document()->documentLayout()->blockBoundingRect(
-        Memo1->document()->findBlockByNumber(logBlocks_.BlockOfLine(longest)));
+        Memo1->document()->findBlockByNumber(logBlocks_.BlockOfLine(*longest)));
   }
   Memo1->horizontalScrollBar()->setValue(across);
 }

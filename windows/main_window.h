@@ -107,6 +107,9 @@ class TForm1 : public QWidget {
   void SelectElementLines(qulonglong element);
   // Selects whole log lines and shows them from their first character.
   void ShowSelectedLines(const QTextCursor& lines);
+  // A cursor over log lines [first, first + count) as the box shows them
+  // (count 0: the caret at the first's start); nothing once it was edited.
+  std::optional<QTextCursor> LogLinesCursor(std::uint64_t first, std::uint64_t count) const;
   void HighlightElementAtCaret();
   // Memo1 shows a CR or LF inside a log line (a Tarnwick text) as a line
   // break, so its lines are not always the log's: the log line of a block

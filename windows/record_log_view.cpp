@@ -134,8 +134,11 @@ RecordLogView::RecordLogView(QWidget* parent)
 void RecordLogView::SetLog(const ByteLines* lines) {
   lines_ = lines;
   longest_ = 0;  // measured once: a resize must not walk millions of lines
+  longestLine_.reset();
   if (lines) {
-    for (std::size_t i = 0; i < lines->size(); ++i) longest_ = std::max(longest_, (*lines)[i].size());
+    for (std::size_t i = 0; i < lines->size(); ++i) {
+      if (!longestLine_ || (*lines)[i].size() > longest_) longest_ = (*lines)[i].size(), longestLine_ = i;
+    }
   }
   current_.reset();
   selectionCount_ = 0;

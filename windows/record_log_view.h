@@ -35,6 +35,8 @@ class RecordLogView : public QWidget {
   // across (pixels).
   std::uint64_t TopLine() const;
   int ScrolledAcross() const;
+  // The longest line (the first of them); nothing without lines.
+  std::optional<std::uint64_t> LongestLine() const { return longestLine_; }
   // The next line holding `text` (case-insensitive, as the text box
   // searches), from the caret's line on, wrapping round; `wrapped` says
   // whether it went past an end.
@@ -56,6 +58,7 @@ class RecordLogView : public QWidget {
   Lines* area_;
   const ByteLines* lines_ = nullptr;
   std::size_t longest_ = 0;  ///< bytes of the longest line
+  std::optional<std::uint64_t> longestLine_;
   std::optional<std::uint64_t> current_;
   std::uint64_t selectionCount_ = 0;
 };
