@@ -14,19 +14,9 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-drawings=("$here/samples/sample.dwg")
-for ((seed = 1; seed <= seeds; ++seed)); do
-  "$make_sample" "$work/random$seed.dwg" $((seed * 37 % 400 + 1)) random "$seed"
-  drawings+=("$work/random$seed.dwg")
-done
-"$make_sample" "$work/large.dwg" 20000
-"$make_sample" "$work/long.dwg" 20000 long
-drawings+=("$work/large.dwg" "$work/long.dwg")
-# Every shape the format allows, on every kind of sheet: none, small, the largest, ordinary.
-for seed in 5 1 2 3; do
-  "$make_sample" "$work/any$seed.dwg" 3000 any "$seed"
-  drawings+=("$work/any$seed.dwg")
-done
+# shellcheck source=bench/corpus_drawings.sh
+. "$here/bench/corpus_drawings.sh"
+MakeCorpusDrawings "$work" "$make_sample" "$seeds"
 
 # Each run: the options after the output names.
 runs=("" "--paper" "--view 100,50,400,250" "--view -2000,-2000,9000,9000 --paper" "--scale 2" "--build quillon"

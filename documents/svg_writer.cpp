@@ -1,6 +1,7 @@
 // SVG written as it is drawn: QSvgGenerator keeps the whole body as a string
 // until the painter ends, several times the file's size for a large drawing.
 
+#include <QFontMetricsF>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -90,8 +91,8 @@ std::string FontAttributes(const QFont& font) {
 
 class SvgWriter final : public DocumentWriter {
  public:
-  SvgWriter(ByteSink& sink, int width, int height, const QString& title)
-      : out_(sink), width_(width), height_(height), title_(title) {}
+  SvgWriter(ByteSink& sink, int width, int height, const QString& title, QPaintDevice& device)
+      : out_(sink), width_(width), height_(height), title_(title), device_(device) {}
 
   DocumentOutput& Output() override { return out_; }
 
@@ -99,7 +100,10 @@ class SvgWriter final : public DocumentWriter {
     std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
                        "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
                        std::to_string(width_) + "\" height=\"" + std::to_string(height_) + "\" viewBox=\"0 0 " +
-                       std::to_string(width_) + " " + std::to_string(height_) + "\">\n<title>";
+                       std::to_string(width_) + " " + std::to_string(height_) +
+                       // The picture is drawn without antialiasing: readers that
+                       // take the hint draw it on the same pixels.
+                       "\" shape-rendering=\"crispEdges\" text-rendering=\"optimizeSpeed\">\n<title>";
     AppendXml(head, title_);
     head += "</title>\n";
     out_ << head;
@@ -190,14 +194,21 @@ class SvgWriter final : public DocumentWriter {
     // another face), as it is one text to whoever reads or searches the file.
     const bool continues = textOpen_ && group_ == transform_ + attributes &&
                            baseline.y() == textEnd_.y() && std::abs(baseline.x() - textEnd_.x()) < 1e-3;
+    const std::string places = CharacterPlaces(baseline.x(), text, font, width);
     if (!continues) {
       Group(attributes);
-      element_ = "<text x=\"" + Number(baseline.x()) + "\" y=\"" + Number(baseline.y()) + "\">";
+      element_ = "<text x=\"" + (places.empty() ? Number(baseline.x()) : places) + "\" y=\"" +
+                 Number(baseline.y()) + "\">";
+      AppendXml(element_, text);
       textOpen_ = true;
+    } else if (!places.empty()) {
+      element_ = "<tspan x=\"" + places + "\">";
+      AppendXml(element_, text);
+      element_ += "</tspan>";
     } else {
       element_.clear();
+      AppendXml(element_, text);
     }
-    AppendXml(element_, text);
     out_ << element_;
     textEnd_ = QPointF(baseline.x() + width, baseline.y());
   }
@@ -207,6 +218,26 @@ class SvgWriter final : public DocumentWriter {
     AppendNumber(element_, p.x());
     element_ += ",";
     AppendNumber(element_, p.y());
+  }
+
+  // Where Qt puts each character of a run, its hinted advances one after
+  // another: a reader then draws every glyph where the PNG has it, not where
+  // its own unhinted advances would take it, which drift a pixel in a few
+  // characters. Empty (one place, the start) where they do not add up to
+  // the run's width, as kerning or a character of two units would have it.
+  std::string CharacterPlaces(double left, const QString& text, const QFont& font, qreal width) {
+    if (text.size() < 2) return {};
+    const QFontMetricsF metrics(font, &device_);
+    std::string places;
+    double x = left;
+    for (const QChar c : text) {
+      if (c.isSurrogate()) return {};
+      if (!places.empty()) places += ' ';
+      AppendNumber(places, x);
+      x += metrics.horizontalAdvance(c);
+    }
+    if (std::abs(x - left - width) > 1e-3) return {};
+    return places;
   }
 
   void CloseText() {
@@ -234,6 +265,7 @@ class SvgWriter final : public DocumentWriter {
   int width_;
   int height_;
   QString title_;
+  QPaintDevice& device_;  ///< the picture the texts are laid out on
   std::string transform_;  ///< the group attribute, or empty for none
   std::string clip_;       ///< the group attribute of the clip in force, or empty
   int clips_ = 0;
@@ -245,8 +277,9 @@ class SvgWriter final : public DocumentWriter {
 
 }  // namespace
 
-std::unique_ptr<DocumentWriter> MakeSvgWriter(ByteSink& sink, int width, int height, const QString& title) {
-  return std::make_unique<SvgWriter>(sink, width, height, title);
+std::unique_ptr<DocumentWriter> MakeSvgWriter(ByteSink& sink, int width, int height, const QString& title,
+                                              QPaintDevice& device) {
+  return std::make_unique<SvgWriter>(sink, width, height, title, device);
 }
 
 }  // namespace dwg

@@ -2,6 +2,8 @@
 
 #include <QPaintEngine>
 #include <QTextItem>
+#include <cmath>
+#include <vector>
 
 #include "documents/vector_writer.h"
 
@@ -32,7 +34,11 @@ class DocumentEngine final : public QPaintEngine {
     const DirtyFlags dirty = state.state();
     if (dirty & DirtyPen) pen_ = state.pen();
     if (dirty & DirtyBrush) brush_ = state.brush();
-    if (dirty & DirtyTransform) writer_->SetTransform(state.transform());
+    if (dirty & DirtyHints) aliased_ = !(state.renderHints() & QPainter::Antialiasing);
+    if (dirty & DirtyTransform) {
+      transform_ = state.transform();
+      writer_->SetTransform(transform_);
+    }
     if (dirty & (DirtyClipRegion | DirtyClipPath | DirtyClipEnabled)) {
       // The plot clips to rectangles only: their bounds are the clip.
       if (!state.isClipEnabled() || state.clipOperation() == Qt::NoClip) writer_->SetClip(std::nullopt);
@@ -41,13 +47,26 @@ class DocumentEngine final : public QPaintEngine {
     }
   }
 
-  void drawLines(const QLineF* lines, int count) override { writer_->Lines(lines, count, pen_); }
-  void drawRects(const QRectF* rects, int count) override { writer_->Rects(rects, count, pen_, brush_); }
-  void drawPath(const QPainterPath& path) override { writer_->Path(path, pen_, brush_); }
+  void drawLines(const QLineF* lines, int count) override {
+    const QPointF shift = AliasedShift();
+    if (shift.isNull()) return writer_->Lines(lines, count, pen_);
+    std::vector<QLineF> shifted(lines, lines + count);
+    for (QLineF& line : shifted) line.translate(shift);
+    writer_->Lines(shifted.data(), count, pen_);
+  }
+  void drawRects(const QRectF* rects, int count) override {
+    const QPointF shift = AliasedShift();
+    if (shift.isNull()) return writer_->Rects(rects, count, pen_, brush_);
+    std::vector<QRectF> shifted(rects, rects + count);
+    for (QRectF& rect : shifted) rect.translate(shift);
+    writer_->Rects(shifted.data(), count, pen_, brush_);
+  }
+  void drawPath(const QPainterPath& path) override { writer_->Path(path.translated(AliasedShift()), pen_, brush_); }
   void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override {
     if (count <= 0) return;
-    QPainterPath path(points[0]);
-    for (int i = 1; i < count; ++i) path.lineTo(points[i]);
+    const QPointF shift = AliasedShift();
+    QPainterPath path(points[0] + shift);
+    for (int i = 1; i < count; ++i) path.lineTo(points[i] + shift);
     if (mode == PolylineMode) {
       writer_->Path(path, pen_, QBrush());
       return;
@@ -68,8 +87,22 @@ class DocumentEngine final : public QPaintEngine {
 
  private:
   std::unique_ptr<DocumentWriter> writer_;
+  // Aliased, Qt lights the pixels right of and below a stroke of odd width
+  // on whole-pixel coordinates: the document's stroke moves half a pixel
+  // that way, so that antialiasing readers draw it on the same pixels, whole.
+  // An even width already covers whole pixels, and so does a fill.
+  QPointF AliasedShift() const {
+    if (!aliased_ || pen_.style() == Qt::NoPen) return {};
+    const double width = pen_.widthF() > 0 ? pen_.widthF() : 1.0;  // a cosmetic pen is one pixel
+    if (width != std::floor(width) || std::fmod(width, 2.0) == 0.0) return {};
+    const QTransform linear(transform_.m11(), transform_.m12(), transform_.m21(), transform_.m22(), 0, 0);
+    return linear.inverted().map(QPointF(0.5, 0.5));
+  }
+
   QPen pen_;
   QBrush brush_;
+  QTransform transform_;
+  bool aliased_ = true;  // a painter starts without antialiasing
   bool begun_ = false;
   bool ended_ = false;
 };
@@ -77,7 +110,7 @@ class DocumentEngine final : public QPaintEngine {
 VectorPicture::VectorPicture(DocumentFormat format, int width, int height, ByteSink& sink)
     : width_(width), height_(height) {
   const QString title = QStringLiteral("Drawing Graphics");
-  engine_ = std::make_unique<DocumentEngine>(format == DocumentFormat::Svg ? MakeSvgWriter(sink, width, height, title)
+  engine_ = std::make_unique<DocumentEngine>(format == DocumentFormat::Svg ? MakeSvgWriter(sink, width, height, title, *this)
                                                                            : MakePdfWriter(sink, width, height, title, *this));
 }
 

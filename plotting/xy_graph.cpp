@@ -237,9 +237,10 @@ void XyGraph::DrawDottedLine(PixelPoint from, PixelPoint to) {
     dotted.setDashPattern({1.0, 2.0});
     painter.save();
     painter.setPen(dotted);
+    // Flat caps: the line spans its first dot's pixel to its last's.
     const bool vertical = from.x == to.x;
-    painter.drawLine(QPointF(from.x + (vertical ? 0.5 : 0.0), from.y + (vertical ? 0.0 : 0.5)),
-                     QPointF(to.x + (vertical ? 0.5 : 1.0), to.y + (vertical ? 1.0 : 0.5)));
+    painter.drawLine(QPointF(from.x - (vertical ? 0.0 : 0.5), from.y - (vertical ? 0.5 : 0.0)),
+                     QPointF(to.x + (vertical ? 0.0 : 0.5), to.y + (vertical ? 0.5 : 0.0)));
     painter.restore();
     return;
   }

@@ -169,6 +169,46 @@ TEST_F(VectorOutputTest, DocumentsAreExactlyThePicturesSize) {
   }
 }
 
+// Other readers antialias what the picture draws aliased. Drawn whole, a
+// line or an outline of the documents still lies on the PNG's rows and
+// columns, not as two grey rows either side of them: inside the frame,
+// where no text is, rsvg's and poppler's renders are the PNG, in both
+// colourings and a view that cuts lines at the frame.
+TEST_F(VectorOutputTest, LinesAndOutlinesLandOnThePngsPixelsInOtherReaders) {
+  const std::string drawing = test::DrawingBytes().Header(1000, 600).Line(10, 20, 300, 0).Line(50, 40, 0, 400)
+      .Line(700, 500, -250, 0).Component(100, 100, 50, 80, 1, 1).Component(400, 300, 1, 1, 2, 1)
+      .Component(600, 100, 300, 200, 3, 1).WriteTo(dir.Path("l.dwg"));
+  const std::vector<std::vector<std::string>> runs = {{}, {"--paper"}, {"--view", "0,0,500,300"}};
+  for (const auto& options : runs) {
+    SCOPED_TRACE(options.empty() ? "" : options[0]);
+    std::vector<std::string> args = options;
+    args.insert(args.end(), {"-o", dir.Path("l.txt"), "--png", dir.Path("l.png"), "--svg", dir.Path("l.svg"), "--pdf",
+                             dir.Path("l.pdf"), drawing});
+    const auto run = test::RunProgram(DWG2PADS_PATH, args);
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_EQ(test::RunProgram("/usr/bin/rsvg-convert", {dir.Path("l.svg"), "-o", dir.Path("l.svg.png")}).status, 0);
+    Poppler("pdftoppm", {"-r", "96", "-png", "-singlefile", dir.Path("l.pdf"), dir.Path("l.pdf")});
+    const QImage png = Rgb32(dir.Path("l.png"));
+    for (const char* reader : {"l.svg.png", "l.pdf.png"}) {
+      SCOPED_TRACE(reader);
+      const QImage rendered = Rgb32(dir.Path(reader));
+      ASSERT_EQ(rendered.size(), png.size());
+      const QRgb background = png.pixel(png.width() - 20, 300);  // right of the frame
+      int lit = 0, differing = 0;
+      for (int y = 53; y <= 547; ++y) {  // the frame's rows and the ticks below: lines only
+        for (int x = 0; x < png.width(); ++x) {
+          const QRgb a = png.pixel(x, y), b = rendered.pixel(x, y);
+          lit += a != background;
+          differing += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                 std::abs(qBlue(a) - qBlue(b))}) > 64;
+        }
+      }
+      EXPECT_GT(lit, 1000);
+      EXPECT_EQ(differing, 0);
+    }
+  }
+}
+
 // Tarnwick keeps every byte of a text. The PNG draws a control character as
 // the font's empty box, which no character names: both documents have one
 // U+FFFD for it, and stay readable. Form feed the PNG draws as nothing.
