@@ -11,6 +11,22 @@ namespace {
 
 constexpr std::int64_t kMinPageHundredths = 2540;    // 25.4 mm
 constexpr std::int64_t kMaxPageHundredths = 304800;  // 3048 mm
+constexpr std::int64_t kHundredthsPerUnit = 127;
+// KiCad 6 draws a text item's capitals from 0.323 of its size above its
+// point, across the reading direction (measured on KiCad 6.0.11's own SVG
+// plot: the same share at every size): the file puts the point that far
+// the other way, so that the
+// text starts at the drawing's point, below and right of it, as the picture
+// and the PADS file have it. 0.41 mm a unit of height is 0.3228 of the size.
+constexpr std::int64_t kTextRaiseHundredthsPerUnit = 41;
+// Room on the page past the last item: KiCad's default frame is 10 mm wide,
+// and its title block fills the 42 mm above the page's foot at the right.
+constexpr std::int64_t kRightRoomUnits = 10;   // 12.7 mm
+constexpr std::int64_t kBottomRoomUnits = 35;  // 44.45 mm
+// A line of a text in KiCad 6's stroke font: 1.61 of the size apart, and
+// less than the size wide a character; taken whole, so that the page holds
+// every text.
+constexpr std::int64_t kLinePitchPercent = 161;
 constexpr std::uint64_t kRootPart = 7;  // items use 0-3 (lines, an outline's sides) and 4 (texts)
 
 // KiCad 6 draws these as overbar, superscript, subscript or a text variable,
@@ -20,6 +36,36 @@ bool HasKicadMarkup(std::string_view text) {
     if (text.find(mark) != std::string_view::npos) return true;
   }
   return false;
+}
+
+// How far right and down a drawing's items reach, in drawing units: the
+// sheet, every line's and outline's corners, every text's lines as KiCad
+// sets them. Items left of or above the page's corner cannot be on it.
+struct Reach {
+  std::int64_t x = 0, y = 0;
+  void Take(std::int64_t px, std::int64_t py) { x = std::max(x, px), y = std::max(y, py); }
+};
+
+Reach ReachOf(const DecodedElements& items) {
+  Reach reach;
+  reach.Take(items.Sheet().x, items.Sheet().y);
+  for (const DecodedElement& item : items.Elements()) {
+    reach.Take(item.x, item.y);
+    if (item.kind != ElementKind::Text) {
+      reach.Take(item.x + std::int64_t{item.a}, item.y + std::int64_t{item.b});
+      continue;
+    }
+    std::int64_t lines = 1, longest = 0, line = 0;
+    for (const char c : items.Text(item)) {
+      if (HowTextByteShows(static_cast<unsigned char>(c)) == TextByteShown::LineBreak) ++lines, line = 0;
+      else longest = std::max(longest, ++line);
+    }
+    const std::int64_t size = std::max<std::int32_t>(item.a, 1);
+    const std::int64_t across = (lines * kLinePitchPercent * size + 99) / 100, along = longest * size;
+    if (item.b == 90) reach.Take(item.x + across, item.y);  // reads upwards from its point
+    else reach.Take(item.x + along, item.y + across);
+  }
+  return reach;
 }
 
 // Hundredths of a millimetre as "12.7": exact, no trailing zeros.
@@ -92,8 +138,9 @@ class SchematicWriter {
   void Write() {
     out_ += "(kicad_sch (version 20211123) (generator dwg2pads)\n\n";
     out_ += "  (uuid " + Uuid(0, kRootPart) + ")\n\n";  // a part no item has
-    const SheetSize& sheet = items_.Sheet();
-    out_ += "  (paper \"User\" " + Hundredths(PageSide(sheet.x)) + " " + Hundredths(PageSide(sheet.y)) + ")\n\n";
+    const Reach reach = ReachOf(items_);
+    out_ += "  (paper \"User\" " + Hundredths(PageSide(reach.x + kRightRoomUnits)) + " " +
+            Hundredths(PageSide(reach.y + kBottomRoomUnits)) + ")\n\n";
     out_ += "  (lib_symbols)\n\n";
     for (const DecodedElement& item : items_.Elements()) {
       switch (item.kind) {
@@ -117,8 +164,8 @@ class SchematicWriter {
   }
 
  private:
-  static std::int64_t PageSide(std::int32_t units) {
-    return std::clamp<std::int64_t>(std::int64_t{units} * 127, kMinPageHundredths, kMaxPageHundredths);
+  static std::int64_t PageSide(std::int64_t units) {
+    return std::clamp<std::int64_t>(units * kHundredthsPerUnit, kMinPageHundredths, kMaxPageHundredths);
   }
 
   // Version 8 (made by this program's own rule) in the RFC 9562 layout.
@@ -143,9 +190,13 @@ class SchematicWriter {
   }
 
   void Text(const DecodedElement& item) {
-    const std::string size = KicadMillimetres(std::max<std::int32_t>(item.a, 1));
-    out_ += "  (text " + KicadString(items_.Text(item)) + " (at " + KicadMillimetres(item.x) + " " +
-            KicadMillimetres(item.y) + " " + std::to_string(item.b) + ")\n";
+    const std::int32_t height = std::max<std::int32_t>(item.a, 1);
+    const std::string size = KicadMillimetres(height);
+    const std::int64_t raise = kTextRaiseHundredthsPerUnit * height;
+    const bool upwards = item.b == 90;
+    out_ += "  (text " + KicadString(items_.Text(item)) + " (at " +
+            Hundredths(item.x * kHundredthsPerUnit + (upwards ? raise : 0)) + " " +
+            Hundredths(item.y * kHundredthsPerUnit + (upwards ? 0 : raise)) + " " + std::to_string(item.b) + ")\n";
     out_ += "    (effects (font (size " + size + " " + size + ")) (justify left top))\n";
     out_ += "    (uuid " + Uuid(static_cast<std::uint32_t>(item.recordIndex), 4) + ")\n  )\n";
   }
@@ -163,7 +214,7 @@ class SchematicWriter {
 
 }  // namespace
 
-std::string KicadMillimetres(std::int64_t units) { return Hundredths(units * 127); }
+std::string KicadMillimetres(std::int64_t units) { return Hundredths(units * kHundredthsPerUnit); }
 
 std::string KicadString(std::string_view bytes) {
   std::string out = "\"";
@@ -195,7 +246,7 @@ KicadFileLosses KicadLossesOf(const DecodedElements& items) {
     });
   }
   const auto limited = [](std::int32_t side) {
-    const std::int64_t hundredths = std::int64_t{side} * 127;
+    const std::int64_t hundredths = std::int64_t{side} * kHundredthsPerUnit;
     return hundredths < kMinPageHundredths || hundredths > kMaxPageHundredths;
   };
   losses.pageLimited = limited(items.Sheet().x) || limited(items.Sheet().y);

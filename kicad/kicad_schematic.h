@@ -5,16 +5,19 @@
 //
 // - one drawing unit is 50 mils (1.27 mm), the PADS file's scale; y grows
 //   downwards in both, so points keep their place;
-// - the page is a user page of the sheet's size, each side kept within what
-//   KiCad takes (25.4 mm to 3048 mm): a larger sheet's items lie past the
-//   page's edge at their own places, a side of 0 gets the smallest page;
+// - the page is a user page that holds the sheet and every item right of
+//   and below its corner, with room for KiCad's frame and title block, each
+//   side kept within what KiCad takes (25.4 mm to 3048 mm): items farther
+//   lie past the page's edge at their own places;
 // - lines and component outlines are graphic lines (an outline as its four
 //   sides), solid: the drawing's line style has no documented look, and the
 //   picture draws every line solid;
-// - a text is a text item with its top left at its point (as the window
-//   draws it), its height in drawing units as its size, its rotation in
-//   degrees; '|' starts a new line; bytes are Latin-1 in UTF-8, a control
-//   byte is U+FFFD but CR, LF and form feed, which are left out;
+// - a text is a text item whose capitals start at its point and run below
+//   and right of it (as the window draws it), its height in drawing units
+//   as its size, its rotation in degrees (KiCad reads a text of 90 upwards);
+//   '|' starts a new line, KiCad's own line pitch apart; bytes are Latin-1
+//   in UTF-8, a control byte is U+FFFD but CR, LF and form feed, which are
+//   left out;
 // - items keep file order, each with a UUID from the drawing's values and its
 //   record, the same on every run.
 
@@ -26,7 +29,7 @@ namespace dwg {
 void WriteKicadSchematic(const DecodedElements& items, ByteSink& sink);
 
 // How many texts the file shows otherwise than their bytes, and whether the
-// page is not the sheet's size.
+// sheet's size is past what a KiCad page takes.
 struct KicadFileLosses {
   std::uint64_t textsChanged = 0;
   bool pageLimited = false;

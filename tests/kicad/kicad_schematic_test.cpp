@@ -160,8 +160,9 @@ TEST_F(KicadSchematic, LinesOutlinesAndTextsKeepTheirPlacesAndFileOrder) {
   const Node* paper = root.Find("paper");
   ASSERT_TRUE(paper);
   EXPECT_EQ(paper->items.at(1).atom, "User");
-  EXPECT_EQ(paper->items.at(2).atom, "1270");  // 1000 units of 50 mils
-  EXPECT_EQ(paper->items.at(3).atom, "762");
+  // 1000 x 600 units of 50 mils, and room for KiCad's frame (10 units) and title block (35)
+  EXPECT_EQ(paper->items.at(2).atom, "1282.7");
+  EXPECT_EQ(paper->items.at(3).atom, "806.45");
   std::vector<std::string> order;
   for (const Node& item : root.items) {
     if (item.IsList() && (item.items[0].atom == "polyline" || item.items[0].atom == "text")) order.push_back(item.items[0].atom);
@@ -175,7 +176,8 @@ TEST_F(KicadSchematic, LinesOutlinesAndTextsKeepTheirPlacesAndFileOrder) {
   const Node* label = root.Find("text");
   EXPECT_EQ(label->items.at(1).atom, "R1\n10K");
   const Node* at = label->Find("at");
-  EXPECT_EQ(at->items.at(1).atom + " " + at->items.at(2).atom + " " + at->items.at(3).atom, "63.5 76.2 90");
+  // Read upwards in KiCad, moved right by what KiCad lifts it (0.41 mm a unit of height)
+  EXPECT_EQ(at->items.at(1).atom + " " + at->items.at(2).atom + " " + at->items.at(3).atom, "65.14 76.2 90");
   EXPECT_EQ(label->Find("effects")->Find("font")->Find("size")->items.at(1).atom, "5.08");  // TextHeight 4
 }
 
@@ -201,16 +203,60 @@ TEST_F(KicadSchematic, PagesStayWithinWhatKicadTakes) {
     const char* width;
     const char* height;
   };
-  for (const Row& row : {Row{65535, 10, "3048", "25.4"}, Row{0, 0, "25.4", "25.4"}, Row{2000, 50, "2540", "63.5"}}) {
-    const Node root = Convert(DrawingBytes().Header(row.x, row.y).Line(-30000, -30000, 32767, 32767));
+  // A page holds the sheet with room for KiCad's frame and title block (10 and 35 units);
+  // a line left of and above the page's corner cannot be on it.
+  for (const Row& row : {Row{65535, 10, "3048", "57.15"}, Row{0, 0, "25.4", "44.45"}, Row{2000, 50, "2552.7", "107.95"}}) {
+    const Node root = Convert(DrawingBytes().Header(row.x, row.y).Line(-30000, -30000, 30000, 30000));
     const Node* paper = root.Find("paper");
     EXPECT_EQ(paper->items.at(2).atom, row.width) << row.x;
     EXPECT_EQ(paper->items.at(3).atom, row.height) << row.y;
-    EXPECT_EQ(Points(*root.Find("polyline")), (std::vector<std::string>{"-38100,-38100", "3514.09,3514.09"}));
+    EXPECT_EQ(Points(*root.Find("polyline")), (std::vector<std::string>{"-38100,-38100", "0,0"}));
     const auto report = test::RunProgram(DWG2PADS_PATH, {"-o", "/dev/null", "--kicad", "/dev/null", "--report", "-",
                                                          dir.Path("d.dwg")});
     EXPECT_EQ(nlohmann::json::parse(report.output)["kicad"]["page_limited"], row.x != 2000) << row.x;
   }
+}
+
+// Items past the sheet's edge are on the page too, as far as a KiCad page
+// reaches: a line's end, an outline's corner, a text's lines as KiCad sets
+// them (1.61 of the size apart, at most the size a character; upwards when
+// rotated).
+TEST_F(KicadSchematic, ThePageHoldsEveryItemPastTheSheet) {
+  struct Row {
+    DrawingBytes drawing;
+    const char* width;
+    const char* height;
+  };
+  const Row rows[] = {
+      {DrawingBytes().Header(100, 100).Line(50, 50, 150, 10), "266.7", "171.45"},          // (200 + 10) x (100 + 35)
+      {DrawingBytes().Header(100, 100).Component(90, 90, 30, 40, 1, 1), "165.1", "209.55"},  // 130 x 165
+      {DrawingBytes().Header(100, 100).Text(90, 95, 0x60, "ABCDE|F"), "152.4", "181.61"},   // size 4: 5 x 4 along, 2 x 6.44 down
+      {DrawingBytes().Header(100, 100).Text(95, 95, 0x62, "ABCDE|F"), "149.86", "171.45"},  // upwards: 13 right of 95
+      {DrawingBytes().Header(100, 100).Line(2000, 3000, 500, 0), "3048", "3048"},           // no page is larger
+  };
+  for (const Row& row : rows) {
+    const Node root = Convert(row.drawing);
+    const Node* paper = root.Find("paper");
+    EXPECT_EQ(paper->items.at(2).atom + " x " + paper->items.at(3).atom, std::string(row.width) + " x " + row.height);
+  }
+}
+
+// KiCad 6 draws a text item's capitals 0.323 of its size above the item's
+// point (its own SVG plot, at sizes 1.27 to 10.16 mm), across the reading:
+// the point is moved that far the other way, so that the capitals start at
+// the drawing's point as in the picture. Measured by hand with
+// tests/kicad/plot_in_kicad.sh.
+TEST_F(KicadSchematic, TextsAreMovedByWhatKicadLiftsThem) {
+  const Node root = Convert(DrawingBytes().Header(500, 500).Text(100, 200, 0x00, "A").Text(100, 200, 0x20, "B")
+                                .Text(100, 200, 0xC0, "C").Text(100, 200, 0xE0, "E").Text(100, 200, 0xA2, "D"));
+  std::vector<std::string> places;
+  for (const Node* text : root.All("text")) {
+    const Node* at = text->Find("at");
+    places.push_back(text->items.at(1).atom + " " + at->items.at(1).atom + " " + at->items.at(2).atom + " " +
+                     at->items.at(3).atom + " " + text->Find("effects")->Find("font")->Find("size")->items.at(1).atom);
+  }
+  EXPECT_EQ(places, (std::vector<std::string>{"A 127 254.41 0 1.27", "B 127 254.82 0 2.54", "C 127 254.41 0 1.27",
+                                              "E 127 257.28 0 10.16", "D 129.46 254 90 7.62"}));
 }
 
 TEST_F(KicadSchematic, TheSameDrawingGivesTheSameFileAndAnotherOtherUuids) {
