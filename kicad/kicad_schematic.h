@@ -29,7 +29,7 @@ namespace dwg {
 void WriteKicadSchematic(const DecodedElements& items, ByteSink& sink);
 
 // How many texts the file shows otherwise than their bytes, and whether the
-// sheet's size is past what a KiCad page takes.
+// sheet has a side outside what a KiCad page takes.
 struct KicadFileLosses {
   std::uint64_t textsChanged = 0;
   bool pageLimited = false;
