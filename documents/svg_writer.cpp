@@ -1,7 +1,6 @@
 // SVG written as it is drawn: QSvgGenerator keeps the whole body as a string
 // until the painter ends, several times the file's size for a large drawing.
 
-#include <QFontMetricsF>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -91,8 +90,8 @@ std::string FontAttributes(const QFont& font) {
 
 class SvgWriter final : public DocumentWriter {
  public:
-  SvgWriter(ByteSink& sink, int width, int height, const QString& title, QPaintDevice& device)
-      : out_(sink), width_(width), height_(height), title_(title), device_(device) {}
+  SvgWriter(ByteSink& sink, int width, int height, const QString& title)
+      : out_(sink), width_(width), height_(height), title_(title) {}
 
   DocumentOutput& Output() override { return out_; }
 
@@ -194,20 +193,17 @@ class SvgWriter final : public DocumentWriter {
     // another face), as it is one text to whoever reads or searches the file.
     const bool continues = textOpen_ && group_ == transform_ + attributes &&
                            baseline.y() == textEnd_.y() && std::abs(baseline.x() - textEnd_.x()) < 1e-3;
-    const std::string places = CharacterPlaces(baseline.x(), text, font, width);
     if (!continues) {
       Group(attributes);
-      element_ = "<text x=\"" + (places.empty() ? Number(baseline.x()) : places) + "\" y=\"" +
-                 Number(baseline.y()) + "\">";
+      element_ = "<text x=\"" + Number(baseline.x()) + "\" y=\"" + Number(baseline.y()) + "\">";
       AppendXml(element_, text);
       textOpen_ = true;
-    } else if (!places.empty()) {
-      element_ = "<tspan x=\"" + places + "\">";
+    } else {
+      // Where Qt put this part, after the other face's characters: a reader
+      // advances by its own faces' widths, which need not be Qt's.
+      element_ = "<tspan x=\"" + Number(baseline.x()) + "\">";
       AppendXml(element_, text);
       element_ += "</tspan>";
-    } else {
-      element_.clear();
-      AppendXml(element_, text);
     }
     out_ << element_;
     textEnd_ = QPointF(baseline.x() + width, baseline.y());
@@ -218,26 +214,6 @@ class SvgWriter final : public DocumentWriter {
     AppendNumber(element_, p.x());
     element_ += ",";
     AppendNumber(element_, p.y());
-  }
-
-  // Where Qt puts each character of a run, its hinted advances one after
-  // another: a reader then draws every glyph where the PNG has it, not where
-  // its own unhinted advances would take it, which drift a pixel in a few
-  // characters. Empty (one place, the start) where they do not add up to
-  // the run's width, as kerning or a character of two units would have it.
-  std::string CharacterPlaces(double left, const QString& text, const QFont& font, qreal width) {
-    if (text.size() < 2) return {};
-    const QFontMetricsF metrics(font, &device_);
-    std::string places;
-    double x = left;
-    for (const QChar c : text) {
-      if (c.isSurrogate()) return {};
-      if (!places.empty()) places += ' ';
-      AppendNumber(places, x);
-      x += metrics.horizontalAdvance(c);
-    }
-    if (std::abs(x - left - width) > 1e-3) return {};
-    return places;
   }
 
   void CloseText() {
@@ -265,7 +241,6 @@ class SvgWriter final : public DocumentWriter {
   int width_;
   int height_;
   QString title_;
-  QPaintDevice& device_;  ///< the picture the texts are laid out on
   std::string transform_;  ///< the group attribute, or empty for none
   std::string clip_;       ///< the group attribute of the clip in force, or empty
   int clips_ = 0;
@@ -277,9 +252,8 @@ class SvgWriter final : public DocumentWriter {
 
 }  // namespace
 
-std::unique_ptr<DocumentWriter> MakeSvgWriter(ByteSink& sink, int width, int height, const QString& title,
-                                              QPaintDevice& device) {
-  return std::make_unique<SvgWriter>(sink, width, height, title, device);
+std::unique_ptr<DocumentWriter> MakeSvgWriter(ByteSink& sink, int width, int height, const QString& title) {
+  return std::make_unique<SvgWriter>(sink, width, height, title);
 }
 
 }  // namespace dwg

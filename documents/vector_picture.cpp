@@ -110,7 +110,7 @@ class DocumentEngine final : public QPaintEngine {
 VectorPicture::VectorPicture(DocumentFormat format, int width, int height, ByteSink& sink)
     : width_(width), height_(height) {
   const QString title = QStringLiteral("Drawing Graphics");
-  engine_ = std::make_unique<DocumentEngine>(format == DocumentFormat::Svg ? MakeSvgWriter(sink, width, height, title, *this)
+  engine_ = std::make_unique<DocumentEngine>(format == DocumentFormat::Svg ? MakeSvgWriter(sink, width, height, title)
                                                                            : MakePdfWriter(sink, width, height, title, *this));
 }
 

@@ -39,9 +39,8 @@ class DocumentWriter {
   virtual DocumentOutput& Output() = 0;
 };
 
+std::unique_ptr<DocumentWriter> MakeSvgWriter(ByteSink& sink, int width, int height, const QString& title);
 // Texts are laid out as on `device`, the picture they are drawn on.
-std::unique_ptr<DocumentWriter> MakeSvgWriter(ByteSink& sink, int width, int height, const QString& title,
-                                              QPaintDevice& device);
 std::unique_ptr<DocumentWriter> MakePdfWriter(ByteSink& sink, int width, int height, const QString& title,
                                               QPaintDevice& device);
 
