@@ -8,15 +8,10 @@
 #   bench/compare_outputs.sh OLD_DWG2PADS NEW_DWG2PADS [MAKE_SAMPLE] [SEEDS]
 set -u
 old=$1 new=$2
-make_sample=${3:-build/tests/make_sample}
-seeds=${4:-40}
 here=$(cd "$(dirname "$0")/.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
 # shellcheck source=bench/corpus_drawings.sh
 . "$here/bench/corpus_drawings.sh"
-MakeCorpusDrawings "$work" "$make_sample" "$seeds"
+MakeCorpusDrawings "${3:-build/tests/make_sample}" "${4:-40}"
 
 # Each run: the options after the output names.
 runs=("" "--paper" "--view 100,50,400,250" "--view -2000,-2000,9000,9000 --paper" "--scale 2" "--build quillon"

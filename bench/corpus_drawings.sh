@@ -3,19 +3,23 @@
 # drawings, and every shape the format allows on every kind of sheet (none,
 # small, the largest, ordinary).
 #
-#   MakeCorpusDrawings DIR MAKE_SAMPLE SEEDS   fills the array `drawings`
+#   MakeCorpusDrawings MAKE_SAMPLE SEEDS   makes the folder `work` (removed
+#                                          when the script exits) and fills
+#                                          the array `drawings`
 MakeCorpusDrawings() {
-  local dir=$1 make_sample=$2 seeds=$3 seed
+  local make_sample=$1 seeds=$2 seed
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
   drawings=("$here/samples/sample.dwg")
   for ((seed = 1; seed <= seeds; ++seed)); do
-    "$make_sample" "$dir/random$seed.dwg" $((seed * 37 % 400 + 1)) random "$seed"
-    drawings+=("$dir/random$seed.dwg")
+    "$make_sample" "$work/random$seed.dwg" $((seed * 37 % 400 + 1)) random "$seed"
+    drawings+=("$work/random$seed.dwg")
   done
-  "$make_sample" "$dir/large.dwg" 20000
-  "$make_sample" "$dir/long.dwg" 20000 long
-  drawings+=("$dir/large.dwg" "$dir/long.dwg")
+  "$make_sample" "$work/large.dwg" 20000
+  "$make_sample" "$work/long.dwg" 20000 long
+  drawings+=("$work/large.dwg" "$work/long.dwg")
   for seed in 5 1 2 3; do
-    "$make_sample" "$dir/any$seed.dwg" 3000 any "$seed"
-    drawings+=("$dir/any$seed.dwg")
+    "$make_sample" "$work/any$seed.dwg" 3000 any "$seed"
+    drawings+=("$work/any$seed.dwg")
   done
 }

@@ -8,15 +8,10 @@
 #   bench/reader_renders.sh DWG2PADS [MAKE_SAMPLE] [SEEDS]
 set -u
 dwg2pads=$1
-make_sample=${2:-build/tests/make_sample}
-seeds=${3:-40}
 here=$(cd "$(dirname "$0")/.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
 # shellcheck source=bench/corpus_drawings.sh
 . "$here/bench/corpus_drawings.sh"
-MakeCorpusDrawings "$work" "$make_sample" "$seeds" > /dev/null
+MakeCorpusDrawings "${2:-build/tests/make_sample}" "${3:-40}" > /dev/null
 
 mutool=$(command -v mutool || true)
 # Reads "PNG RENDER..." and prints the share of each render, in per cent.
