@@ -9,8 +9,10 @@ the same page.
 PLOT is eeschema's own SVG plot of OURS (without its drawing sheet): each
 text's capitals must start at the drawing's point, that is at the item's
 point less what the file adds for KiCad's lift (0.41 mm a unit of height,
-across the reading), within a fiftieth of the size. Prints what it measured;
-exits 1 on any difference.
+across the reading), within a fiftieth of the size, and a second line of
+capitals 1.61 of the size below the first (KiCad's own pitch, which the
+README's mapping table names). Prints what it measured; exits 1 on any
+difference.
 """
 import re
 import sys
@@ -103,9 +105,19 @@ def main(ours_path, resaved_path, plot_path):
         across = (box[0] - point[0]) if upwards else (box[2] - point[1])
         along = (point[1] - box[3]) if upwards else (box[0] - point[0])
         ok = abs(across) <= size / 50 and -size / 50 <= along <= size / 2
+        pitch = ""
+        if re.fullmatch(r'"[A-Z]+\\n[A-Z]+(\\n.*)?"', string, re.S):  # the second line's capitals too
+            if upwards:
+                second = min(boxes, key=lambda b: abs(b[0] - box[0] - 1.61 * size) + abs(b[3] - box[3]))
+                lines_apart = (second[0] - box[0]) / size
+            else:
+                second = min(boxes, key=lambda b: abs(b[2] - box[2] - 1.61 * size) + abs(b[0] - box[0]))
+                lines_apart = (second[2] - box[2]) / size
+            ok = ok and abs(lines_apart - 1.61) <= 0.02
+            pitch = f", lines {lines_apart:.3f} of the size apart"
         faults += not ok
         print(f"{'ok  ' if ok else 'OFF '} {string[:20]:22} size {size:6.2f} angle {angle:3.0f}: capitals start "
-              f"{across:+.3f} mm across and {along:+.3f} mm along from the drawing's point")
+              f"{across:+.3f} mm across and {along:+.3f} mm along from the drawing's point{pitch}")
     return 1 if faults else 0
 
 
