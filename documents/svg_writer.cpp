@@ -191,7 +191,7 @@ class SvgWriter final : public DocumentWriter {
                                    " stroke=\"none\" " + FontAttributes(font) + " xml:space=\"preserve\"";
     // One text element for a text Qt draws in parts (a character from
     // another face), as it is one text to whoever reads or searches the file.
-    const bool continues = textOpen_ && group_ == transform_ + attributes &&
+    const bool continues = textOpen_ && group_ == clip_ + transform_ + attributes &&
                            baseline.y() == textEnd_.y() && std::abs(baseline.x() - textEnd_.x()) < 1e-3;
     if (!continues) {
       Group(attributes);

@@ -91,12 +91,13 @@ class DocumentEngine final : public QPaintEngine {
   // on whole-pixel coordinates: the document's stroke moves half a pixel
   // that way, so that antialiasing readers draw it on the same pixels, whole.
   // An even width already covers whole pixels, and so does a fill.
+  // Drawn scaled or turned, a pen's width is no whole number of pixels, and
+  // nothing moves (the plot draws documents unscaled).
   QPointF AliasedShift() const {
-    if (!aliased_ || pen_.style() == Qt::NoPen) return {};
+    if (!aliased_ || pen_.style() == Qt::NoPen || transform_.type() > QTransform::TxTranslate) return {};
     const double width = pen_.widthF() > 0 ? pen_.widthF() : 1.0;  // a cosmetic pen is one pixel
     if (width != std::floor(width) || std::fmod(width, 2.0) == 0.0) return {};
-    const QTransform linear(transform_.m11(), transform_.m12(), transform_.m21(), transform_.m22(), 0, 0);
-    return linear.inverted().map(QPointF(0.5, 0.5));
+    return {0.5, 0.5};
   }
 
   QPen pen_;

@@ -14,19 +14,20 @@ constexpr std::int64_t kMaxPageHundredths = 304800;  // 3048 mm
 constexpr std::int64_t kHundredthsPerUnit = 127;
 // KiCad 6 draws a text item's capitals from 0.323 of its size above its
 // point, across the reading direction (measured on KiCad 6.0.11's own SVG
-// plot: the same share at every size): the file puts the point that far
-// the other way, so that the
-// text starts at the drawing's point, below and right of it, as the picture
-// and the PADS file have it. 0.41 mm a unit of height is 0.3228 of the size.
+// plot: the same share at every size). The file puts the point that far the
+// other way, so that the capitals start at the drawing's point, as the
+// picture and the PADS file have them. 0.41 mm a unit of height is 0.3228
+// of the size.
 constexpr std::int64_t kTextRaiseHundredthsPerUnit = 41;
 // Room on the page past the last item: KiCad's default frame is 10 mm wide,
 // and its title block fills the 42 mm above the page's foot at the right.
 constexpr std::int64_t kRightRoomUnits = 10;   // 12.7 mm
 constexpr std::int64_t kBottomRoomUnits = 35;  // 44.45 mm
-// A line of a text in KiCad 6's stroke font: 1.61 of the size apart, and
-// less than the size wide a character; taken whole, so that the page holds
-// every text.
+// A text's lines in KiCad 6's stroke font are 1.61 of the size apart, and
+// its widest characters ('m', 'W', '@', 'æ') 1.29 of the size with their
+// pen: taken at 1.4, so that the page holds every text.
 constexpr std::int64_t kLinePitchPercent = 161;
+constexpr std::int64_t kWidestCharacterPercent = 140;
 constexpr std::uint64_t kRootPart = 7;  // items use 0-3 (lines, an outline's sides) and 4 (texts)
 
 // KiCad 6 draws these as overbar, superscript, subscript or a text variable,
@@ -61,7 +62,8 @@ Reach ReachOf(const DecodedElements& items) {
       else longest = std::max(longest, ++line);
     }
     const std::int64_t size = std::max<std::int32_t>(item.a, 1);
-    const std::int64_t across = (lines * kLinePitchPercent * size + 99) / 100, along = longest * size;
+    const std::int64_t across = (lines * kLinePitchPercent * size + 99) / 100;
+    const std::int64_t along = (longest * kWidestCharacterPercent * size + 99) / 100;
     if (item.b == 90) reach.Take(item.x + across, item.y);  // reads upwards from its point
     else reach.Take(item.x + along, item.y + across);
   }

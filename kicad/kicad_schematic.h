@@ -12,9 +12,10 @@
 // - lines and component outlines are graphic lines (an outline as its four
 //   sides), solid: the drawing's line style has no documented look, and the
 //   picture draws every line solid;
-// - a text is a text item whose capitals start at its point and run below
-//   and right of it (as the window draws it), its height in drawing units
-//   as its size, its rotation in degrees (KiCad reads a text of 90 upwards);
+// - a text is a text item whose capitals start at its point (as the window
+//   draws it: below and right of the point; a text of 90 KiCad reads
+//   upwards from it, its capitals right of it), its height in drawing units
+//   as its size, its rotation in degrees;
 //   '|' starts a new line, KiCad's own line pitch apart; bytes are Latin-1
 //   in UTF-8, a control byte is U+FFFD but CR, LF and form feed, which are
 //   left out;

@@ -237,7 +237,10 @@ void XyGraph::DrawDottedLine(PixelPoint from, PixelPoint to) {
     dotted.setDashPattern({1.0, 2.0});
     painter.save();
     painter.setPen(dotted);
-    // Flat caps: the line spans its first dot's pixel to its last's.
+    // Flat caps: the line spans its first dot's pixel to its last's, in the
+    // aliased painter's pixels as every line here is (a document moves it
+    // half a pixel, onto the pixels' centres; a printer draws it as its
+    // other lines).
     const bool vertical = from.x == to.x;
     painter.drawLine(QPointF(from.x - (vertical ? 0.0 : 0.5), from.y - (vertical ? 0.5 : 0.0)),
                      QPointF(to.x + (vertical ? 0.0 : 0.5), to.y + (vertical ? 0.5 : 0.0)));

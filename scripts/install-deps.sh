@@ -11,7 +11,7 @@ packages=(
   qt6-svg-dev help2man desktop-file-utils shared-mime-info dpkg-dev file
   nlohmann-json3-dev poppler-utils zlib1g-dev libxml2-utils librsvg2-bin qpdf
   python3-fusepy util-linux acl lintian man-db
-  pngcheck python3-pil
+  pngcheck python3-pil mupdf-tools
   nodejs chromium chromium-driver python3-selenium
 )
 

@@ -172,7 +172,7 @@ TEST_F(VectorOutputTest, DocumentsAreExactlyThePicturesSize) {
 // Other readers antialias what the picture draws aliased. Drawn whole, a
 // line or an outline of the documents still lies on the PNG's rows and
 // columns, not as two grey rows either side of them: inside the frame,
-// where no text is, rsvg's and poppler's renders are the PNG, in both
+// where no text is, rsvg's, poppler's and mupdf's renders are the PNG, in both
 // colourings and a view that cuts lines at the frame.
 TEST_F(VectorOutputTest, LinesAndOutlinesLandOnThePngsPixelsInOtherReaders) {
   const std::string drawing = test::DrawingBytes().Header(1000, 600).Line(10, 20, 300, 0).Line(50, 40, 0, 400)
@@ -188,8 +188,10 @@ TEST_F(VectorOutputTest, LinesAndOutlinesLandOnThePngsPixelsInOtherReaders) {
     ASSERT_EQ(run.status, 0) << run.output;
     ASSERT_EQ(test::RunProgram("/usr/bin/rsvg-convert", {dir.Path("l.svg"), "-o", dir.Path("l.svg.png")}).status, 0);
     Poppler("pdftoppm", {"-r", "96", "-png", "-singlefile", dir.Path("l.pdf"), dir.Path("l.pdf")});
+    // Poppler moves strokes onto whole pixels of itself; mupdf draws them where they are.
+    ASSERT_EQ(test::RunProgram("/usr/bin/mutool", {"draw", "-q", "-r", "96", "-o", dir.Path("l.mu.png"), dir.Path("l.pdf")}).status, 0);
     const QImage png = Rgb32(dir.Path("l.png"));
-    for (const char* reader : {"l.svg.png", "l.pdf.png"}) {
+    for (const char* reader : {"l.svg.png", "l.pdf.png", "l.mu.png"}) {
       SCOPED_TRACE(reader);
       const QImage rendered = Rgb32(dir.Path(reader));
       ASSERT_EQ(rendered.size(), png.size());
@@ -211,7 +213,8 @@ TEST_F(VectorOutputTest, LinesAndOutlinesLandOnThePngsPixelsInOtherReaders) {
 
 // Tarnwick keeps every byte of a text. The PNG draws a control character as
 // the font's empty box, which no character names: both documents have one
-// U+FFFD for it, and stay readable. Form feed the PNG draws as nothing.
+// U+FFFD for it, and stay readable, each text one text also where a view
+// cuts it. Form feed the PNG draws as nothing.
 TEST_F(VectorOutputTest, ControlBytesInTextsAreOneReplacementCharacterInBothDocuments) {
   const struct {
     const char* bytes;
@@ -226,18 +229,23 @@ TEST_F(VectorOutputTest, ControlBytesInTextsAreOneReplacementCharacterInBothDocu
   std::int16_t y = 50;
   for (const auto& row : rows) bytes.Text(100, y += 60, 0x80, row.bytes);
   const std::string drawing = bytes.WriteTo(dir.Path("c.dwg"));
-  const auto run = test::RunProgram(DWG2PADS_PATH, {"-o", dir.Path("c.txt"), "--svg", dir.Path("c.svg"), "--pdf",
-                                                    dir.Path("c.pdf"), drawing});
-  ASSERT_EQ(run.status, 0) << run.output;
+  // The whole sheet, and a view, whose texts are cut at the frame.
+  for (const std::vector<std::string>& view : {std::vector<std::string>{}, {"--view", "50,50,900,599"}}) {
+    SCOPED_TRACE(view.empty() ? "whole" : "view");
+    std::vector<std::string> args = view;
+    args.insert(args.end(), {"-o", dir.Path("c.txt"), "--svg", dir.Path("c.svg"), "--pdf", dir.Path("c.pdf"), drawing});
+    const auto run = test::RunProgram(DWG2PADS_PATH, args);
+    ASSERT_EQ(run.status, 0) << run.output;
 
-  EXPECT_EQ(test::RunProgram("/usr/bin/xmllint", {"--noout", dir.Path("c.svg")}).status, 0);
-  EXPECT_EQ(test::RunProgram("/usr/bin/rsvg-convert", {dir.Path("c.svg"), "-o", dir.Path("c.svg.png")}).status, 0);
-  const SvgContent svg = ReadSvg(test::ReadFileBytes(dir.Path("c.svg")));
-  const std::string text = Poppler("pdftotext", {dir.Path("c.pdf"), "-"});
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.shown);
-    EXPECT_TRUE(svg.texts.contains(QString::fromUtf8(row.shown)));
-    EXPECT_NE(text.find(row.shown), std::string::npos);
+    EXPECT_EQ(test::RunProgram("/usr/bin/xmllint", {"--noout", dir.Path("c.svg")}).status, 0);
+    EXPECT_EQ(test::RunProgram("/usr/bin/rsvg-convert", {dir.Path("c.svg"), "-o", dir.Path("c.svg.png")}).status, 0);
+    const SvgContent svg = ReadSvg(test::ReadFileBytes(dir.Path("c.svg")));
+    const std::string text = Poppler("pdftotext", {dir.Path("c.pdf"), "-"});
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.shown);
+      EXPECT_TRUE(svg.texts.contains(QString::fromUtf8(row.shown)));
+      EXPECT_NE(text.find(row.shown), std::string::npos);
+    }
   }
 }
 

@@ -11,8 +11,8 @@ text's capitals must start at the drawing's point, that is at the item's
 point less what the file adds for KiCad's lift (0.41 mm a unit of height,
 across the reading), within a fiftieth of the size, and a second line of
 capitals 1.61 of the size below the first (KiCad's own pitch, which the
-README's mapping table names). Prints what it measured; exits 1 on any
-difference.
+README's mapping table names); and no text's ink under KiCad's frame or
+title block. Prints what it measured; exits 1 on any difference.
 """
 import re
 import sys
@@ -84,6 +84,13 @@ def main(ours_path, resaved_path, plot_path):
     else:
         print(f"re-saved: the same {len(ours)} items and page {ours_page}")
     boxes = text_ink(open(plot_path, encoding="utf-8").read())
+    # Every text's ink clear of KiCad's frame (10 mm) and title block (the
+    # 42 mm above the page's foot), unless the page is as large as KiCad goes.
+    width, height = float(ours_page[1]), float(ours_page[2])
+    under = [b for b in boxes if (b[1] > width - 10 and width < 3048) or (b[3] > height - 42 and height < 3048)]
+    faults += bool(under)
+    print(f"texts under the frame or title block: {len(under)} of {len(boxes)} lines"
+          + (f" (the first reaches {under[0][1]:.2f}, {under[0][3]:.2f} mm)" if under else ""))
     # Only a first line of capitals has its ink's edge at the
     # capitals' top and its start at the first letter: accents and brackets
     # rise above them.

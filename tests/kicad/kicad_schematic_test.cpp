@@ -200,17 +200,22 @@ TEST_F(KicadSchematic, TextBytesAreLatin1InUtf8AndControlBytesAsInTheSvg) {
 TEST_F(KicadSchematic, PagesStayWithinWhatKicadTakes) {
   struct Row {
     int x, y;
+    std::int16_t reach;  ///< of a line from (-30000, -30000)
     const char* width;
     const char* height;
+    const char* end;
   };
   // A page holds the sheet with room for KiCad's frame and title block (10 and 35 units);
-  // a line left of and above the page's corner cannot be on it.
-  for (const Row& row : {Row{65535, 10, "3048", "57.15"}, Row{0, 0, "25.4", "44.45"}, Row{2000, 50, "2552.7", "107.95"}}) {
-    const Node root = Convert(DrawingBytes().Header(row.x, row.y).Line(-30000, -30000, 30000, 30000));
+  // a line's start left of and above the page's corner cannot be on it, nor its end past
+  // the largest page.
+  for (const Row& row : {Row{65535, 10, 30000, "3048", "57.15", "0,0"}, Row{0, 0, 30000, "25.4", "44.45", "0,0"},
+                         Row{2000, 50, 30000, "2552.7", "107.95", "0,0"},
+                         Row{2000, 50, 32767, "3048", "3048", "3514.09,3514.09"}}) {
+    const Node root = Convert(DrawingBytes().Header(row.x, row.y).Line(-30000, -30000, row.reach, row.reach));
     const Node* paper = root.Find("paper");
     EXPECT_EQ(paper->items.at(2).atom, row.width) << row.x;
     EXPECT_EQ(paper->items.at(3).atom, row.height) << row.y;
-    EXPECT_EQ(Points(*root.Find("polyline")), (std::vector<std::string>{"-38100,-38100", "0,0"}));
+    EXPECT_EQ(Points(*root.Find("polyline")), (std::vector<std::string>{"-38100,-38100", row.end}));
     const auto report = test::RunProgram(DWG2PADS_PATH, {"-o", "/dev/null", "--kicad", "/dev/null", "--report", "-",
                                                          dir.Path("d.dwg")});
     EXPECT_EQ(nlohmann::json::parse(report.output)["kicad"]["page_limited"], row.x != 2000) << row.x;
@@ -219,8 +224,8 @@ TEST_F(KicadSchematic, PagesStayWithinWhatKicadTakes) {
 
 // Items past the sheet's edge are on the page too, as far as a KiCad page
 // reaches: a line's end, an outline's corner, a text's lines as KiCad sets
-// them (1.61 of the size apart, at most the size a character; upwards when
-// rotated).
+// them (1.61 of the size apart; 1.4 of the size a character, past KiCad's
+// widest, 'm' at 1.29; upwards when rotated).
 TEST_F(KicadSchematic, ThePageHoldsEveryItemPastTheSheet) {
   struct Row {
     DrawingBytes drawing;
@@ -230,7 +235,7 @@ TEST_F(KicadSchematic, ThePageHoldsEveryItemPastTheSheet) {
   const Row rows[] = {
       {DrawingBytes().Header(100, 100).Line(50, 50, 150, 10), "266.7", "171.45"},          // (200 + 10) x (100 + 35)
       {DrawingBytes().Header(100, 100).Component(90, 90, 30, 40, 1, 1), "165.1", "209.55"},  // 130 x 165
-      {DrawingBytes().Header(100, 100).Text(90, 95, 0x60, "ABCDE|F"), "152.4", "181.61"},   // size 4: 5 x 4 along, 2 x 6.44 down
+      {DrawingBytes().Header(100, 100).Text(90, 95, 0x60, "mmmmm|W"), "162.56", "181.61"},  // size 4: 5 x 5.6 along, 2 x 6.44 down
       {DrawingBytes().Header(100, 100).Text(95, 95, 0x62, "ABCDE|F"), "149.86", "171.45"},  // upwards: 13 right of 95
       {DrawingBytes().Header(100, 100).Line(2000, 3000, 500, 0), "3048", "3048"},           // no page is larger
   };
