@@ -49,7 +49,7 @@ for drawing in "${drawings[@]}"; do
       pdftoppm -r 96 -png -singlefile "$work/p.pdf" "$work/pdf"
       renders=("$work/svg.png" "$work/pdf.png")
       if [ -n "$mutool" ]; then
-        "$mutool" draw -q -r 96 -o "$work/mu.png" "$work/p.pdf"
+        "$mutool" draw -q -r 96 -o "$work/mu.png" "$work/p.pdf" 2> /dev/null  # "no ICC support"; a failure leaves no render
         renders+=("$work/mu.png")
       fi
       read -r -a shares <<< "$(/usr/bin/python3 "$work/differ.py" "$work/p.png" "${renders[@]}")"

@@ -1,7 +1,15 @@
 // SVG written as it is drawn: QSvgGenerator keeps the whole body as a string
 // until the painter ends, several times the file's size for a large drawing.
 
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
+#include <vector>
 #include <cstdio>
 #include <string>
 
@@ -97,7 +105,8 @@ class SvgWriter final : public DocumentWriter {
 
   void Begin() override {
     std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
-                       "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
+                       "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                       "version=\"1.1\" width=\"" +
                        std::to_string(width_) + "\" height=\"" + std::to_string(height_) + "\" viewBox=\"0 0 " +
                        std::to_string(width_) + " " + std::to_string(height_) +
                        // The picture is drawn without antialiasing: readers that
@@ -193,17 +202,27 @@ class SvgWriter final : public DocumentWriter {
     // another face), as it is one text to whoever reads or searches the file.
     const bool continues = textOpen_ && group_ == clip_ + transform_ + attributes &&
                            baseline.y() == textEnd_.y() && std::abs(baseline.x() - textEnd_.x()) < 1e-3;
+    const bool boxes = IsReplacements(text);
     if (!continues) {
       Group(attributes);
       element_ = "<text x=\"" + Number(baseline.x()) + "\" y=\"" + Number(baseline.y()) + "\">";
-      AppendXml(element_, text);
       textOpen_ = true;
+      drift_ = 0;
     } else {
-      // Where Qt put this part, after the other face's characters: a reader
-      // advances by its own faces' widths, which need not be Qt's.
-      element_ = "<tspan x=\"" + Number(baseline.x()) + "\">";
+      element_.clear();
+    }
+    if (continues || boxes) {
+      // Where the picture puts this part, after the other face's characters
+      // or the boxes: a reader advances by its own faces' widths, which need
+      // not be Qt's.
+      element_ += "<tspan x=\"" + Number(baseline.x() + drift_) + "\"" + (boxes ? " fill-opacity=\"0\"" : "") + ">";
       AppendXml(element_, text);
       element_ += "</tspan>";
+    } else {
+      AppendXml(element_, text);
+    }
+    if (boxes) {
+      drift_ += DrawEmptyBoxes(QPointF(baseline.x() + drift_, baseline.y()), static_cast<int>(text.size()), font) - width;
     }
     out_ << element_;
     textEnd_ = QPointF(baseline.x() + width, baseline.y());
@@ -216,8 +235,111 @@ class SvgWriter final : public DocumentWriter {
     AppendNumber(element_, p.y());
   }
 
+  // A run of U+FFFD alone is what a text's control bytes become (a face of
+  // their own draws them), where the picture draws the text face's empty
+  // box: the characters stay in the text, drawn clear, and the box is drawn
+  // in their place once the text element ends.
+  static bool IsReplacements(const QString& text) {
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c == QChar::ReplacementCharacter; });
+  }
+
+  // Draws `count` boxes from `start` as the picture does, the text face's
+  // own width apart (the picture draws no other face for them); returns how
+  // wide they are.
+  double DrawEmptyBoxes(const QPointF& start, int count, const QFont& font) {
+    const double advance = EmptyBoxWidth(font);
+    for (int i = 0; i < count; ++i) {
+      const double x = start.x() + advance * i;
+      const double whole = std::floor(x);
+      const std::string& box = EmptyBox(font, static_cast<int>(std::lround((x - whole) * 64)) & 63);
+      if (box.empty()) continue;
+      boxes_ += "<use xlink:href=\"#" + box + "\" x=\"";
+      AppendNumber(boxes_, whole);
+      boxes_ += "\" y=\"";
+      AppendNumber(boxes_, std::floor(start.y()));
+      boxes_ += "\"/>\n";
+    }
+    return advance * count;
+  }
+
+  double EmptyBoxWidth(const QFont& font) {
+    const auto key = std::make_pair(font.family().toStdString(), font.pixelSize());
+    const auto found = boxWidths_.find(key);
+    if (found != boxWidths_.end()) return found->second;
+    QImage device(1, 1, QImage::Format_RGB32);  // the picture's device: its widths
+    return boxWidths_[key] = QFontMetricsF(font, &device).horizontalAdvance(QChar(1));
+  }
+
+  // The id of the text face's empty box as the picture draws it at this size
+  // and 64th of a pixel across: its pixels, whole, from Qt's aliased
+  // drawing of a control character (the face's glyph 0, hinted), defined at
+  // its first use and placed at whole pixels; empty where it has none.
+  const std::string& EmptyBox(const QFont& font, int fraction) {
+    const auto key = std::make_tuple(font.family().toStdString(), font.pixelSize(), fraction);
+    auto found = emptyBoxes_.find(key);
+    if (found != emptyBoxes_.end()) return found->second;
+    std::string& id = emptyBoxes_[key];
+    QImage image(1, 1, QImage::Format_RGB32);
+    const QFontMetrics metrics(font, &image);
+    const int above = metrics.ascent() + 2, side = metrics.height() + metrics.maxWidth() + 4;
+    image = QImage(side, side, QImage::Format_RGB32);
+    if (image.isNull()) return id;
+    image.fill(Qt::black);
+    {
+      QPainter painter(&image);
+      painter.setRenderHint(QPainter::Antialiasing, false);
+      painter.setRenderHint(QPainter::TextAntialiasing, false);
+      painter.setPen(Qt::white);
+      painter.setFont(font);
+      painter.drawText(QPointF(2 + fraction / 64.0, above), QString(QChar(1)));
+    }
+    // Runs of lit pixels, a run below another of the same columns joined to it.
+    struct Run {
+      int left, right, top, bottom;
+    };
+    std::vector<Run> runs;
+    for (int y = 0; y < image.height(); ++y) {
+      const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+      for (int x = 0; x < image.width();) {
+        if (row[x] == qRgb(0, 0, 0)) {
+          ++x;
+          continue;
+        }
+        const int start = x;
+        while (x < image.width() && row[x] != qRgb(0, 0, 0)) ++x;
+        const auto joined = std::find_if(runs.begin(), runs.end(),
+                                         [&](const Run& r) { return r.left == start && r.right == x && r.bottom == y; });
+        if (joined != runs.end()) joined->bottom = y + 1;
+        else runs.push_back({start, x, y, y + 1});
+      }
+    }
+    std::string d;
+    for (const Run& r : runs) {
+      d += 'M';
+      AppendNumber(d, r.left - 2);
+      d += ',';
+      AppendNumber(d, r.top - above);
+      d += 'h';
+      AppendNumber(d, r.right - r.left);
+      d += 'v';
+      AppendNumber(d, r.bottom - r.top);
+      d += 'h';
+      AppendNumber(d, r.left - r.right);
+      d += 'z';
+    }
+    if (d.empty()) return id;
+    std::string& shape = boxShapes_[d];  // most fractions draw the same pixels
+    if (shape.empty()) {
+      shape = 'b' + std::to_string(boxShapes_.size());
+      boxes_ += "<defs><path id=\"" + shape + "\" d=\"" + d + "\"/></defs>\n";
+    }
+    id = shape;
+    return id;
+  }
+
   void CloseText() {
-    if (textOpen_) out_ << "</text>\n";
+    if (textOpen_) out_ << "</text>\n" << boxes_;  // in the text's group: its colour
+    boxes_.clear();
     textOpen_ = false;
   }
 
@@ -246,6 +368,11 @@ class SvgWriter final : public DocumentWriter {
   int clips_ = 0;
   std::string group_;      ///< the open group's attributes; empty when none is open
   std::string element_;
+  std::string boxes_;  ///< the open text's empty boxes, and any box defined for them
+  std::map<std::tuple<std::string, int, int>, std::string> emptyBoxes_;  ///< (family, pixels, 64ths): the box's id
+  std::map<std::string, std::string> boxShapes_;  ///< a box's path: its id
+  std::map<std::pair<std::string, int>, double> boxWidths_;  ///< (family, pixels): a box's width
+  double drift_ = 0;  ///< how far the picture's boxes took the open text from Qt's layout
   bool textOpen_ = false;
   QPointF textEnd_;
 };

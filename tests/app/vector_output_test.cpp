@@ -249,6 +249,38 @@ TEST_F(VectorOutputTest, ControlBytesInTextsAreOneReplacementCharacterInBothDocu
   }
 }
 
+// The SVG draws a control byte as the picture does, the text face's empty
+// box (its pixels, where a reader would draw its own face's U+FFFD), and
+// lays out what follows as the picture does: a text of control bytes alone
+// is the PNG exactly in rsvg's render, at a large and a small size, over
+// two lines, in the whole sheet and a view.
+TEST_F(VectorOutputTest, ControlBytesShowAsThePicturesBoxesInTheSvg) {
+  const std::string drawing = test::DrawingBytes().Header(1000, 600).Text(100, 100, 0xE0, "\x01\x02\x03\x1b\x7f\x85\x9f")
+      .Text(100, 300, 0x20, "\x01\x02\x03\x1b\x7f\x85\x9f|\x10\x11").WriteTo(dir.Path("b.dwg"));
+  for (const std::vector<std::string>& view : {std::vector<std::string>{}, {"--view", "50,50,600,500"}}) {
+    SCOPED_TRACE(view.empty() ? "whole" : "view");
+    std::vector<std::string> args = view;
+    args.insert(args.end(), {"-o", dir.Path("b.txt"), "--png", dir.Path("b.png"), "--svg", dir.Path("b.svg"), drawing});
+    const auto run = test::RunProgram(DWG2PADS_PATH, args);
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_EQ(test::RunProgram("/usr/bin/rsvg-convert", {dir.Path("b.svg"), "-o", dir.Path("b.svg.png")}).status, 0);
+    const QImage png = Rgb32(dir.Path("b.png")), rendered = Rgb32(dir.Path("b.svg.png"));
+    ASSERT_EQ(rendered.size(), png.size());
+    const QRgb background = png.pixel(png.width() - 20, 300);  // right of the frame
+    int lit = 0, differing = 0;
+    for (int y = 53; y <= 547; ++y) {  // the frame's rows: no letter of the axes
+      for (int x = 0; x < png.width(); ++x) {
+        const QRgb a = png.pixel(x, y), b = rendered.pixel(x, y);
+        lit += a != background;
+        differing += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))}) > 64;
+      }
+    }
+    EXPECT_GT(lit, 1000);
+    EXPECT_EQ(differing, 0);
+    EXPECT_TRUE(ReadSvg(test::ReadFileBytes(dir.Path("b.svg"))).texts.contains(QString(7, QChar::ReplacementCharacter)));
+  }
+}
+
 // A server without a single font: the pictures are drawn all the same, the
 // documents without their texts' glyphs, and readers accept them.
 TEST_F(VectorOutputTest, DocumentsAreWrittenWhereNoFontIsInstalled) {
