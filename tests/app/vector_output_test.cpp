@@ -89,6 +89,27 @@ void ExpectLooksLikeThePng(const QImage& png, const QImage& rendered) {
 
 QImage Rgb32(const std::string& path) { return QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32); }
 
+// A reader's render against the PNG in the frame's rows and the ticks below
+// them, where only lines and the drawing's texts are: how many of the PNG's
+// pixels are drawn, and how many the render has off by more than a quarter.
+struct FrameComparison {
+  int lit = 0, differing = 0;
+};
+FrameComparison CompareInTheFrame(const QImage& png, const QImage& rendered) {
+  FrameComparison result;
+  const QRgb background = png.pixel(png.width() - 20, 300);  // right of the frame
+  for (int y = 53; y <= 547; ++y) {
+    for (int x = 0; x < png.width(); ++x) {
+      const QRgb a = png.pixel(x, y), b = rendered.pixel(x, y);
+      result.lit += a != background;
+      result.differing += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                    std::abs(qBlue(a) - qBlue(b))}) > 64;
+    }
+  }
+  return result;
+}
+
+
 // What a PDF reader sees: "pdfinfo", "pdftotext" and "pdfimages -list" output.
 std::string Poppler(const char* tool, const std::vector<std::string>& args) {
   const test::ProgramRun run = test::RunProgram(std::string("/usr/bin/") + tool, args);
@@ -195,18 +216,9 @@ TEST_F(VectorOutputTest, LinesAndOutlinesLandOnThePngsPixelsInOtherReaders) {
       SCOPED_TRACE(reader);
       const QImage rendered = Rgb32(dir.Path(reader));
       ASSERT_EQ(rendered.size(), png.size());
-      const QRgb background = png.pixel(png.width() - 20, 300);  // right of the frame
-      int lit = 0, differing = 0;
-      for (int y = 53; y <= 547; ++y) {  // the frame's rows and the ticks below: lines only
-        for (int x = 0; x < png.width(); ++x) {
-          const QRgb a = png.pixel(x, y), b = rendered.pixel(x, y);
-          lit += a != background;
-          differing += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                 std::abs(qBlue(a) - qBlue(b))}) > 64;
-        }
-      }
-      EXPECT_GT(lit, 1000);
-      EXPECT_EQ(differing, 0);
+      const FrameComparison frame = CompareInTheFrame(png, rendered);
+      EXPECT_GT(frame.lit, 1000);
+      EXPECT_EQ(frame.differing, 0);
     }
   }
 }
@@ -266,17 +278,9 @@ TEST_F(VectorOutputTest, ControlBytesShowAsThePicturesBoxesInTheSvg) {
     ASSERT_EQ(test::RunProgram("/usr/bin/rsvg-convert", {dir.Path("b.svg"), "-o", dir.Path("b.svg.png")}).status, 0);
     const QImage png = Rgb32(dir.Path("b.png")), rendered = Rgb32(dir.Path("b.svg.png"));
     ASSERT_EQ(rendered.size(), png.size());
-    const QRgb background = png.pixel(png.width() - 20, 300);  // right of the frame
-    int lit = 0, differing = 0;
-    for (int y = 53; y <= 547; ++y) {  // the frame's rows: no letter of the axes
-      for (int x = 0; x < png.width(); ++x) {
-        const QRgb a = png.pixel(x, y), b = rendered.pixel(x, y);
-        lit += a != background;
-        differing += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))}) > 64;
-      }
-    }
-    EXPECT_GT(lit, 1000);
-    EXPECT_EQ(differing, 0);
+    const FrameComparison frame = CompareInTheFrame(png, rendered);
+    EXPECT_GT(frame.lit, 1000);
+    EXPECT_EQ(frame.differing, 0);
     EXPECT_TRUE(ReadSvg(test::ReadFileBytes(dir.Path("b.svg"))).texts.contains(QString(7, QChar::ReplacementCharacter)));
   }
 }
