@@ -96,10 +96,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // name line per line item; its JSON is always valid UTF-8.
     const dwg::ConversionReport& r = report.Report();
     Check(r.textItems * 2 == textLines);
-    // Name lines counted in the file as written (a text line never starts a
-    // line with "NAME" under *LINES*, which follows every text).
-    const std::size_t linesAt = padsFile.text.find("*LINES*\r\n");
-    Check(linesAt != std::string::npos);
+    // Name lines counted in the file as written, under *LINES*, which follows
+    // every text: found by counting lines, as a text's own line may hold
+    // "*LINES*" or start with "NAME".
+    std::size_t linesAt = 0;
+    for (std::size_t line = 0; line < 3 + textLines; ++line) linesAt = padsFile.text.find('\n', linesAt) + 1;
+    Check(padsFile.text.compare(linesAt, 9, "*LINES*\r\n") == 0);
     std::size_t pieces = 0;
     for (std::size_t at = linesAt; (at = padsFile.text.find("\nNAME", at)) != std::string::npos; ++at) ++pieces;
     Check(r.lineItems == pieces);

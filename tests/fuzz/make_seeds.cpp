@@ -27,5 +27,8 @@ int main(int argc, char** argv) {
   write("extremes.dwg", DrawingBytes().Header(65535, 65535).Line(-32768, -32768, -32768, 32767)
                             .Component(32767, 32767, 32767, -32768, -1, 1).Text(-32768, 32767, 0xFF, "X").Bytes());
   write("cut.dwg", DrawingBytes().Header(10, 10).Component(1, 1, 1, 1, 1, 255).Bytes());
+  // Texts that read as the PADS file's own lines, before a line item.
+  write("keywords.dwg", DrawingBytes().Header(100, 100).Text(1, 2, 0x20, "*LINES*").Text(1, 3, 0x20, "NAME1 LINES 0 0 1 0")
+                            .Text(1, 4, 0x20, "x *LINES*").Line(1, 1, 2, 2).Bytes());
   return 0;
 }
