@@ -266,8 +266,7 @@ class SvgWriter final : public DocumentWriter {
     const auto key = std::make_pair(font.family().toStdString(), font.pixelSize());
     const auto found = boxWidths_.find(key);
     if (found != boxWidths_.end()) return found->second;
-    QImage device(1, 1, QImage::Format_RGB32);  // the picture's device: its widths
-    return boxWidths_[key] = QFontMetricsF(font, &device).horizontalAdvance(QChar(1));
+    return boxWidths_[key] = QFontMetricsF(font, &metricsDevice_).horizontalAdvance(QChar(1));
   }
 
   // The id of the text face's empty box as the picture draws it at this size
@@ -279,10 +278,9 @@ class SvgWriter final : public DocumentWriter {
     auto found = emptyBoxes_.find(key);
     if (found != emptyBoxes_.end()) return found->second;
     std::string& id = emptyBoxes_[key];
-    QImage image(1, 1, QImage::Format_RGB32);
-    const QFontMetrics metrics(font, &image);
+    const QFontMetrics metrics(font, &metricsDevice_);
     const int above = metrics.ascent() + 2, side = metrics.height() + metrics.maxWidth() + 4;
-    image = QImage(side, side, QImage::Format_RGB32);
+    QImage image(side, side, QImage::Format_RGB32);
     if (image.isNull()) return id;
     image.fill(Qt::black);
     {
@@ -373,6 +371,7 @@ class SvgWriter final : public DocumentWriter {
   std::map<std::string, std::string> boxShapes_;  ///< a box's path: its id
   std::map<std::pair<std::string, int>, double> boxWidths_;  ///< (family, pixels): a box's width
   double drift_ = 0;  ///< how far the picture's boxes took the open text from Qt's layout
+  QImage metricsDevice_{1, 1, QImage::Format_RGB32};  ///< the picture's kind of device: its font metrics
   bool textOpen_ = false;
   QPointF textEnd_;
 };
