@@ -146,8 +146,8 @@ void MakeOutputFolder(const std::string& folder) {
   if (!std::filesystem::is_directory(folder, error)) throw Failure(FailureKind::CannotCreateFolder, folder, error.value());
 }
 
-// The cores this process may run on: more workers than that buy nothing
-// and each costs memory (a session, its buffers, the pictures' caches).
+}  // namespace
+
 std::size_t UsableCores() {
   cpu_set_t cores;
   CPU_ZERO(&cores);
@@ -156,8 +156,6 @@ std::size_t UsableCores() {
   }
   return std::max(1u, std::thread::hardware_concurrency());
 }
-
-}  // namespace
 
 int RunConverter(const ConverterOptions& options, const PictureFactory& pictures, std::FILE* messages) {
   // One line on `messages`, control bytes of names shown escaped.

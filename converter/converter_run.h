@@ -51,6 +51,11 @@ using PictureFactory =
 // output through the same save. Reports on `messages`; returns the exit status
 // (0 all converted, 1 a drawing failed, 2 the outputs collide, 3 with --strict
 // a drawing lost something in the PADS file).
+// The cores this process may run on: more workers than that buy nothing
+// and each costs memory (a session, its buffers, the pictures' caches), so
+// -j is capped there.
+std::size_t UsableCores();
+
 int RunConverter(const ConverterOptions& options, const PictureFactory& pictures, std::FILE* messages);
 
 }  // namespace dwg

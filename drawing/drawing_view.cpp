@@ -220,7 +220,8 @@ bool DrawingView::RedrawBehind(std::function<void()> ready) {
   const DrawingModel& model = Model();
   try {
     drawer_.Run([job = behind_, &model, box = paintBox_, ratio = drawing_->PixelRatio(), view = *view_,
-                 ready = std::move(ready)] {
+                 ready = std::move(ready), hook = behindHook_] {
+      if (hook) hook();
       QImage picture;
       bool failed = false;
       try {

@@ -85,6 +85,10 @@ class DrawingView {
   // Stops the drawing behind, waiting for its thread: before what it draws
   // from goes, and before whoever `ready` would call.
   void StopDrawingBehind();
+  // For tests: runs on the drawing thread before each view drawn behind is
+  // drawn, so that a test can hold it there (a latch) and see the preview
+  // while the picture surely is not yet there. Empty (the default): nothing.
+  void SetBehindHook(std::function<void()> hook) { behindHook_ = std::move(hook); }
   // The paint box at another size (the window filled): the views are drawn
   // afresh at that size; back at the first size, the scan's picture returns.
   void Resize(const PaintBoxPlace& paintBox);
@@ -124,6 +128,7 @@ class DrawingView {
     bool done = false;
   };
   std::shared_ptr<Behind> behind_;
+  std::function<void()> behindHook_;
   DrawingThread drawer_;  ///< last, so that it stops first
 };
 

@@ -15,8 +15,10 @@
 #include <QtEndian>
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <vector>
 
@@ -208,6 +210,38 @@ std::string WhyNoFace(const char* family) {
   return why;
 }
 
+// A font file fontconfig's folders hold that cannot be opened, and why:
+// where fontconfig lists no font at all, this tells fonts it could not read
+// (no descriptor left, no permission) from a machine that has none. Empty
+// when every font file opens (or there is none).
+std::string UnreadableFontFile() {
+  static constexpr std::array<const char*, 12> kFontEndings = {".ttf", ".ttc", ".otf", ".otc", ".pfb", ".pfa",
+                                                               ".t1", ".pcf", ".pcf.gz", ".bdf", ".woff", ".woff2"};
+  const auto isFontFile = [](std::string name) {
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    return std::any_of(kFontEndings.begin(), kFontEndings.end(), [&](const char* ending) {
+      const std::size_t length = std::strlen(ending);
+      return name.size() > length && name.compare(name.size() - length, length, ending) == 0;
+    });
+  };
+  FcStrList* folders = FcConfigGetFontDirs(nullptr);
+  if (!folders) return {};
+  std::string why;
+  int looked = 0;  // a bound on the folders' size: this only tells why
+  for (FcChar8* folder = FcStrListNext(folders); folder && why.empty() && looked < 10000; folder = FcStrListNext(folders)) {
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(reinterpret_cast<const char*>(folder), error), end;
+         !error && it != end && why.empty() && looked < 10000; it.increment(error), ++looked) {
+      if (!it->is_regular_file(error) || !isFontFile(it->path().filename().string())) continue;
+      const int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) why = "cannot read " + it->path().string() + ": " + std::strerror(errno);
+      else ::close(fd);
+    }
+  }
+  FcStrListDone(folders);
+  return why;
+}
+
 }  // namespace
 
 void PreparePlotFonts() {
@@ -221,10 +255,14 @@ void PreparePlotFonts() {
     const FcFontSet* installed = FcConfigGetFonts(nullptr, FcSetSystem);
     if (faces.text.isEmpty() && faces.axis.isEmpty() && (!installed || installed->nfont == 0)) {
       // No font installed: Qt's empty boxes, as always, unless it was the
-      // descriptors that ran out while fontconfig read its configuration.
+      // descriptors that ran out while fontconfig read its configuration,
+      // or fonts are there that could not be read: that is a failure, not
+      // a drawing in boxes.
       const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
       if (probe < 0) throw Failure::Saying(FailureKind::CannotLoadFont, std::string("Cannot load fonts: ") + std::strerror(errno));
       ::close(probe);
+      const std::string unreadable = UnreadableFontFile();
+      if (!unreadable.empty()) throw Failure::Saying(FailureKind::CannotLoadFont, "Cannot load fonts: " + unreadable);
       return;
     }
     const char* family = faces.text.isEmpty() ? kTextFamily : kAxisFamily;

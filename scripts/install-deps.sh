@@ -13,6 +13,9 @@ packages=(
   python3-fusepy util-linux acl lintian man-db
   pngcheck python3-pil mupdf-tools
   nodejs chromium chromium-driver python3-selenium
+  # Not used by the programs: the Type 1 faces ImageMagick and Ghostscript
+  # bring, installed so that a test whose fonts are not its own fails here.
+  fonts-urw-base35
 )
 
 missing=()

@@ -11,6 +11,11 @@ echo "== build and test"
 bash scripts/build.sh
 ctest --test-dir build --output-on-failure -j2
 
+# Again on one core: a test that assumes a fast machine (or a slow one)
+# fails here rather than on the next user's.
+echo "== the same tests on one core"
+taskset -c 0 ctest --test-dir build --output-on-failure -j2
+
 echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDWG_SANITIZE=ON -DDWG_BENCH=OFF >/dev/null
 cmake --build build-asan

@@ -27,6 +27,15 @@ struct DrawingLoad::Shared {
 
 namespace {
 
+std::mutex& HookMutex() {
+  static auto* mutex = new std::mutex;
+  return *mutex;
+}
+std::function<void()>& HeaderReadHook() {
+  static auto* hook = new std::function<void()>;
+  return *hook;
+}
+
 // Rides along with the scan: says how far it is and stops it when asked.
 class ProgressListener final : public ScanListener {
  public:
@@ -35,7 +44,15 @@ class ProgressListener final : public ScanListener {
   // The file is open and its header read: from here what the scan makes
   // is shown, even when an error ends it part-way. A file that cannot be
   // opened (a FIFO, a folder, one that vanished) leaves the windows as they were.
-  void SheetDecoded(const SheetSize&) override { started_ = true; }
+  void SheetDecoded(const SheetSize&) override {
+    started_ = true;
+    std::function<void()> hook;
+    {
+      const std::lock_guard<std::mutex> lock(HookMutex());
+      hook = HeaderReadHook();
+    }
+    if (hook) hook();
+  }
   void RecordEnded(const RecordExtent& extent, std::int32_t) override {
     bytes_.store(extent.offset + extent.length - extent.missingBytes, std::memory_order_relaxed);
     // Ends the scan early; never leaves the worker.
@@ -149,6 +166,11 @@ void DrawingLoad::Start() {
 void DrawingLoad::Done() {
   finished_ = true;
   emit finished();
+}
+
+void DrawingLoad::SetHeaderReadHook(std::function<void()> hook) {
+  const std::lock_guard<std::mutex> lock(HookMutex());
+  HeaderReadHook() = std::move(hook);
 }
 
 void DrawingLoad::Cancel() { shared_->cancel = true; }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -40,6 +41,10 @@ class DrawingLoad final : public BackgroundTask {
   // Waits until no scan runs (cancelled ones finish their record); false
   // when one still runs after `patience` (a read that hangs).
   static bool WaitForAll(std::chrono::milliseconds patience);
+  // For tests: runs on every scan's thread once the drawing's header is
+  // read, before its first record. A test holds a scan there (a latch) to
+  // act while it surely runs. Empty (the default): nothing runs.
+  static void SetHeaderReadHook(std::function<void()> hook);
   // Stops the scan at its next record; finished() still follows.
   void Cancel() override;
 

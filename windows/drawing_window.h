@@ -36,6 +36,9 @@ class TForm2 : public QWidget {
   ~TForm2() override;
   // The picture on show is a preview: the view's own is being drawn.
   bool ViewPending() const { return view_.DrawingBehind(); }
+  // For tests: holds each view drawn behind before it is drawn (see
+  // DrawingView::SetBehindHook).
+  void SetBehindHook(std::function<void()> hook) { view_.SetBehindHook(std::move(hook)); }
 
   // Shows the result of a scan (the window too, once the scan got as far as
   // a sheet), at the whole sheet.

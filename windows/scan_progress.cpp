@@ -10,7 +10,6 @@ namespace dwg {
 namespace {
 
 constexpr int kTickMs = 100;
-constexpr int kShowAfterMs = 200;  // a scan quicker than this shows no panel at all
 
 // Input that would act on a window; painting, hovering and the like pass.
 bool IsUserInput(QEvent::Type type) {
@@ -64,9 +63,17 @@ void ScanProgress::Wait(BackgroundTask& task, const QString& doing, QWidget* dra
   QEventLoop loop;
   drawingWindow_ = drawingWindow;
   task_ = &task;
+  // Over once finished or stopped; a stop before the loop runs (from a
+  // listener of waiting()) is kept here, as QEventLoop forgets a quit
+  // asked for before exec().
+  bool over = false;
+  const auto end = [&] {
+    over = true;
+    loop.quit();
+  };
   stop_ = [&] {
     task.Cancel();
-    loop.quit();  // a read that hangs is left behind, not waited for
+    end();  // a read that hangs is left behind, not waited for
   };
   const auto tick = [&] {
     const BackgroundTask::Progress far = task.HowFar();
@@ -87,12 +94,12 @@ void ScanProgress::Wait(BackgroundTask& task, const QString& doing, QWidget* dra
   QTimer ticks;
   ticks.setInterval(kTickMs);
   connect(&ticks, &QTimer::timeout, this, tick);
-  QTimer::singleShot(kShowAfterMs, &ticks, [&] {
+  const auto showPanel = [&] {
     tick();
     ticks.start();
     emit waiting();
-  });
-  connect(&task, &BackgroundTask::finished, &loop, &QEventLoop::quit);
+  };
+  connect(&task, &BackgroundTask::finished, &loop, end);
   // Undone on every way out, a failed start included: the windows take
   // input again and nothing points at this call's locals.
   struct Restore {
@@ -109,7 +116,9 @@ void ScanProgress::Wait(BackgroundTask& task, const QString& doing, QWidget* dra
   } restore{*this};
   task.Start();  // throws, touching nothing, when no thread can be had
   qApp->installEventFilter(this);
-  loop.exec();
+  if (showAfter_.count() <= 0) showPanel();
+  else QTimer::singleShot(showAfter_, &ticks, showPanel);
+  if (!over) loop.exec();
 }
 
 bool ScanProgress::eventFilter(QObject* watched, QEvent* event) {

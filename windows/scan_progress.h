@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <chrono>
 #include <functional>
 
 #include "windows/background_task.h"
@@ -30,6 +31,11 @@ class ScanProgress : public QFrame {
   bool Waiting() const { return task_ != nullptr; }
 
   QPushButton* CancelButton() const { return cancel_; }
+  // How long work runs before the panel shows (200 ms: quicker work shows
+  // none). At 0 the panel shows, and waiting() is said, as soon as the work
+  // has started, before the windows hear anything: tests act there while
+  // the work is surely not over.
+  void SetShowAfter(std::chrono::milliseconds delay) { showAfter_ = delay; }
 
  signals:
   // The panel is up and the scan running: for tests that act meanwhile.
@@ -46,6 +52,7 @@ class ScanProgress : public QFrame {
   BackgroundTask* task_ = nullptr;
   QWidget* drawingWindow_ = nullptr;
   std::function<void()> stop_;
+  std::chrono::milliseconds showAfter_{200};
 };
 
 }  // namespace dwg

@@ -23,6 +23,7 @@
 #include "session/drawing_session.h"
 #include "windows/drawing_load.h"
 #include "support/drawing_bytes.h"
+#include "support/gate.h"
 #include "support/run_program.h"
 #include "support/sample_drawings.h"
 #include "support/temp_dir.h"
@@ -81,14 +82,19 @@ TEST_F(DrawingLoadTest, ACancelledScanLeavesTheDrawingOnShowAndInputMeanwhileIsD
   const QString firstLog = form1->Memo1->toPlainText();
   ASSERT_EQ(form2->Model().Elements().size(), 1u);
 
-  // The second drawing is large enough to be still loading when the panel
-  // shows (a fraction of a second in).
+  // The second drawing's scan is held once its header is read, so that it
+  // surely still runs when the panel shows and the input below comes.
   const std::string large = dir.Path("large.dwg");
   test::WriteFileBytes(large, test::LargeDrawing(600000));
+  test::Gate held;
+  DrawingLoad::SetHeaderReadHook([&] { held.Wait(); });
+  form1->Progress()->SetShowAfter(std::chrono::milliseconds(0));
 
   QString shownMeanwhile;
   bool panelShown = false;
-  QObject::connect(form1->Progress(), &ScanProgress::waiting, form1.get(), [&] {
+  QMetaObject::Connection meanwhile;
+  meanwhile = QObject::connect(form1->Progress(), &ScanProgress::waiting, form1.get(), [&] {
+    QObject::disconnect(meanwhile);  // the large drawing's wait only
     panelShown = form1->Progress()->isVisible();
     shownMeanwhile = form2->StatusLine()->text();
     Click(form2->PaintBox1(), PixelOf(50, 50));  // on the line on show: would pick it
@@ -97,8 +103,11 @@ TEST_F(DrawingLoadTest, ACancelledScanLeavesTheDrawingOnShowAndInputMeanwhileIsD
     QShortcutEvent find(form1->FindAction()->shortcut(), 0);  // Ctrl+F, as the key map hands it to its action
     QApplication::sendEvent(form1->FindAction(), &find);
     Key(form1.get(), Qt::Key_Escape);            // cancels
+    held.Open();  // the scan goes on to its next record, where it stops
   });
   Select(large);
+  DrawingLoad::SetHeaderReadHook({});
+  held.Open();
   QApplication::processEvents();
 
   EXPECT_TRUE(panelShown);
@@ -211,6 +220,9 @@ TEST_F(DrawingLoadTest, EditFillsTheTextBoxBesideTheWindowsAndOpensItWhereTheRea
   ASSERT_GT(top, 1000u);
   ASSERT_EQ(form1->LogView1->CurrentLine(), span.first);
 
+  // The panel, and with it the input below, comes before the fill's first
+  // slice, however quick the machine.
+  form1->Progress()->SetShowAfter(std::chrono::milliseconds(0));
   int waits = 0;
   bool cancel = true;
   QObject::connect(form1->Progress(), &ScanProgress::waiting, form1.get(), [&] {
@@ -293,11 +305,10 @@ TEST_F(DrawingLoadTest, ALargeDrawingsViewsAreDrawnBehindAndArriveExact) {
   Select(DrawingBytes().Raw(test::LargeDrawing(260000)).WriteTo(dir.Path("large.dwg")));
   ASSERT_GE(form2->Model().Elements().size(), DrawingView::kDrawnBehindFrom);
   form2->show();
+  // Until the view's own picture is on show: its thread posts to the
+  // windows' thread when it is there, which wakes this wait.
   const auto settle = [&] {
-    for (int i = 0; i < 20000 && form2->ViewPending(); ++i) {
-      QApplication::processEvents();
-      QThread::msleep(1);
-    }
+    while (form2->ViewPending()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QApplication::processEvents();
   };
   // What a view is, drawn at once on a plotter of its own.
@@ -306,13 +317,20 @@ TEST_F(DrawingLoadTest, ALargeDrawingsViewsAreDrawnBehindAndArriveExact) {
     PlotDrawing(form2->Model(), view, plotter);
     return plotter.Surface().Image().copy();
   };
+  // The first view drawn behind is held before it is drawn, so that the
+  // preview is surely what is on show.
+  test::Gate held;
+  form2->SetBehindHook([&] { held.Wait(); });
   Key(form2.get(), Qt::Key_Plus);
   QApplication::processEvents();  // the step's redraw
   EXPECT_TRUE(form2->ViewPending());  // a preview on show meanwhile
   ASSERT_TRUE(form2->View().has_value());
   const ViewRect zoomed = *form2->View();
   EXPECT_NE(form2->Plotter().Surface().Image(), drawnAtOnce(zoomed));
+  EXPECT_TRUE(form2->ViewPending());
+  held.Open();
   settle();
+  form2->SetBehindHook({});
   ASSERT_FALSE(form2->ViewPending());
   EXPECT_EQ(form2->Plotter().Surface().Image(), drawnAtOnce(zoomed));
 

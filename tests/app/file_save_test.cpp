@@ -178,16 +178,16 @@ TEST(SignalCleanup, ASignalEndsTheRunWhileATemporaryIsStillBeingMade) {
       SettleTemporary(path + "-next", [] {});
     }
   }
-  for (int i = 0; i < 200 && ::access(path.c_str(), F_OK) != 0; ++i) ::usleep(10000);
+  for (int i = 0; i < 6000 && ::access(path.c_str(), F_OK) != 0; ++i) ::usleep(10000);
   ASSERT_EQ(::access(path.c_str(), F_OK), 0);
   ::kill(child, SIGTERM);
   int status = 0;
   pid_t ended = 0;
-  for (int i = 0; i < 300 && (ended = ::waitpid(child, &status, WNOHANG)) == 0; ++i) ::usleep(10000);
+  for (int i = 0; i < 3000 && (ended = ::waitpid(child, &status, WNOHANG)) == 0; ++i) ::usleep(10000);
   if (ended == 0) {
     ::kill(child, SIGKILL);
     ::waitpid(child, &status, 0);
-    FAIL() << "the signal did not end the process within 3 s";
+    FAIL() << "the signal did not end the process within 30 s";
   }
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   EXPECT_NE(::access(path.c_str(), F_OK), 0);

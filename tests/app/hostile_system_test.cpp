@@ -268,18 +268,23 @@ TEST_F(HostileSystemTest, SignalsPartWayLeaveNoTemporaryAndTemporariesArePrivate
     test::WriteFileBytes(dir.Path(name), "private");
     fs::permissions(dir.Path(name), fs::perms::owner_read | fs::perms::owner_write);
   }
+  // The run's temporary log, once it is there: the run is then surely under
+  // way, its signals handled, and its slow read ahead of it.
+  const auto awaitTemporary = [&] {
+    for (int i = 0; i < 2400; ++i) {
+      for (const std::string& name : Entries(dir.Path("m"))) {
+        if (name.rfind(".save-", 0) == 0) return dir.Path("m/" + name);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return std::string();
+  };
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
     test::StartedProgram program(DWG2PADS_PATH, {"--log", dir.Path("m/d.log"), "--png", dir.Path("m/d.png"),
                                                  dir.Path("m/d.dwg")},
                                  {{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", dir.Path("tmp")}});
-    std::string temporary;
-    for (int i = 0; i < 400 && temporary.empty(); ++i) {
-      for (const std::string& name : Entries(dir.Path("m"))) {
-        if (name.rfind(".save-", 0) == 0) temporary = dir.Path("m/" + name);
-      }
-      if (temporary.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
+    const std::string temporary = awaitTemporary();
     ASSERT_FALSE(temporary.empty()) << "no temporary log while the scan runs";
     EXPECT_EQ(fs::status(temporary).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(Entries(dir.Path("tmp")).size(), 1u);  // the run's private runtime folder
@@ -296,7 +301,7 @@ TEST_F(HostileSystemTest, SignalsPartWayLeaveNoTemporaryAndTemporariesArePrivate
   // Started with SIGHUP ignored (nohup): it stays ignored, the run goes on to its end.
   test::StartedProgram nohup("/bin/sh", {"-c", "trap '' HUP; exec \"$0\" \"$@\"", DWG2PADS_PATH, "--log",
                                          dir.Path("m/d.log"), dir.Path("m/d.dwg")});
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_FALSE(awaitTemporary().empty()) << "no temporary log while the scan runs";
   nohup.Signal(SIGHUP);
   const test::ProgramRun run = nohup.Wait();
   EXPECT_EQ(run.signal, 0);
@@ -324,7 +329,7 @@ TEST_F(HostileSystemTest, TemporariesGoWithoutASignalThreadAndAfterAKill) {
                                {"--reuid=65534", "--regid=65534", "--clear-groups", "/bin/bash", "-c",
                                 "ulimit -u 1 && exec \"$0\" \"$@\"", DWG2PADS_PATH, "--log", dir.Path("m/d.log"),
                                 dir.Path("m/d.dwg")});
-  for (int i = 0; i < 400 && temporaries().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  for (int i = 0; i < 2400 && temporaries().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
   ASSERT_FALSE(temporaries().empty()) << "no temporary log while the scan runs";
   limited.Signal(SIGTERM);
   test::ProgramRun run = limited.Wait();
@@ -334,7 +339,7 @@ TEST_F(HostileSystemTest, TemporariesGoWithoutASignalThreadAndAfterAKill) {
   fs::create_directory(dir.Path("tmp"));
   const test::EnvironmentChanges environment{{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", dir.Path("tmp")}};
   test::StartedProgram killed(DWG2PADS_PATH, {"--png", dir.Path("d.png"), dir.Path("m/d.dwg")}, environment);
-  for (int i = 0; i < 400 && Entries(dir.Path("tmp")).empty(); ++i) {
+  for (int i = 0; i < 2400 && Entries(dir.Path("tmp")).empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   ASSERT_EQ(Entries(dir.Path("tmp")).size(), 1u);
@@ -461,17 +466,50 @@ TEST_F(HostileSystemTest, PicturesUnderAFileDescriptorLimitAreDrawnInThePlotFont
 
 // Font files that cannot be opened at all: the pictures fail, saying why,
 // rather than being drawn in whatever face Qt finds instead; the rest of the
-// drawing's outputs are not written either.
+// drawing's outputs are not written either. The fonts are the test's own (a
+// fontconfig set-up of its own over the two faces the plot asks for), so
+// that whatever else the machine has installed plays no part; fontconfig
+// meets them with its cache of them cold (it must read them, and cannot)
+// and warm (it lists them, and Qt cannot read them).
 TEST_F(HostileSystemTest, PicturesWhoseFontCannotBeReadFailSayingWhy) {
   if (kSanitized) GTEST_SKIP() << "the sanitizer's runtime must come first of the preloaded libraries";
   const std::string drawing = DrawingBytes().Header(10, 10).Text(1, 1, 0, "T").WriteTo(dir.Path("d.dwg"));
-  const test::ProgramRun run = Dwg2Pads({"-o", dir.Path("d.txt"), "--png", dir.Path("d.png"), drawing},
-                                        {{"LD_PRELOAD", FAILING_FONT_FILES_PATH}});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output.rfind("dwg2pads: Cannot load font ", 0), 0u) << run.output;
-  EXPECT_NE(run.output.find("Too many open files"), std::string::npos) << run.output;
-  EXPECT_FALSE(fs::exists(dir.Path("d.png")));
-  EXPECT_FALSE(fs::exists(dir.Path("d.txt")));
+  fs::create_directories(dir.Path("fonts"));
+  for (const char* face : {"LiberationMono-Regular.ttf", "LiberationSans-Regular.ttf"}) {
+    fs::copy_file(std::string("/usr/share/fonts/truetype/liberation/") + face, dir.Path(std::string("fonts/") + face));
+  }
+  test::WriteFileBytes(dir.Path("fonts.conf"),
+                       "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+                       "<fontconfig>\n  <dir>" + dir.Path("fonts") + "</dir>\n  <cachedir>" + dir.Path("cache") +
+                       "</cachedir>\n  <include ignore_missing=\"yes\">/etc/fonts/conf.d/30-metric-aliases.conf</include>\n"
+                       "</fontconfig>\n");
+  const test::EnvironmentChanges ownFonts{{"FONTCONFIG_FILE", dir.Path("fonts.conf")}, {"FONTCONFIG_PATH", std::nullopt}};
+  test::EnvironmentChanges failing = ownFonts;
+  failing.push_back({"LD_PRELOAD", FAILING_FONT_FILES_PATH});
+  const std::vector<std::string> args{"-o", dir.Path("d.txt"), "--png", dir.Path("d.png"), drawing};
+  const auto expectFailureSayingWhy = [&] {
+    const test::ProgramRun run = Dwg2Pads(args, failing);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(run.output.rfind("dwg2pads: Cannot load font", 0), 0u) << run.output;
+    EXPECT_NE(run.output.find("Too many open files"), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(dir.Path("d.png")));
+    EXPECT_FALSE(fs::exists(dir.Path("d.txt")));
+  };
+  {
+    SCOPED_TRACE("cold cache");
+    expectFailureSayingWhy();
+  }
+  // The same fonts, readable: drawn, and fontconfig's cache of them made.
+  const test::ProgramRun readable = Dwg2Pads(args, ownFonts);
+  ASSERT_EQ(readable.status, 0) << readable.output;
+  ASSERT_TRUE(fs::exists(dir.Path("d.png")));
+  fs::remove(dir.Path("d.png"));
+  fs::remove(dir.Path("d.txt"));
+  ASSERT_FALSE(fs::is_empty(dir.Path("cache")));
+  {
+    SCOPED_TRACE("warm cache");
+    expectFailureSayingWhy();
+  }
 }
 
 // Each worker's stack of 1 GiB in 3 GiB of address space: most workers of

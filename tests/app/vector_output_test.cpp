@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "converter/converter_run.h"
 #include "session/build_settings.h"
 #include "windows/main_window.h"
 #include "support/drawing_bytes.h"
@@ -447,6 +448,13 @@ TEST_F(VectorOutputTest, ABatchOnSeveralWorkersWritesWhatOneWorkerWrites) {
     const test::ProgramRun many = batch(workers, out);
     EXPECT_EQ(many.status, one.status);
     std::vector<std::string> oneLines = lines(one.output), manyLines = lines(many.output);
+    // On one core (the child has the cores this test has) -j 2 is capped,
+    // and says so first.
+    if (std::string(workers) == "2" && UsableCores() < 2) {
+      ASSERT_FALSE(manyLines.empty());
+      EXPECT_EQ(manyLines.front(), "dwg2pads: -j 2: 1 workers, one per core");
+      manyLines.erase(manyLines.begin());
+    }
     ASSERT_EQ(manyLines.size(), oneLines.size());
     EXPECT_EQ(manyLines.back(), oneLines.back());  // the summary, last
     std::sort(oneLines.begin(), oneLines.end());

@@ -17,7 +17,6 @@ import os
 import shutil
 import sys
 import tempfile
-import time
 
 
 def main():
@@ -30,6 +29,8 @@ def main():
         from selenium.webdriver.chrome.service import Service
         from selenium.webdriver.common.by import By
         from selenium.webdriver.common.keys import Keys
+        from selenium.webdriver.support.ui import WebDriverWait
+        from selenium.common.exceptions import TimeoutException
     except ImportError:
         chromium = None
     if not chromium or not driver_path:
@@ -54,6 +55,15 @@ def main():
         if not condition:
             failures.append(what)
 
+    # The page answers in its own time: each check waits for what it expects
+    # (up to a bound far past any machine's speed), never a fixed time.
+    def settled(condition):
+        try:
+            WebDriverWait(browser, 60, poll_frequency=0.02).until(lambda _: condition())
+            return True
+        except TimeoutException:
+            return False
+
     def shown_names():
         return [e.get_attribute("data-name") for e in browser.find_elements(By.CSS_SELECTOR, "section.drawing")]
 
@@ -63,7 +73,7 @@ def main():
         box.send_keys(Keys.BACKSPACE)
         if words:
             box.send_keys(words)
-        time.sleep(0.05)
+        settled(lambda: box.get_attribute("value") == words)
 
     try:
         browser.get("file://" + os.path.abspath(os.path.join(out, "index.html")))
@@ -98,10 +108,12 @@ def main():
 
         for words, expected in expectations["searches"].items():
             type_words(words)
+            settled(lambda: sorted(shown_names()) == sorted(expected))
             found = shown_names()
             check(sorted(found) == sorted(expected), "search %r showed %r, expected %r" % (words, found, expected))
         type_words("")
-        check(len(shown_names()) == expectations["drawings"], "clearing the search did not list every drawing")
+        check(settled(lambda: len(shown_names()) == expectations["drawings"]),
+              "clearing the search did not list every drawing")
 
         # A hit opens the picture at the text, marked.
         hit = expectations["hit"]
@@ -114,14 +126,15 @@ def main():
             if hit["text"] in button.text:
                 button.click()
                 break
-        time.sleep(0.3)
         view = browser.find_element(By.ID, "view")
-        check(view.is_displayed(), "the picture did not open")
         mark = browser.find_element(By.ID, "mark")
-        check(mark.is_displayed(), "the text is not marked")
         picture = browser.find_element(By.ID, "viewPicture")
+        # The picture loads, and the mark is placed once it has.
+        check(settled(view.is_displayed), "the picture did not open")
+        check(settled(lambda: browser.execute_script("return arguments[0].naturalWidth", picture) > 0),
+              "the picture did not load")
+        check(settled(mark.is_displayed), "the text is not marked")
         loaded = browser.execute_script("return arguments[0].naturalWidth", picture)
-        check(loaded > 0, "the picture did not load")
         if mark.is_displayed() and loaded:
             m, p = mark.rect, picture.rect
             check(p["x"] <= m["x"] + 4 and m["x"] + m["width"] <= p["x"] + p["width"] + 4 and
@@ -129,16 +142,16 @@ def main():
                   "the mark %r lies off the picture %r" % (m, p))
         check(hit["text"] in browser.find_element(By.ID, "viewCaption").text, "the caption does not name the text")
         browser.find_element(By.ID, "close").click()
-        check(not view.is_displayed(), "Close did not close the picture")
+        check(settled(lambda: not view.is_displayed()), "Close did not close the picture")
         type_words("")
 
         # Sort and filter.
         browser.find_element(By.CSS_SELECTOR, "#sort option[value=losses]").click()
-        time.sleep(0.05)
-        check(shown_names()[0] == expectations["first_by_losses"], "sorted by losses, first is %r" % shown_names()[0])
+        check(settled(lambda: shown_names()[:1] == [expectations["first_by_losses"]]),
+              "sorted by losses, first is %r" % shown_names()[:1])
         browser.find_element(By.ID, "lostOnly").click()
-        time.sleep(0.05)
-        check(len(shown_names()) == expectations["lost"], "only those that lost something: %r" % shown_names())
+        check(settled(lambda: len(shown_names()) == expectations["lost"]),
+              "only those that lost something: %r" % shown_names())
         errors = [entry for entry in browser.get_log("browser") if entry["level"] == "SEVERE"]
         check(not errors, "console errors: %r" % errors)
     finally:

@@ -1,4 +1,5 @@
-// Preloaded into a program under test: opening a font file (*.ttf) fails as
+// Preloaded into a program under test: opening a font file of any kind
+// fontconfig lists (TrueType, OpenType, Type 1, bitmap, web fonts) fails as
 // when the process has no descriptor left (EMFILE).
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -6,14 +7,26 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <strings.h>
 
 namespace {
 
+bool EndsWith(const char* path, std::size_t length, const char* ending) {
+  const std::size_t size = std::strlen(ending);
+  return length > size && strcasecmp(path + length - size, ending) == 0;
+}
+
 bool IsFontFile(const char* path) {
+  static const char* const kEndings[] = {".ttf", ".ttc", ".otf", ".otc", ".pfb", ".pfa", ".t1",
+                                         ".pcf", ".pcf.gz", ".bdf", ".woff", ".woff2", ".afm"};
   const std::size_t length = path ? std::strlen(path) : 0;
-  if (length < 4 || std::strcmp(path + length - 4, ".ttf") != 0) return false;
-  errno = EMFILE;
-  return true;
+  for (const char* ending : kEndings) {
+    if (EndsWith(path, length, ending)) {
+      errno = EMFILE;
+      return true;
+    }
+  }
+  return false;
 }
 
 mode_t ModeOf(int flags, va_list arguments) {

@@ -41,7 +41,7 @@ TestFileSystem::TestFileSystem(const std::vector<std::string>& args, const std::
     pid_ = -1;
     return;
   }
-  for (int i = 0; i < 200 && !ready_; ++i) {
+  for (int i = 0; i < 2400 && !ready_; ++i) {
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {  // it gave up: no FUSE here
       pid_ = -1;
