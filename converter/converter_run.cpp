@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -214,8 +215,14 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
     } catch (const std::bad_alloc&) {
       outOfMemory = true;
     } catch (const std::exception& e) {
+      // A picture whose compressor had no memory to start: beside other
+      // workers, memory as any other; alone, the failure it is.
+      const auto* failure = dynamic_cast<const Failure*>(&e);
+      if (!alone && failure && failure->Kind() == FailureKind::CannotEncodePicture && failure->SystemError() == ENOMEM) {
+        outOfMemory = true;
+      }
       try {
-        error = Message(e, FailureReader::Converter);
+        if (!outOfMemory) error = Message(e, FailureReader::Converter);
       } catch (const std::bad_alloc&) {
         outOfMemory = true;
       }

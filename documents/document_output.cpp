@@ -1,5 +1,7 @@
 #include "documents/document_output.h"
 
+#include <cerrno>
+
 #include <new>
 
 #include <charconv>
@@ -82,7 +84,7 @@ void DocumentOutput::ThrowIfFailed(const std::string& pictureName) const {
     case Fault::None: return;
     case Fault::Write: throw *writeFailure_;
     case Fault::OutOfMemory: throw std::bad_alloc();
-    case Fault::Encoding: throw Failure(FailureKind::CannotEncodePicture, pictureName);
+    case Fault::Encoding: throw Failure(FailureKind::CannotEncodePicture, pictureName, encodingOutOfMemory_ ? ENOMEM : 0);
   }
 }
 

@@ -36,8 +36,17 @@ class DocumentOutput {
   bool Failed() const { return fault_ != Fault::None; }
   // The writer could not encode what it was given (a compressor that would
   // not start): the picture fails as a failed write does.
-  void FailEncoding() {
-    if (fault_ == Fault::None) fault_ = Fault::Encoding;
+  // `outOfMemory`: for want of memory (zlib's Z_MEM_ERROR), which the
+  // failure carries as ENOMEM for a batch to try the drawing again alone.
+  void FailEncoding(bool outOfMemory = false) {
+    if (fault_ != Fault::None) return;
+    fault_ = Fault::Encoding;
+    encodingOutOfMemory_ = outOfMemory;
+  }
+  // The writer had no memory for what it needed (an image Qt made null):
+  // the picture fails with std::bad_alloc, as a write without memory does.
+  void FailOutOfMemory() {
+    if (fault_ == Fault::None) fault_ = Fault::OutOfMemory;
   }
   // Once the picture is done: throws the first failure, what writing raised,
   // std::bad_alloc where memory ran out, or "Cannot encode picture
@@ -54,6 +63,7 @@ class DocumentOutput {
   enum class Fault : std::uint8_t { None, Write, OutOfMemory, Encoding };
   Fault fault_ = Fault::None;
   std::optional<Failure> writeFailure_;  ///< with Fault::Write
+  bool encodingOutOfMemory_ = false;     ///< with Fault::Encoding
 };
 
 // Qt's writers (the PNG encoder) writing into a DocumentOutput.

@@ -97,8 +97,9 @@ class PdfWriter final : public DocumentWriter {
     out_ << "<< /Length " << std::to_string(contentLengthObject_) << " 0 R /Filter /FlateDecode >>\nstream\n";
     contentStart_ = out_.Offset();
     zip_ = {};
-    deflating_ = deflateInit(&zip_, Z_DEFAULT_COMPRESSION) == Z_OK;
-    if (!deflating_) out_.FailEncoding();  // the stream says /FlateDecode: never raw bytes under it
+    const int started = deflateInit(&zip_, Z_DEFAULT_COMPRESSION);
+    deflating_ = started == Z_OK;
+    if (!deflating_) out_.FailEncoding(started == Z_MEM_ERROR);  // the stream says /FlateDecode: never raw bytes under it
     // Pixels at 96 dpi, y downwards, as the picture is drawn.
     content_ = Number(kPointsPerPixel) + " 0 0 " + Number(-kPointsPerPixel) + " 0 " +
                Number(height_ * kPointsPerPixel) + " cm\nq\n";
@@ -523,9 +524,11 @@ class PdfWriter final : public DocumentWriter {
     const std::string program = SubsetTrueType(font.raw, font.glyphs);
     uLongf packedSize = compressBound(static_cast<uLong>(program.size()));
     std::string packed(packedSize, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(program.data()),
-                  static_cast<uLong>(program.size()), Z_DEFAULT_COMPRESSION) != Z_OK) {
-      out_.FailEncoding();
+    const int packing = compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                                  reinterpret_cast<const Bytef*>(program.data()), static_cast<uLong>(program.size()),
+                                  Z_DEFAULT_COMPRESSION);
+    if (packing != Z_OK) {
+      out_.FailEncoding(packing == Z_MEM_ERROR);
       packedSize = 0;
     }
     packed.resize(packedSize);

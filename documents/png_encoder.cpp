@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <cstdint>
 #include <new>
@@ -123,8 +125,9 @@ class IdatStream {
  public:
   IdatStream(ByteSink& sink, const std::string& pictureName) : sink_(sink), pictureName_(pictureName) {
     out_.resize(kChunkBytes);  // first: nothing of zlib's to give back if this fails
-    if (::deflateInit2(&z_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) {
-      throw Failure(FailureKind::CannotEncodePicture, pictureName);
+    const int started = ::deflateInit2(&z_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_RLE);
+    if (started != Z_OK) {  // ENOMEM: a batch tries the drawing again alone, as for any memory
+      throw Failure(FailureKind::CannotEncodePicture, pictureName, started == Z_MEM_ERROR ? ENOMEM : 0);
     }
   }
   ~IdatStream() { ::deflateEnd(&z_); }

@@ -278,10 +278,17 @@ class SvgWriter final : public DocumentWriter {
     auto found = emptyBoxes_.find(key);
     if (found != emptyBoxes_.end()) return found->second;
     std::string& id = emptyBoxes_[key];
+    if (metricsDevice_.isNull()) {  // Qt had no memory even for its one pixel
+      out_.FailOutOfMemory();
+      return id;
+    }
     const QFontMetrics metrics(font, &metricsDevice_);
     const int above = metrics.ascent() + 2, side = metrics.height() + metrics.maxWidth() + 4;
     QImage image(side, side, QImage::Format_RGB32);
-    if (image.isNull()) return id;
+    if (image.isNull()) {  // no memory for its pixels: the picture fails, never a box left out
+      out_.FailOutOfMemory();
+      return id;
+    }
     image.fill(Qt::black);
     {
       QPainter painter(&image);

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <new>
 #include <cmath>
 #include <map>
 
@@ -152,6 +153,7 @@ bool PlainGlyphs::DrawnAsPieces(unsigned char code) {
   DrawOnScratch(text, static_cast<qreal>(start) / 64, baseline, width, height);
   const QImage whole = scratch_.copy(0, 0, width, height);
   QImage pieces(width, height, QImage::Format_RGB32);
+  if (whole.isNull() || pieces.isNull()) throw std::bad_alloc();  // Qt's way of saying it had no memory
   pieces.fill(Qt::black);
   std::int64_t position = start;
   for (const QChar c : text) {
@@ -181,6 +183,7 @@ void PlainGlyphs::DrawOnScratch(const QString& text, qreal x, int baseline, int 
 void PlainGlyphs::ClearScratch(int width, int height) {
   if (scratch_.width() < width || scratch_.height() < height) {
     scratch_ = QImage(std::max(width, scratch_.width()), std::max(height, scratch_.height()), QImage::Format_RGB32);
+    if (scratch_.isNull()) throw std::bad_alloc();  // Qt's way of saying it had no memory
   }
   for (int y = 0; y < height; ++y) {
     auto* row = reinterpret_cast<QRgb*>(scratch_.scanLine(y));

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <algorithm>
+#include <new>
 #include <cmath>
 
 #include "plotting/fonts.h"
@@ -19,6 +20,9 @@ PlotSurface::PlotSurface(int width, int height, double pixelRatio)
       pen_(Qt::white, 1),
       brush_(Qt::NoBrush),
       font_(AxisFont()) {
+  // A surface of pixels Qt had no memory for would be drawn on as nothing
+  // and its rows read as null. (A surface of no pixels at all is null too.)
+  if (image_.isNull() && width > 0 && height > 0) throw std::bad_alloc();
   image_.setDevicePixelRatio(pixelRatio);
   image_.fill(Qt::black);
   Setup();

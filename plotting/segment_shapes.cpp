@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <new>
 #include <cstdlib>
 
 namespace dwg {
@@ -56,6 +57,7 @@ bool SegmentShapes::Fill(QImage& image, QRgb rgb, int width, int x0, int y0, int
 bool SegmentShapes::Keep(int width, int dx, int dy, Shape& shape) {
   constexpr int kRoom = 4;
   QImage scratch(std::abs(dx) + 2 * kRoom + 1, std::abs(dy) + 2 * kRoom + 1, QImage::Format_RGB32);
+  if (scratch.isNull()) throw std::bad_alloc();  // Qt's way of saying it had no memory
   scratch.fill(Qt::black);
   const int sx = kRoom + std::max(0, -dx), sy = kRoom + std::max(0, -dy);
   {
