@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 
 #include "converter/dwg2pads_options.h"
 #include "converter/index_page.h"
@@ -88,9 +90,15 @@ std::string LinkTo(const std::string& file) {
   return link;
 }
 
+// The largest entry read: the page cannot load data much past this in all
+// (a browser's tab dies near 512 MiB), and a planted file of gigabytes
+// would take the run's memory.
+constexpr std::size_t kMaxEntryBytes = std::size_t{256} << 20;
+
 // An entry's bytes, where it is a regular file of its own, not a link
 // another user may have planted to a file of theirs; false when it cannot be
-// read (no access, a link, a device, an error part-way).
+// read (no access, a link, a device, an error part-way, larger than
+// kMaxEntryBytes).
 bool ReadEntry(const std::string& path, std::string& bytes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
@@ -99,7 +107,9 @@ bool ReadEntry(const std::string& path, std::string& bytes) {
     ~Closer() { ::close(fd); }
   } closer{fd};
   struct stat status {};
-  return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ReadAll(fd, bytes);
+  return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+         static_cast<std::uint64_t>(status.st_size) <= kMaxEntryBytes && ReadAll(fd, bytes, kMaxEntryBytes) &&
+         bytes.size() <= kMaxEntryBytes;
 }
 
 void Key(std::string& out, const char* key) {
@@ -190,13 +200,21 @@ std::vector<std::string> WriteArchiveIndex(const std::string& outDir, FileLedger
   std::string bytes, text;
   for (const fs::path& entry : entries) {
     bytes.clear();
-    if (!ReadEntry(entry.string(), bytes)) {
+    text.clear();
+    bool read = false;
+    try {
+      read = ReadEntry(entry.string(), bytes);
+      // A string, never script: the page parses it, and skips what does not parse.
+      if (read) AppendJsonString(text, AsUtf8(bytes));
+    } catch (const std::bad_alloc&) {  // one entry too large for the memory left: that one is left out
+      read = false;
+    }
+    if (!read) {
+      std::string().swap(bytes);
+      std::string().swap(text);
       skipped.push_back(entry.string());
       continue;
     }
-    // A string, never script: the page parses it, and skips what does not parse.
-    text.clear();
-    AppendJsonString(text, AsUtf8(bytes));
     text += ",\n";
     data.Sink().Write(text);
   }

@@ -52,7 +52,8 @@ void SaveIndexEntry(const std::string& entryFile, const IndexEntry& entry, FileL
 
 // Writes OUTDIR/index.data.js from every entry in the folder (in name order)
 // and OUTDIR/index.html, each through a safe save. Returns the entries left
-// out: those that could not be read as regular files of their own.
+// out: those that could not be read as regular files of their own, or
+// too large to list (a planted file of gigabytes).
 std::vector<std::string> WriteArchiveIndex(const std::string& outDir, FileLedger& ledger);
 
 }  // namespace dwg

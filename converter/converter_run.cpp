@@ -403,7 +403,7 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
   if (batch && (options.batchOutputs & kIndexOutput)) {
     try {
       for (const std::string& entry : WriteArchiveIndex(options.outDir, ledger)) {
-        say("dwg2pads: left out of the index: " + entry + " (not a file of its own that can be read)");
+        say("dwg2pads: left out of the index: " + entry + " (not a file of its own that can be read, or larger than 256 MiB)");
       }
     } catch (const std::exception& error) {
       say("dwg2pads: " + Message(error, FailureReader::Converter));

@@ -18,7 +18,13 @@ std::vector<std::string> SplitDrawingList(const std::string& bytes, bool nulSepa
     if (end == std::string::npos) end = bytes.size();
     std::size_t length = end - start;
     if (!nulSeparated && length > 0 && bytes[end - 1] == '\r') --length;  // a list written with CR LF
-    if (length > 0) names.push_back(bytes.substr(start, length));
+    if (length > 0) {
+      if (names.size() == kMaxListNames) {
+        throw Failure::Saying(FailureKind::BadRequest, "--files-from: list too long (more than " +
+                                                           std::to_string(kMaxListNames) + " names)");
+      }
+      names.push_back(bytes.substr(start, length));
+    }
     start = end + 1;
   }
   return names;
@@ -36,7 +42,11 @@ std::string ReadDrawingList(const std::string& listFile) {
     }
   } closer{fd, !standardInput};
   std::string bytes;
-  if (!ReadAll(fd, bytes)) throw Failure(FailureKind::CannotReadFile, listFile, errno);
+  if (!ReadAll(fd, bytes, kMaxListBytes)) throw Failure(FailureKind::CannotReadFile, listFile, errno);
+  if (bytes.size() > kMaxListBytes) {
+    throw Failure::Saying(FailureKind::BadRequest, "--files-from: list too long (more than " +
+                                                       std::to_string(kMaxListBytes >> 20) + " MiB)");
+  }
   return bytes;
 }
 

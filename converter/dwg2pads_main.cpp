@@ -38,8 +38,15 @@ int main(int argc, char** argv) {
   // Ctrl+C, a kill, a closed terminal: temporaries go, then the run ends.
   dwg::EndCleanlyOnSignals();
 
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  const dwg::ParsedOptions parsed = dwg::ParseConverterOptions(args);
+  dwg::ParsedOptions parsed;
+  try {
+    // A list of drawings (--files-from) is read here: a long one under a
+    // memory limit can find no memory for itself.
+    parsed = dwg::ParseConverterOptions(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::bad_alloc&) {
+    std::fputs("dwg2pads: Out of memory\n", stderr);
+    return 2;
+  }
   if (parsed.showHelp) {
     std::fputs(dwg::ConverterUsage().c_str(), stdout);
     return 0;

@@ -6,6 +6,43 @@
 #include "scanner/utf8.h"
 
 namespace dwg {
+namespace {
+
+// The code point of a whole UTF-8 sequence of `length` bytes.
+char32_t CodePointOf(std::string_view sequence, std::size_t length) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(sequence[k]); };
+  switch (length) {
+    case 1: return byte(0);
+    case 2: return (char32_t{byte(0) & 0x1Fu} << 6) | (byte(1) & 0x3Fu);
+    case 3: return (char32_t{byte(0) & 0x0Fu} << 12) | (char32_t{byte(1) & 0x3Fu} << 6) | (byte(2) & 0x3Fu);
+    default:
+      return (char32_t{byte(0) & 0x07u} << 18) | (char32_t{byte(1) & 0x3Fu} << 12) | (char32_t{byte(2) & 0x3Fu} << 6) |
+             (byte(3) & 0x3Fu);
+  }
+}
+
+// Characters a terminal shows as nothing, or that move what follows: the
+// controls (C0, DEL, C1 such as CSI written in UTF-8), the line and
+// paragraph separators, and the invisible format characters, bidi marks,
+// embeddings, overrides and isolates among them (a name could show another
+// name, or two names one: "a\u200bb" shows as "ab").
+bool ShownAsNothing(char32_t c) {
+  if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
+  static constexpr struct {
+    char32_t first, last;
+  } kRanges[] = {
+      {0x00AD, 0x00AD},   {0x061C, 0x061C},   {0x0600, 0x0605},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
+      {0x180E, 0x180E},   {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x2064},   {0x2066, 0x206F},
+      {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+      {0xE0020, 0xE007F},
+  };
+  for (const auto& range : kRanges) {
+    if (c >= range.first && c <= range.last) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 std::string EscapedForTerminal(const std::string& text) {
   std::string out;
@@ -17,20 +54,10 @@ std::string EscapedForTerminal(const std::string& text) {
   };
   const std::string_view all(text);
   for (std::size_t i = 0; i < all.size();) {
-    const auto byte = static_cast<unsigned char>(all[i]);
     const std::size_t length = Utf8SequenceLength(all.substr(i));
-    const auto second = length >= 2 ? static_cast<unsigned char>(all[i + 1]) : 0;
-    const auto third = length == 3 ? static_cast<unsigned char>(all[i + 2]) : 0;
-    // Controls (C0, DEL, and C1 such as CSI written in UTF-8), the marks and
-    // overrides that turn text around (U+200E-U+200F, U+202A-U+202E,
-    // U+2066-U+2069: a name could show another name), and bytes that are no
+    // What shows as nothing or moves what follows, and bytes that are no
     // UTF-8 at all (an 8-bit terminal takes 0x9B for CSI): escaped.
-    const bool bidi = byte == 0xE2 && ((second == 0x80 && (third == 0x8E || third == 0x8F ||
-                                                           (third >= 0xAA && third <= 0xAE))) ||
-                                       (second == 0x81 && third >= 0xA6 && third <= 0xA9));
-    const bool control =
-        byte < 0x20 || byte == 0x7F || (length == 2 && byte == 0xC2 && second >= 0x80 && second <= 0x9F) || bidi;
-    if (length == 0 || control) {
+    if (length == 0 || ShownAsNothing(CodePointOf(all.substr(i), length))) {
       for (std::size_t k = 0; k < std::max<std::size_t>(length, 1); ++k) escape(static_cast<unsigned char>(all[i + k]));
       i += std::max<std::size_t>(length, 1);
     } else {

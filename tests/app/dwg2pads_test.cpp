@@ -147,6 +147,28 @@ TEST_F(Dwg2PadsTest, ConvertsTheDrawingsAListNamesFromAFileOrStandardInput) {
     EXPECT_EQ(run.output.substr(0, row.output.size()), row.output);
   }
   EXPECT_FALSE(std::filesystem::exists(dir.Path("x")));
+
+  // An endless list (a mistyped /dev/zero, yes) or a huge one is refused, in
+  // bounded memory, and under a memory limit too: never an abort.
+  std::string many;
+  for (std::size_t i = 0; i <= 1000000; ++i) many += "x.dwg\n";
+  test::WriteFileBytes(dir.Path("many.txt"), many);
+  const struct {
+    std::string command;
+    std::string output;
+  } endless[] = {
+      {"\"$0\" -d \"$1\" --null --files-from /dev/zero", "dwg2pads: --files-from: list too long (more than 256 MiB)\n"},
+      {"yes x.dwg | \"$0\" -d \"$1\" --files-from -", "dwg2pads: --files-from: list too long (more than 256 MiB)\n"},
+      {"\"$0\" -d \"$1\" --files-from \"$2\"", "dwg2pads: --files-from: list too long (more than 1000000 names)\n"},
+      {"ulimit -v 600000 && \"$0\" -d \"$1\" --null --files-from /dev/zero", "dwg2pads: "},
+  };
+  for (const auto& row : endless) {
+    SCOPED_TRACE(row.command);
+    run = test::RunProgram("/bin/sh", {"-c", row.command, DWG2PADS_PATH, dir.Path("x"), dir.Path("many.txt")});
+    EXPECT_EQ(run.status, 2) << run.output.substr(0, 200);
+    EXPECT_EQ(run.output.substr(0, row.output.size()), row.output);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("x")));
 }
 
 // The folder's index: every drawing of the run (and of earlier runs into the
@@ -175,9 +197,14 @@ TEST_F(Dwg2PadsTest, TheIndexListsEveryDrawingOfTheFolderAndKeepsHostileBytesAsD
   test::WriteFileBytes(out + "/planted.index.json", "\"]; alert(1); //</script>\xFF");
   test::WriteFileBytes(dir.Path("secret"), "TOPSECRET");
   std::filesystem::create_symlink(dir.Path("secret"), out + "/linked.index.json");
+  // A planted file of gigabytes (sparse: it takes no disk) is left out unread.
+  test::WriteFileBytes(out + "/huge.index.json", "");
+  std::filesystem::resize_file(out + "/huge.index.json", std::uintmax_t{3} << 30);
   run = RunConverter({"-d", out, "--write", "pads,index", plain});  // a later run adds to the index
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("left out of the index: " + out + "/linked.index.json"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("left out of the index: " + out + "/huge.index.json"), std::string::npos) << run.output;
+  EXPECT_LT(std::filesystem::file_size(out + "/index.data.js"), std::uintmax_t{1} << 20);
   EXPECT_EQ(test::ReadFileBytes(out + "/index.data.js").find("TOPSECRET"), std::string::npos);
   const RunResult read = test::RunProgram("/usr/bin/node", {TESTS_DIR "/index/read_index_data.js", out + "/index.data.js"});
   ASSERT_EQ(read.status, 0) << read.output;
@@ -482,6 +509,11 @@ TEST_F(Dwg2PadsTest, MessagesShowControlBytesEscapedAndNameTheOptionAtFault) {
        "dwg2pads: No such drawing file " + dir.Path("\\x9B2J\\xE9\\xC2\\x9Bcaf\xC3\xA9\\xE2\\x82.dwg")},
       // A right-to-left override would show "gwd.exe" as "exe.dwg".
       {{dir.Path("a\xE2\x80\xAEgwd.exe")}, 1, "dwg2pads: No such drawing file " + dir.Path("a\\xE2\\x80\\xAEgwd.exe")},
+      // Invisible characters would show two names as one, separators end a
+      // line: U+200B, U+FEFF, U+2028, U+061C, U+00AD; a visible neighbour stays.
+      {{dir.Path("a\xE2\x80\x8B" "b\xEF\xBB\xBF\xE2\x80\xA8\xD8\x9C\xC2\xAD\xE2\x80\x90.dwg")}, 1,
+       "dwg2pads: No such drawing file " +
+           dir.Path("a\\xE2\\x80\\x8Bb\\xEF\\xBB\\xBF\\xE2\\x80\\xA8\\xD8\\x9C\\xC2\\xAD\xE2\x80\x90.dwg")},
   };
   for (const auto& row : rows) {
     const RunResult run = RunConverter(row.args);
