@@ -164,6 +164,9 @@ TEST_F(Dwg2PadsTest, ConvertsTheDrawingsAListNamesFromAFileOrStandardInput) {
   };
   for (const auto& row : endless) {
     SCOPED_TRACE(row.command);
+#if defined(__SANITIZE_ADDRESS__)
+    if (row.command.rfind("ulimit -v", 0) == 0) continue;  // the sanitizer's runtime reserves more than the limit
+#endif
     run = test::RunProgram("/bin/sh", {"-c", row.command, DWG2PADS_PATH, dir.Path("x"), dir.Path("many.txt")});
     EXPECT_EQ(run.status, 2) << run.output.substr(0, 200);
     EXPECT_EQ(run.output.substr(0, row.output.size()), row.output);
