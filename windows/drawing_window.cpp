@@ -168,6 +168,8 @@ void TForm2::SetStatusText(const QString& text) {
 
 void TForm2::ShowNote(const QString& text) { statusLine_->setText(text); }
 
+void TForm2::ShowSummary() { statusLine_->setText(summary_); }
+
 void TForm2::SetView(const std::optional<ViewRect>& view) { Changed(view_.SetView(view)); }
 
 void TForm2::ZoomAbout(double factor, QPointF pixel) { Changed(view_.ZoomAbout(factor, pixel)); }

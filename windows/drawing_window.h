@@ -60,6 +60,8 @@ class TForm2 : public QWidget {
   // progress), until the mouse next moves over the picture; the summary
   // stays what it was.
   void ShowNote(const QString& text);
+  // The status line shows the summary again, in place of a note.
+  void ShowSummary();
   QLabel* StatusLine() const { return statusLine_; }
 
   // The view on show; nothing for the whole sheet.

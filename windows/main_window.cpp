@@ -524,6 +524,7 @@ void TForm1::EditLongLog() {
     return;
   }
   logBlocks_ = fill.TakeBlocks();
+  if (drawingWindow_) drawingWindow_->ShowSummary();  // in place of the fill's last figure
   // The box opens where the reader was: the same lines on top, the same
   // lines selected, scrolled as far across.
   const std::uint64_t top = LogView1->TopLine();

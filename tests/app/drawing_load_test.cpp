@@ -219,6 +219,9 @@ TEST_F(DrawingLoadTest, EditFillsTheTextBoxBesideTheWindowsAndOpensItWhereTheRea
   const std::uint64_t top = form1->LogView1->TopLine();
   ASSERT_GT(top, 1000u);
   ASSERT_EQ(form1->LogView1->CurrentLine(), span.first);
+  form2->show();
+  const QString summary = form2->StatusLine()->text();
+  ASSERT_FALSE(summary.isEmpty());
 
   // The panel, and with it the input below, comes before the fill's first
   // slice, however quick the machine.
@@ -242,6 +245,7 @@ TEST_F(DrawingLoadTest, EditFillsTheTextBoxBesideTheWindowsAndOpensItWhereTheRea
   cancel = false;
   form1->LogView1->EditButton()->click();
   EXPECT_EQ(waits, 2);
+  EXPECT_EQ(form2->StatusLine()->text().toStdString(), summary.toStdString());  // not the fill's last figure
   ASSERT_TRUE(form1->Memo1->isVisible());
   EXPECT_FALSE(form1->LogView1->isVisible());
   EXPECT_EQ(dialogs.offered.size(), 1u);  // the clicks on Select File meanwhile went nowhere
