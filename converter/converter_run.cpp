@@ -18,6 +18,7 @@
 #include "converter/picture_thread.h"
 #include "converter/streamed_pads_save.h"
 #include "converter/terminal_text.h"
+#include "converter/worker_room.h"
 #include "kicad/kicad_schematic.h"
 #include "session/drawing_session.h"
 #include "file_safety/file_save.h"
@@ -207,6 +208,7 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
     const ConversionJob& job = jobs[i];
     std::string error;
     bool outOfMemory = false;
+    bool retryAlone = false;  // a failure that other workers' holdings may have caused
     try {
       const FileLedger::JobScope writes(i + 1);  // what it writes is noted as its own
       const PictureRequest request{options.view, options.paper, options.scale, job.pngFile, job.svgFile, job.pdfFile};
@@ -215,14 +217,17 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
     } catch (const std::bad_alloc&) {
       outOfMemory = true;
     } catch (const std::exception& e) {
-      // A picture whose compressor had no memory to start: beside other
-      // workers, memory as any other; alone, the failure it is.
+      // A picture whose compressor had no memory to start, a file with no
+      // descriptor left for it: beside other workers, what they hold; tried
+      // again alone, then the failure it is.
       const auto* failure = dynamic_cast<const Failure*>(&e);
-      if (!alone && failure && failure->Kind() == FailureKind::CannotEncodePicture && failure->SystemError() == ENOMEM) {
-        outOfMemory = true;
+      const int why = failure ? failure->SystemError() : 0;
+      if (!alone && ((failure && failure->Kind() == FailureKind::CannotEncodePicture && why == ENOMEM) ||
+                     why == EMFILE || why == ENFILE)) {
+        retryAlone = true;
       }
       try {
-        if (!outOfMemory) error = Message(e, FailureReader::Converter);
+        if (!retryAlone) error = Message(e, FailureReader::Converter);
       } catch (const std::bad_alloc&) {
         outOfMemory = true;
       }
@@ -247,7 +252,7 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
       } catch (...) {
       }
     };
-    if (outOfMemory && !alone) {
+    if ((outOfMemory || retryAlone) && !alone) {
       retry.push_back(i);
       return true;
     }
@@ -297,13 +302,25 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
     say("dwg2pads: -j " + std::to_string(workers) + ": " + std::to_string(cores) + " workers, one per core");
     workers = cores;
   }
+  // Nor past what the process's limits hold: a drawing that still runs out
+  // (of memory, of descriptors) beside the others is tried again alone.
+  const bool drawsPictures = NeedsPictures(options);
+  if (workers > 1 && jobs.size() > 1) {
+    const WorkerRoom room = WorkersTheLimitsHold(drawsPictures);
+    const std::size_t asked = std::min(workers, jobs.size());
+    if (room.workers != 0 && room.workers < asked) {
+      say("dwg2pads: -j " + std::to_string(options.workers == 0 ? cores : options.workers) + ": " +
+          std::to_string(room.workers) + (room.workers == 1 ? " worker" : " workers") + ", as many as " + room.limit +
+          " leaves room for");
+      workers = room.workers;
+    }
+  }
   workers = std::min<std::size_t>(std::max<std::size_t>(workers, 1), jobs.size());
   std::atomic<std::size_t> next{0};
   // Every worker makes its faces of the plot fonts before any of them draws,
   // while memory is to spare: Qt makes each thread's faces on that thread and
   // asks fontconfig for each, and fontconfig does not survive running out of
   // memory. A face a worker cannot get fails its pictures when they ask for it.
-  const bool drawsPictures = NeedsPictures(options);
   std::mutex warming;
   std::condition_variable warmed;
   std::size_t ready = 0, started = SIZE_MAX;

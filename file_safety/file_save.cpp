@@ -183,7 +183,7 @@ class ReplacingTarget final : public FileSave::Target {
       fd_.Reset(::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
     }
     if (fd_.get() < 0) fd_.Reset(CreateNamed(O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-    if (fd_.get() < 0) throw CannotCreateFile(fileName);
+    if (fd_.get() < 0) throw CannotCreateFile(fileName, errno);
     sink_.Attach(fd_.get());
   }
   ~ReplacingTarget() override {
@@ -294,7 +294,7 @@ struct SavePlace {
 // Throws "Cannot create file <fileName>" where the save is refused.
 SavePlace CheckedPlace(const std::string& fileName, FileLedger* ledger) {
   if (fileName.empty()) throw CannotCreateFile(fileName);
-  if (!SystemWouldFollow(fileName)) throw CannotCreateFile(fileName);
+  if (!SystemWouldFollow(fileName)) throw CannotCreateFile(fileName, errno);
   SavePlace place;
   // /dev/stdout and the like: the program's own descriptor, written where it
   // stands (a pipe, or a file opened for appending), never replaced; but
@@ -311,7 +311,7 @@ SavePlace CheckedPlace(const std::string& fileName, FileLedger* ledger) {
   if (!target) throw CannotCreateFile(fileName);
   place.target = *target;
   place.exists = ::stat(target->c_str(), &place.previous) == 0;
-  if (!place.exists && errno != ENOENT) throw CannotCreateFile(fileName);  // too long, a loop, no access
+  if (!place.exists && errno != ENOENT) throw CannotCreateFile(fileName, errno);  // too long, a loop, no access
   if (!place.exists) return place;
   const struct stat& previous = place.previous;
   if (S_ISDIR(previous.st_mode)) throw CannotCreateFile(fileName);
@@ -336,7 +336,7 @@ FileSave::FileSave(const std::string& fileName, FileLedger* ledger) {
     target_ = std::make_unique<DirectTarget>(*place.descriptor, false, fileName);
   } else if (place.exists && !S_ISREG(place.previous.st_mode)) {  // a device, a FIFO: written where it stands
     const int fd = ::open(place.target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) throw CannotCreateFile(fileName);
+    if (fd < 0) throw CannotCreateFile(fileName, errno);
     target_ = std::make_unique<DirectTarget>(fd, true, fileName);
   } else {
     target_ = std::make_unique<ReplacingTarget>(place.target, fileName, place.exists ? &place.previous : nullptr, ledger);

@@ -252,18 +252,24 @@ bool PlainGlyphs::CopyPixels(QPainter& painter, int x, int baseline, std::string
   return true;
 }
 
+// Whole or not at all: the room is made first, where memory may run out
+// (the caches outlive a drawing that failed for it, and the next drawing
+// copies from them); the entry then goes in without reallocating.
 void PlainGlyphs::Pack(unsigned char code, std::size_t fraction, Shape& shape) {
   if (!packedAt_[code]) packedAt_[code] = std::make_unique<std::array<std::uint32_t, 64>>();
   if (shape.packed == 0) {
-    if (packed_.empty()) packed_.push_back(0);  // offset 0 stands for none
-    shape.packed = static_cast<std::uint32_t>(packed_.size());
+    const std::size_t at = std::max<std::size_t>(packed_.size(), 1);  // offset 0 stands for none
     // A glyph of at most kMaxCopiedSize pixels has a few hundred runs at most.
+    const std::size_t needed = at + 5 + 3 * std::size_t{shape.count};
+    if (packed_.capacity() < needed) packed_.reserve(std::max(needed, 2 * packed_.capacity()));
+    if (packed_.empty()) packed_.push_back(0);
     packed_.insert(packed_.end(), {shape.top, shape.bottom, shape.left, shape.right,
                                    static_cast<std::int16_t>(static_cast<std::uint16_t>(shape.count))});
     for (std::uint32_t i = 0; i < shape.count; ++i) {
       const Run& run = runs_[shape.first + i];
       packed_.insert(packed_.end(), {run.dy, run.left, run.right});
     }
+    shape.packed = static_cast<std::uint32_t>(at);
   }
   (*packedAt_[code])[fraction] = shape.packed;
 }
@@ -278,13 +284,19 @@ const PlainGlyphs::Shape* PlainGlyphs::MakeShape(unsigned char code, std::size_t
   }
   if (shape.state == kUnmade) {
     const std::size_t before = runs_.size();
-    if (DrawnAlone(code, fraction, shape)) {
-      shape.state = kMade;
-      Pack(code, fraction, shape);
-    } else {
+    try {
+      if (DrawnAlone(code, fraction, shape)) {
+        Pack(code, fraction, shape);
+        shape.state = kMade;  // only once whole
+      } else {
+        runs_.resize(before);
+        shape = Shape{};
+        shape.state = kBlend;
+      }
+    } catch (...) {  // memory that ran out part-way: unmade, as it was
       runs_.resize(before);
       shape = Shape{};
-      shape.state = kBlend;
+      throw;
     }
   }
   return shape.state == kMade ? &shape : nullptr;
@@ -339,30 +351,43 @@ void PlainGlyphs::DrawnAtEveryFraction(unsigned char code) {
     const std::size_t before = runs_.size();
     shape = Shape{};
     shape.first = static_cast<std::uint32_t>(before);
-    const bool made = ForEachDrawnRun(scratch_, cellOf(fraction), [&](int y, int left, int right) {
-      AddRun(shape, y - 2 * margin, left - margin, right - margin);
-    });
-    if (made) {
-      shape.state = kMade;
-      // Qt places aliased glyphs at a few fractions only: a shape the same
-      // as one made before shares its runs, which keeps them few and close.
-      for (std::size_t earlier = 0; earlier < fraction; ++earlier) {
-        const Shape& other = (*pixels_[code])[earlier];
-        if (other.state == kMade && other.count == shape.count &&
-            std::equal(runs_.begin() + other.first, runs_.begin() + other.first + other.count, runs_.begin() + before,
-                       [](const Run& a, const Run& b) { return a.dy == b.dy && a.left == b.left && a.right == b.right; })) {
-          runs_.resize(before);
-          shape.first = other.first;
-          shape.packed = other.packed;
-          break;
-        }
-      }
-      Pack(code, fraction, shape);
-    } else {
+    try {
+      MakeFromCell(code, fraction, cellOf(fraction), margin, shape, before);
+    } catch (...) {  // memory that ran out part-way: this one unmade, those before it whole
       runs_.resize(before);
       shape = Shape{};
-      shape.state = kBlend;
+      throw;
     }
+  }
+}
+
+// The shape of the glyph at `fraction`, from its cell of the scratch image
+// that DrawnAtEveryFraction drew; its runs start at `before`.
+void PlainGlyphs::MakeFromCell(unsigned char code, std::size_t fraction, const QRect& cell, int margin, Shape& shape,
+                               std::size_t before) {
+  const bool made = ForEachDrawnRun(scratch_, cell, [&](int y, int left, int right) {
+    AddRun(shape, y - 2 * margin, left - margin, right - margin);
+  });
+  if (made) {
+    // Qt places aliased glyphs at a few fractions only: a shape the same
+    // as one made before shares its runs, which keeps them few and close.
+    for (std::size_t earlier = 0; earlier < fraction; ++earlier) {
+      const Shape& other = (*pixels_[code])[earlier];
+      if (other.state == kMade && other.count == shape.count &&
+          std::equal(runs_.begin() + other.first, runs_.begin() + other.first + other.count, runs_.begin() + before,
+                     [](const Run& a, const Run& b) { return a.dy == b.dy && a.left == b.left && a.right == b.right; })) {
+        runs_.resize(before);
+        shape.first = other.first;
+        shape.packed = other.packed;
+        break;
+      }
+    }
+    Pack(code, fraction, shape);
+    shape.state = kMade;  // only once whole
+  } else {
+    runs_.resize(before);
+    shape = Shape{};
+    shape.state = kBlend;
   }
 }
 
@@ -401,6 +426,7 @@ bool PlainGlyphs::DrawnAlone(unsigned char code, std::size_t fraction, Shape& sh
     run.setPositions({QPointF(origin + static_cast<double>(fraction) / 64, 0)});
     painter.drawGlyphRun(QPointF(0, baseline), run);
   }
+  shape = Shape{};  // nothing of an earlier try that memory cut short
   shape.first = static_cast<std::uint32_t>(runs_.size());
   return ForEachDrawnRun(scratch_, width, height, [&](int y, int left, int right) {
     AddRun(shape, y - baseline, left - origin, right - origin);

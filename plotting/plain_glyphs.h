@@ -115,6 +115,8 @@ class PlainGlyphs {
   const Shape* MakeShape(unsigned char code, std::size_t fraction);
   bool DrawnAlone(unsigned char code, std::size_t fraction, Shape& shape);
   void DrawnAtEveryFraction(unsigned char code);
+  void MakeFromCell(unsigned char code, std::size_t fraction, const QRect& cell, int margin, Shape& shape,
+                    std::size_t before);
   void AddRun(Shape& shape, int dy, int left, int right);
 
   QFont font_;

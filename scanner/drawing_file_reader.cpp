@@ -20,7 +20,7 @@ DrawingFileReader::DrawingFileReader(const std::string& fileName) : fileName_(fi
   // Non-blocking, so that a FIFO swapped in for the file cannot hold the open;
   // what was opened is then checked, not what the name showed a moment before.
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) throw CannotOpenFile(fileName);
+  if (fd < 0) throw CannotOpenFile(fileName, errno);
   struct stat status {};
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     ::close(fd);

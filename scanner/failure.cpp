@@ -1,5 +1,7 @@
 #include "scanner/failure.h"
 
+#include <cerrno>
+
 namespace dwg {
 namespace {
 
@@ -23,10 +25,20 @@ std::string Words(FailureKind kind, const std::string& path) {
   return "Failed";
 }
 
+// Why, where the words alone would mislead: a file that could be made but
+// for the process's (or the system's) descriptors running out. In English
+// whatever the locale, as every other word here.
+std::string Why(int systemError) {
+  return systemError == EMFILE || systemError == ENFILE ? ": Too many open files" : "";
+}
+
 }  // namespace
 
 Failure::Failure(FailureKind kind, std::string path, int systemError)
-    : std::runtime_error(Words(kind, path)), kind_(kind), path_(std::move(path)), systemError_(systemError) {}
+    : std::runtime_error(Words(kind, path) + Why(systemError)),
+      kind_(kind),
+      path_(std::move(path)),
+      systemError_(systemError) {}
 
 Failure::Failure(FailureKind kind, std::string path, int systemError, const std::string& text)
     : std::runtime_error(text), kind_(kind), path_(std::move(path)), systemError_(systemError) {}

@@ -55,7 +55,9 @@ std::string Message(const Failure& failure, FailureReader reader);
 std::string Message(const std::exception& error, FailureReader reader);
 
 // The drawing's failures, and the saves'.
-inline Failure CannotOpenFile(const std::string& name) { return {FailureKind::CannotOpenFile, name}; }
+inline Failure CannotOpenFile(const std::string& name, int systemError = 0) {
+  return {FailureKind::CannotOpenFile, name, systemError};
+}
 inline Failure CannotReadFile(const std::string& name, int systemError = 0) {
   return {FailureKind::CannotReadFile, name, systemError};
 }

@@ -512,6 +512,86 @@ TEST_F(HostileSystemTest, PicturesWhoseFontCannotBeReadFailSayingWhy) {
   }
 }
 
+// Workers drawing pictures in an address space too small for all of them
+// at once: the workers are fitted to it (fontconfig and FreeType do not
+// survive a failed allocation), and what still finds no memory (the
+// pictures' scratch images, their glyphs' and slants' pixels, the PNG's
+// compressor) is tried again alone. No crash: a drawing that fails alone
+// says why, and every picture written is the one a run without a limit
+// writes, also after a drawing before it ran out on the same worker.
+TEST_F(HostileSystemTest, PicturesUnderAnAddressSpaceLimitAreWholeOrFailSayingWhy) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer's runtime reserves more address space than the limit";
+  std::vector<std::string> drawings;
+  for (std::uint32_t seed = 1; seed <= 200; ++seed) {
+    drawings.push_back(dir.Path("r" + std::to_string(seed) + ".dwg"));
+    test::WriteFileBytes(drawings.back(), test::RandomDrawing(seed, 3000));
+  }
+  const auto batch = [&](const std::string& limit, const std::string& workers, const std::string& out) {
+    std::vector<std::string> args{"-c", "ulimit -v " + limit + " && exec \"$0\" \"$@\"", DWG2PADS_PATH,
+                                  "-d", dir.Path(out), "--write", "png", "-j", workers};
+    args.insert(args.end(), drawings.begin(), drawings.end());
+    return test::RunProgram("/bin/sh", args);
+  };
+  ASSERT_EQ(batch("unlimited", "3", "free").status, 0);
+  for (const auto& [limit, workers] :
+       {std::pair{"150000", "6"}, std::pair{"170000", "3"}, std::pair{"200000", "6"}, std::pair{"260000", "12"}}) {
+    SCOPED_TRACE(std::string("ulimit -v ") + limit + ", -j " + workers);
+    const std::string out = std::string("limited") + limit;
+    const test::ProgramRun run = batch(limit, workers, out);
+    EXPECT_EQ(run.signal, 0) << run.output.substr(run.output.size() > 2000 ? run.output.size() - 2000 : 0);
+    EXPECT_TRUE(run.status == 0 || run.status == 1) << run.status;
+    std::size_t failed = 0;
+    for (std::size_t at = 0, end; (end = run.output.find('\n', at)) != std::string::npos; at = end + 1) {
+      const std::string line = run.output.substr(at, end - at);
+      if (line.rfind("dwg2pads: ", 0) == 0 || line.ends_with(": converted")) continue;
+      ++failed;
+      EXPECT_TRUE(line.ends_with(": Out of memory") || line.find(": Cannot encode picture ") != std::string::npos)
+          << line;
+    }
+    std::size_t written = 0;
+    for (const std::string& name : Entries(dir.Path(out))) {
+      ++written;
+      EXPECT_TRUE(test::ReadFileBytes(dir.Path(out + "/" + name)) == test::ReadFileBytes(dir.Path("free/" + name)))
+          << name;
+    }
+    EXPECT_EQ(written + failed, drawings.size());
+  }
+}
+
+// Too few descriptors for the workers asked for (ulimit -n): the workers are
+// fitted to them, and say so, and every drawing is converted; with too few
+// for even one drawing's outputs, each failure says why.
+TEST_F(HostileSystemTest, WorkersAreFittedToTheDescriptorsAndAFailureForWantOfThemSaysSo) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer's runtime needs descriptors of its own (it reads memory through a pipe)";
+  std::vector<std::string> drawings;
+  for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+    drawings.push_back(dir.Path("r" + std::to_string(seed) + ".dwg"));
+    test::WriteFileBytes(drawings.back(), test::RandomDrawing(seed, 300));
+  }
+  const auto batch = [&](const std::string& limit, const std::string& workers, const std::string& out) {
+    std::vector<std::string> args{"-c", "ulimit -n " + limit + " && exec \"$0\" \"$@\"", DWG2PADS_PATH, "-d",
+                                  dir.Path(out), "--write", "pads,log,png,svg,pdf,report,kicad,index", "-j", workers};
+    args.insert(args.end(), drawings.begin(), drawings.end());
+    return test::RunProgram("/bin/sh", args);
+  };
+  const test::ProgramRun fitted = batch("32", "6", "fitted");
+  EXPECT_EQ(fitted.status, 0) << fitted.output;
+  EXPECT_EQ(fitted.output.rfind("dwg2pads: -j 6: 2 workers, as many as ulimit -n leaves room for\n", 0), 0u)
+      << fitted.output;
+  EXPECT_NE(fitted.output.find("dwg2pads: 30 of 30 drawings converted, 0 failed"), std::string::npos) << fitted.output;
+
+  const test::ProgramRun starved = batch("10", "1", "starved");
+  EXPECT_EQ(starved.status, 1);
+  std::size_t failures = 0;
+  for (std::size_t at = 0, end; (end = starved.output.find('\n', at)) != std::string::npos; at = end + 1) {
+    const std::string line = starved.output.substr(at, end - at);
+    if (line.rfind("dwg2pads: ", 0) == 0) continue;
+    ++failures;
+    EXPECT_TRUE(line.ends_with(": Too many open files")) << line;
+  }
+  EXPECT_EQ(failures, drawings.size()) << starved.output;
+}
+
 // Each worker's stack of 1 GiB in 3 GiB of address space: most workers of
 // -j 8 cannot start. The batch runs on those that did.
 TEST_F(HostileSystemTest, ABatchGoesOnWhenWorkersCannotStart) {

@@ -1,0 +1,68 @@
+#include "converter/worker_room.h"
+
+#include <dirent.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+namespace dwg {
+namespace {
+
+// What one more worker takes, as measured over batches of 3,000-record
+// drawings with every output: address space for its stack, its picture
+// thread's stack, its faces and caches and its pictures' pixels (about
+// 33 MiB with pictures, some margin kept), and descriptors for the drawing,
+// each output's file and its folder's sync (9 with every output kind).
+constexpr std::size_t kSpacePerPictureWorker = std::size_t{40} << 20;
+constexpr std::size_t kSpacePerWorker = std::size_t{16} << 20;
+constexpr std::size_t kDescriptorsPerWorker = 10;
+constexpr std::size_t kDescriptorsKept = 4;  // the index, a message, a retry's
+
+// The address space the process takes now; nothing without /proc.
+std::optional<std::size_t> SpaceInUse() {
+  std::FILE* statm = std::fopen("/proc/self/statm", "re");
+  if (!statm) return std::nullopt;
+  unsigned long pages = 0;
+  const bool read = std::fscanf(statm, "%lu", &pages) == 1;
+  std::fclose(statm);
+  if (!read) return std::nullopt;
+  return static_cast<std::size_t>(pages) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// The descriptors the process holds now; nothing without /proc.
+std::optional<std::size_t> DescriptorsInUse() {
+  DIR* folder = ::opendir("/proc/self/fd");
+  if (!folder) return std::nullopt;
+  std::size_t open = 0;
+  while (const dirent* entry = ::readdir(folder)) open += entry->d_name[0] != '.';
+  ::closedir(folder);
+  return open - 1;  // the folder's own
+}
+
+std::size_t Fits(std::size_t limit, std::size_t used, std::size_t each) {
+  return std::max<std::size_t>(1, limit > used ? (limit - used) / each : 0);
+}
+
+}  // namespace
+
+WorkerRoom WorkersTheLimitsHold(bool drawsPictures) {
+  WorkerRoom room;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    if (const std::optional<std::size_t> used = SpaceInUse()) {
+      room = {Fits(limit.rlim_cur, *used, drawsPictures ? kSpacePerPictureWorker : kSpacePerWorker), "ulimit -v"};
+    }
+  }
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    if (const std::optional<std::size_t> open = DescriptorsInUse()) {
+      const std::size_t fits = Fits(limit.rlim_cur, *open + kDescriptorsKept, kDescriptorsPerWorker);
+      if (room.workers == 0 || fits < room.workers) room = {fits, "ulimit -n"};
+    }
+  }
+  return room;
+}
+
+}  // namespace dwg
