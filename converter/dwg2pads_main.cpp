@@ -27,8 +27,15 @@ int main(int argc, char** argv) {
   // and a few workers' arenas would take all there is before anything is
   // drawn (C libraries on the workers, fontconfig among them, do not survive
   // a failed allocation). Without a limit each worker keeps its own arena.
+  // And large blocks always mapped on their own, never from the heap: glibc
+  // otherwise takes them from the heap once one was freed, whose free space
+  // then stays in the address space, and a drawing tried again alone (its
+  // workers' memory freed) ran out where a run of it alone did not.
   rlimit space {};
-  if (::getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) mallopt(M_ARENA_MAX, 1);
+  if (::getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) {
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  }
   // A write past a file-size limit is a save that fails, reported like a full
   // disk, not a reason to die with the temporary file left behind.
   std::signal(SIGXFSZ, SIG_IGN);

@@ -558,6 +558,36 @@ TEST_F(HostileSystemTest, PicturesUnderAnAddressSpaceLimitAreWholeOrFailSayingWh
   }
 }
 
+// Large drawings for the index (which keeps every text) on two workers in an
+// address space that holds one of them at a time: each that runs out beside
+// the other is converted again alone, as a run of it alone converts it, and
+// the page lists it as converted.
+TEST_F(HostileSystemTest, ADrawingTriedAgainAloneConvertsAsARunOfItAloneDoes) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer's runtime reserves more address space than the limit";
+  std::vector<std::string> drawings;
+  for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+    drawings.push_back(dir.Path("a" + std::to_string(seed) + ".dwg"));
+    test::WriteFileBytes(drawings.back(), test::AnyShapeDrawing(seed, 200000));
+  }
+  const auto batch = [&](const std::string& workers, const std::string& out) {
+    std::vector<std::string> args{"-c", "ulimit -v 200000 && exec \"$0\" \"$@\"", DWG2PADS_PATH, "-d",
+                                  dir.Path(out), "--write", "pads,png,index", "-j", workers};
+    args.insert(args.end(), drawings.begin(), drawings.end());
+    return test::RunProgram("/bin/sh", args);
+  };
+  const test::ProgramRun alone = batch("1", "alone");
+  ASSERT_EQ(alone.status, 0) << alone.output;
+  const test::ProgramRun two = batch("2", "two");
+  EXPECT_EQ(two.status, 0) << two.output;
+  EXPECT_NE(two.output.find("dwg2pads: 3 of 3 drawings converted, 0 failed"), std::string::npos) << two.output;
+  for (const char* name : {"a1.txt", "a2.png", "a3.index.json"}) {
+    EXPECT_TRUE(test::ReadFileBytes(dir.Path(std::string("two/") + name)) ==
+                test::ReadFileBytes(dir.Path(std::string("alone/") + name)))
+        << name;
+  }
+  EXPECT_EQ(test::ReadFileBytes(dir.Path("two/index.data.js")).find("Out of memory"), std::string::npos);
+}
+
 // Too few descriptors for the workers asked for (ulimit -n): the workers are
 // fitted to them, and say so, and every drawing is converted; with too few
 // for even one drawing's outputs, each failure says why.
