@@ -174,11 +174,13 @@ std::string IndexEntryJson(const IndexEntry& e) {
 }
 
 void SaveIndexEntry(const std::string& entryFile, const IndexEntry& entry, FileLedger* ledger) {
-  SaveFile(entryFile, [&](ByteSink& sink) { sink.Write(IndexEntryJson(entry)); }, ledger);
+  SaveFile(entryFile, [&](ByteSink& sink) { sink.Write(IndexEntryJson(entry)); }, ledger, SaveName::ProgramData);
 }
 
-std::vector<std::string> WriteArchiveIndex(const std::string& outDir, FileLedger& ledger) {
-  // Every entry in the folder, this run's and earlier runs', in name order.
+ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, FileLedger& ledger,
+                                      const std::map<std::string, std::string>& runsOwn) {
+  // Every entry in the folder, this run's and earlier runs', in name order,
+  // and those the run could not save.
   std::vector<fs::path> entries;
   std::error_code error;
   for (fs::directory_iterator it(outDir, error), end; !error && it != end; it.increment(error)) {
@@ -190,20 +192,28 @@ std::vector<std::string> WriteArchiveIndex(const std::string& outDir, FileLedger
     }
   }
   if (error) throw Failure(FailureKind::CannotReadFile, outDir, error.value());
+  for (const auto& [name, json] : runsOwn) entries.push_back(fs::path(outDir) / name);
   std::sort(entries.begin(), entries.end());
+  entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
 
   // Written entry by entry: the data of a large archive is hundreds of MB.
   const std::string folder = fs::path(outDir).string();
-  FileSave data((fs::path(folder) / kIndexData).string(), &ledger);
+  FileSave data((fs::path(folder) / kIndexData).string(), &ledger, SaveName::ProgramData);
   data.Sink().Write("var DWG_ENTRIES = [\n");
-  std::vector<std::string> skipped;
+  ArchiveIndexWritten written;
   std::string bytes, text;
   for (const fs::path& entry : entries) {
     bytes.clear();
     text.clear();
     bool read = false;
     try {
-      read = ReadEntry(entry.string(), bytes);
+      const auto own = runsOwn.find(entry.filename().string());
+      if (own != runsOwn.end()) {
+        bytes = own->second;
+        read = true;
+      } else {
+        read = ReadEntry(entry.string(), bytes);
+      }
       // A string, never script: the page parses it, and skips what does not parse.
       if (read) AppendJsonString(text, AsUtf8(bytes));
     } catch (const std::bad_alloc&) {  // one entry too large for the memory left: that one is left out
@@ -212,16 +222,19 @@ std::vector<std::string> WriteArchiveIndex(const std::string& outDir, FileLedger
     if (!read) {
       std::string().swap(bytes);
       std::string().swap(text);
-      skipped.push_back(entry.string());
+      written.leftOut.push_back(entry.string());
       continue;
     }
     text += ",\n";
     data.Sink().Write(text);
+    written.dataBytes += text.size();
   }
   data.Sink().Write("];\n");
+  written.dataBytes += std::string_view("var DWG_ENTRIES = [\n];\n").size();
   data.Commit();
-  SaveFile((fs::path(folder) / kIndexPage).string(), [&](ByteSink& sink) { sink.Write(IndexPageHtml()); }, &ledger);
-  return skipped;
+  SaveFile((fs::path(folder) / kIndexPage).string(), [&](ByteSink& sink) { sink.Write(IndexPageHtml()); }, &ledger,
+           SaveName::ProgramData);
+  return written;
 }
 
 }  // namespace dwg

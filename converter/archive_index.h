@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,10 +51,20 @@ std::string IndexEntryJson(const IndexEntry& entry);
 // Saves the entry as `entryFile` (the drawing's <name>.index.json).
 void SaveIndexEntry(const std::string& entryFile, const IndexEntry& entry, FileLedger* ledger);
 
+// A browser's page cannot load much more data than this (Chromium's tab
+// dies near 512 MiB of index.data.js).
+inline constexpr std::uint64_t kPageDataLoadable = std::uint64_t{512} << 20;
+
+struct ArchiveIndexWritten {
+  std::vector<std::string> leftOut;  ///< entries that could not be read as regular files of their own, or too large
+  std::uint64_t dataBytes = 0;       ///< the size of index.data.js
+};
+
 // Writes OUTDIR/index.data.js from every entry in the folder (in name order)
-// and OUTDIR/index.html, each through a safe save. Returns the entries left
-// out: those that could not be read as regular files of their own, or
-// too large to list (a planted file of gigabytes).
-std::vector<std::string> WriteArchiveIndex(const std::string& outDir, FileLedger& ledger);
+// and OUTDIR/index.html, each through a safe save. `runsOwn` holds entries
+// the run knows but could not save (a failure's, by the entry file's name
+// in the folder, as JSON): listed in place of any such file.
+ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, FileLedger& ledger,
+                                      const std::map<std::string, std::string>& runsOwn = {});
 
 }  // namespace dwg

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <new>
 #include <mutex>
 #include <optional>
@@ -200,6 +201,10 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
   // is made now, so that noting one never needs memory.
   std::vector<std::size_t> retry;
   retry.reserve(jobs.size());
+  // Failures whose entries could not be saved (a name too long for the
+  // folder, a clash on a case-blind file system): the index lists them from
+  // what the run knows, by the entry's name in the folder.
+  std::map<std::string, std::string> unsavedEntries;
 
   // Converts job i with `session` and says how it went, as it finishes. Never
   // throws: a failure, memory included, is that drawing's and the batch goes
@@ -237,16 +242,19 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
     // an earlier run left.
     const auto listFailure = [&](const std::string& message) noexcept {
       if (job.indexEntryFile.empty()) return;
+      IndexEntry entry;
       try {
         const FileLedger::JobScope writes(i + 1);
-        IndexEntry entry;
         entry.drawing = job.drawing;
         entry.failure = message;
         SaveIndexEntry(job.indexEntryFile, entry, &ledger);
       } catch (const std::exception& entryError) {
         try {
-          say("[" + std::to_string(i + 1) + "/" + std::to_string(jobs.size()) + "] " + job.drawing + ": " +
-              Message(entryError, FailureReader::Converter));
+          unsavedEntries[std::filesystem::path(job.indexEntryFile).filename().string()] = IndexEntryJson(entry);
+          const std::string why = Message(entryError, FailureReader::Converter);
+          if (why != message) {  // else the drawing's own line said it
+            say("[" + std::to_string(i + 1) + "/" + std::to_string(jobs.size()) + "] " + job.drawing + ": " + why);
+          }
         } catch (...) {
         }
       } catch (...) {
@@ -417,10 +425,25 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
 
   // The folder's index, from every entry in it: this run's and earlier ones'.
   bool indexFailed = false;
+  std::size_t warnings = 0;
   if (batch && (options.batchOutputs & kIndexOutput)) {
     try {
-      for (const std::string& entry : WriteArchiveIndex(options.outDir, ledger)) {
+      const ArchiveIndexWritten index = WriteArchiveIndex(options.outDir, ledger, unsavedEntries);
+      for (const std::string& entry : index.leftOut) {
         say("dwg2pads: left out of the index: " + entry + " (not a file of its own that can be read, or larger than 256 MiB)");
+      }
+      if (!unsavedEntries.empty()) {
+        say("dwg2pads: " + std::to_string(unsavedEntries.size()) +
+            (unsavedEntries.size() == 1 ? " failed drawing is" : " failed drawings are") +
+            " listed in the index from this run, without an entry file of " +
+            (unsavedEntries.size() == 1 ? "its" : "their") + " own");
+        ++warnings;
+      }
+      if (index.dataBytes > kPageDataLoadable) {
+        say("dwg2pads: warning: " + (std::filesystem::path(options.outDir) / kIndexData).string() + " holds " +
+            std::to_string(index.dataBytes >> 20) + " MiB, more than a browser's page loads (about " +
+            std::to_string(kPageDataLoadable >> 20) + " MiB): index.html may not open");
+        ++warnings;
       }
     } catch (const std::exception& error) {
       say("dwg2pads: " + Message(error, FailureReader::Converter));
@@ -433,6 +456,7 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
                           " drawings converted, " + std::to_string(failed) + " failed";
     // What was lost is told of converted drawings only: none, nothing to tell.
     if (reporting && converted != 0) summary += "; " + LossSummary(losses);
+    if (warnings != 0) summary += "; " + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
     say(summary);
   }
   if (failed != 0 || indexFailed) return 1;

@@ -291,6 +291,29 @@ struct SavePlace {
   struct stat previous {};
 };
 
+// The program's own file at `fileName`, as the name itself: a link, a FIFO
+// or a device there is no file of ours to keep (the save's rename replaces
+// it, and nothing is written into it or through it); a folder is refused.
+SavePlace ProgramDataPlace(const std::string& fileName, FileLedger* ledger) {
+  if (fileName.empty()) throw CannotCreateFile(fileName);
+  SavePlace place;
+  place.target = fileName;
+  struct stat status {};
+  if (::lstat(fileName.c_str(), &status) != 0) {
+    if (errno != ENOENT) throw CannotCreateFile(fileName, errno);
+    return place;
+  }
+  if (S_ISDIR(status.st_mode)) throw CannotCreateFile(fileName);
+  if (!S_ISREG(status.st_mode)) return place;  // replaced by the rename; what a link points to untouched
+  place.exists = true;
+  place.previous = status;
+  if ((status.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, fileName.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
+    throw CannotCreateFile(fileName);
+  }
+  if (ledger && ledger->HoldsFileNamed(fileName)) throw CannotCreateFile(fileName);
+  return place;
+}
+
 // Throws "Cannot create file <fileName>" where the save is refused.
 SavePlace CheckedPlace(const std::string& fileName, FileLedger* ledger) {
   if (fileName.empty()) throw CannotCreateFile(fileName);
@@ -330,8 +353,8 @@ SavePlace CheckedPlace(const std::string& fileName, FileLedger* ledger) {
 
 }  // namespace
 
-FileSave::FileSave(const std::string& fileName, FileLedger* ledger) {
-  const SavePlace place = CheckedPlace(fileName, ledger);
+FileSave::FileSave(const std::string& fileName, FileLedger* ledger, SaveName name) {
+  const SavePlace place = name == SaveName::ProgramData ? ProgramDataPlace(fileName, ledger) : CheckedPlace(fileName, ledger);
   if (place.descriptor) {
     target_ = std::make_unique<DirectTarget>(*place.descriptor, false, fileName);
   } else if (place.exists && !S_ISREG(place.previous.st_mode)) {  // a device, a FIFO: written where it stands
@@ -364,8 +387,9 @@ ByteSink& FileSave::Sink() { return target_->Sink(); }
 
 void FileSave::Commit() { target_->Commit(); }
 
-void SaveFile(const std::string& fileName, const std::function<void(ByteSink&)>& writeContent, FileLedger* ledger) {
-  FileSave save(fileName, ledger);
+void SaveFile(const std::string& fileName, const std::function<void(ByteSink&)>& writeContent, FileLedger* ledger,
+              SaveName name) {
+  FileSave save(fileName, ledger, name);
   writeContent(save.Sink());  // on a throw, the temporary file goes and the target stays
   save.Commit();
 }

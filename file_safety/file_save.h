@@ -14,6 +14,13 @@ namespace dwg {
 
 class FileLedger;
 
+// What a save does with a symbolic link (or a device, a FIFO) at its name.
+enum class SaveName {
+  Follow,       ///< an output the user named: through the link, into the FIFO, as the shell would
+  ProgramData,  ///< the program's own file (the index's): a link, FIFO or device there is replaced,
+                ///< never written into or through; a folder there is refused
+};
+
 // Writing `name` failed; the windows show it without the name, dwg2pads
 // with it (Message).
 inline Failure StreamWriteError(const std::string& name, int systemError) {
@@ -46,7 +53,7 @@ inline Failure CannotSyncFolder(const std::string& name, int systemError) {
 // to the very last byte; the previous file then stays exactly as it was.
 class FileSave {
  public:
-  explicit FileSave(const std::string& fileName, FileLedger* ledger = nullptr);
+  explicit FileSave(const std::string& fileName, FileLedger* ledger = nullptr, SaveName name = SaveName::Follow);
   ~FileSave();
   FileSave(const FileSave&) = delete;
   FileSave& operator=(const FileSave&) = delete;
@@ -75,6 +82,6 @@ bool SaveReplacesTarget(const std::string& fileName);
 
 // A whole save in one call: `writeContent` writes every byte into the sink.
 void SaveFile(const std::string& fileName, const std::function<void(ByteSink&)>& writeContent,
-              FileLedger* ledger = nullptr);
+              FileLedger* ledger = nullptr, SaveName name = SaveName::Follow);
 
 }  // namespace dwg

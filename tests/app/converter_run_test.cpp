@@ -3,6 +3,8 @@
 // workers are done, and only then counts as failed.
 
 #include "converter/converter_run.h"
+#include "converter/archive_index.h"
+#include "file_safety/file_ledger.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +136,26 @@ TEST(ConverterRun, ADrawingTriedAgainReplacesOnlyItsOwnOutputs) {
             std::string::npos)
       << output;
   EXPECT_NE(test::ReadFileBytes(dir.Path("out/a.txt")).find("\r\na\r\n"), std::string::npos);
+}
+
+// The index's data: entries of the folder and those the run knows but could
+// not save, in name order, one each (the run's own in place of a file of the
+// same name); its size as written, for the warning past what a page loads.
+TEST(ArchiveIndex, ListsTheRunsOwnEntriesInNameOrderAndCountsTheDataItWrites) {
+  test::TempDir dir;
+  const std::string out = dir.Path("out");
+  std::filesystem::create_directory(out);
+  test::WriteFileBytes(out + "/b.index.json", "{\"on\":\"disk\"}");
+  test::WriteFileBytes(out + "/c.index.json", "{\"stale\":1}");
+  FileLedger ledger(true);
+  const ArchiveIndexWritten written =
+      WriteArchiveIndex(out, ledger, {{"a.index.json", "{\"own\":\"a\"}"}, {"c.index.json", "{\"own\":\"c\"}"}});
+  EXPECT_TRUE(written.leftOut.empty());
+  const std::string data = test::ReadFileBytes(out + "/index.data.js");
+  EXPECT_EQ(data,
+            "var DWG_ENTRIES = [\n\"{\\\"own\\\":\\\"a\\\"}\",\n\"{\\\"on\\\":\\\"disk\\\"}\",\n"
+            "\"{\\\"own\\\":\\\"c\\\"}\",\n];\n");
+  EXPECT_EQ(written.dataBytes, data.size());
 }
 
 }  // namespace

@@ -200,11 +200,22 @@ TEST_F(Dwg2PadsTest, TheIndexListsEveryDrawingOfTheFolderAndKeepsHostileBytesAsD
   test::WriteFileBytes(out + "/planted.index.json", "\"]; alert(1); //</script>\xFF");
   test::WriteFileBytes(dir.Path("secret"), "TOPSECRET");
   std::filesystem::create_symlink(dir.Path("secret"), out + "/linked.index.json");
+  // A link planted under the name of the run's own drawing's entry, and a
+  // FIFO under another's: replaced by the entries, never written through or
+  // into; both drawings listed.
+  test::WriteFileBytes(dir.Path("victim"), "victim's");
+  std::filesystem::remove(out + "/plain.index.json");
+  std::filesystem::create_symlink(dir.Path("victim"), out + "/plain.index.json");
+  const std::string fifoDrawing = test::DrawingBytes().Header(10, 10).Text(1, 1, 0, "FIFO").WriteTo(dir.Path("fifo.dwg"));
+  ASSERT_EQ(::mkfifo((out + "/fifo.index.json").c_str(), 0644), 0);
   // A planted file of gigabytes (sparse: it takes no disk) is left out unread.
   test::WriteFileBytes(out + "/huge.index.json", "");
   std::filesystem::resize_file(out + "/huge.index.json", std::uintmax_t{3} << 30);
-  run = RunConverter({"-d", out, "--write", "pads,index", plain});  // a later run adds to the index
+  run = RunConverter({"-d", out, "--write", "pads,index", plain, fifoDrawing});  // a later run adds to the index
   EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(test::ReadFileBytes(dir.Path("victim")), "victim's");
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(out + "/plain.index.json")));
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(out + "/fifo.index.json")));
   EXPECT_NE(run.output.find("left out of the index: " + out + "/linked.index.json"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("left out of the index: " + out + "/huge.index.json"), std::string::npos) << run.output;
   EXPECT_LT(std::filesystem::file_size(out + "/index.data.js"), std::uintmax_t{1} << 20);
@@ -233,10 +244,19 @@ TEST_F(Dwg2PadsTest, TheIndexListsEveryDrawingOfTheFolderAndKeepsHostileBytesAsD
   EXPECT_EQ(tooLong.status, 1) << tooLong.output;
   EXPECT_NE(tooLong.output.find("Cannot create file"), std::string::npos) << tooLong.output;
   EXPECT_FALSE(std::filesystem::exists(dir.Path("long/" + std::string(246, 'x') + ".txt")));
-  // Three drawings and the failure, once each: the second run replaced plain's entry.
+  // It is listed all the same, from what the run knows, and the summary says so.
+  EXPECT_NE(tooLong.output.find("dwg2pads: 1 failed drawing is listed in the index from this run, without an entry "
+                                "file of its own\n"),
+            std::string::npos)
+      << tooLong.output;
+  EXPECT_NE(tooLong.output.find("dwg2pads: 0 of 1 drawings converted, 1 failed; 1 warning\n"), std::string::npos)
+      << tooLong.output;
+  EXPECT_NE(test::ReadFileBytes(dir.Path("long/index.data.js")).find(std::string(246, 'x') + ".dwg"), std::string::npos);
+  // Four drawings and the failure, once each: the second run replaced plain's entry.
+  EXPECT_TRUE(has("\"FIFO\"")) << seen;
   std::size_t names = 0;
   for (std::size_t at = 0; (at = seen.find("\"name\":", at)) != std::string::npos; ++at) ++names;
-  EXPECT_EQ(names, 3u) << seen;
+  EXPECT_EQ(names, 4u) << seen;
 }
 
 // The index page as a user uses it, in a real browser (headless Chromium
