@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <charconv>
 #include <filesystem>
+#include <array>
 #include <map>
 
 #include "converter/drawing_list.h"
@@ -307,26 +308,42 @@ std::vector<ConversionJob> PlanConversions(const ConverterOptions& o) {
   // else would overwrite data without a word. What cannot be told yet (a new
   // file's second name on a file system that ignores case) the saves refuse
   // when they find it.
-  std::map<std::string, std::string> seen;  // identity -> how the user named it
-  const auto claim = [&](const std::string& path, const std::string& description) {
+  // Who claimed a file is kept as where to find its name, and put in words
+  // only for a clash: a list of a million drawings holds millions of names.
+  struct Claim {
+    std::size_t job;
+    int what;  ///< kDrawing, kIndex (the name in index), or which of the job's outputs
+  };
+  constexpr int kDrawing = -1, kIndex = -2;
+  const std::array<std::string ConversionJob::*, 8> outputs = {
+      &ConversionJob::padsFile,  &ConversionJob::logFile,   &ConversionJob::pngFile,   &ConversionJob::svgFile,
+      &ConversionJob::pdfFile,   &ConversionJob::reportFile, &ConversionJob::kicadFile, &ConversionJob::indexEntryFile};
+  const std::array<const char*, 2> indexFiles = {kIndexPage, kIndexData};
+  const auto describe = [&](const Claim& claim) {
+    if (claim.what == kDrawing) return "drawing " + jobs[claim.job].drawing;
+    if (claim.what == kIndex) {
+      const std::string path = (fs::path(o.outDir) / indexFiles[claim.job]).string();
+      return path + " (the index)";
+    }
+    return jobs[claim.job].*outputs[static_cast<std::size_t>(claim.what)] + " (from " + jobs[claim.job].drawing + ")";
+  };
+  std::map<std::string, Claim> seen;  // identity -> who named it
+  const auto claim = [&](const std::string& path, const Claim& by) {
     if (path.empty()) return;
-    const auto [it, inserted] = seen.emplace(PlaceKey(path), description);
+    const auto [it, inserted] = seen.emplace(PlaceKey(path), by);
     if (!inserted) {
       throw Failure::Saying(FailureKind::BadRequest,
-                             it->second + " and " + description + " are the same file; nothing was written");
+                             describe(it->second) + " and " + describe(by) + " are the same file; nothing was written");
     }
   };
-  for (const auto& job : jobs) seen.emplace(PlaceKey(job.drawing), "drawing " + job.drawing);
+  for (std::size_t j = 0; j < jobs.size(); ++j) seen.emplace(PlaceKey(jobs[j].drawing), Claim{j, kDrawing});
   if (!o.outDir.empty() && (o.batchOutputs & kIndexOutput)) {
-    for (const char* name : {kIndexPage, kIndexData}) {
-      const std::string path = (fs::path(o.outDir) / name).string();
-      claim(path, path + " (the index)");
-    }
+    for (std::size_t i = 0; i < indexFiles.size(); ++i) claim((fs::path(o.outDir) / indexFiles[i]).string(), {i, kIndex});
   }
-  for (const auto& job : jobs) {
-    for (const std::string* output : {&job.padsFile, &job.logFile, &job.pngFile, &job.svgFile, &job.pdfFile,
-                                      &job.reportFile, &job.kicadFile, &job.indexEntryFile}) {
-      if (!IsWrittenInPlace(*output)) claim(*output, *output + " (from " + job.drawing + ")");
+  for (std::size_t j = 0; j < jobs.size(); ++j) {
+    for (std::size_t k = 0; k < outputs.size(); ++k) {
+      const std::string& output = jobs[j].*outputs[k];
+      if (!IsWrittenInPlace(output)) claim(output, {j, static_cast<int>(k)});
     }
   }
   return jobs;
