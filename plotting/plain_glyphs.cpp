@@ -285,14 +285,7 @@ const PlainGlyphs::Shape* PlainGlyphs::MakeShape(unsigned char code, std::size_t
   if (shape.state == kUnmade) {
     const std::size_t before = runs_.size();
     try {
-      if (DrawnAlone(code, fraction, shape)) {
-        Pack(code, fraction, shape);
-        shape.state = kMade;  // only once whole
-      } else {
-        runs_.resize(before);
-        shape = Shape{};
-        shape.state = kBlend;
-      }
+      Settle(code, fraction, shape, before, DrawnAlone(code, fraction, shape));
     } catch (...) {  // memory that ran out part-way: unmade, as it was
       runs_.resize(before);
       shape = Shape{};
@@ -382,8 +375,16 @@ void PlainGlyphs::MakeFromCell(unsigned char code, std::size_t fraction, const Q
         break;
       }
     }
+  }
+  Settle(code, fraction, shape, before, made);
+}
+
+// A shape drawn: packed and made (only once whole), or a blend whose runs
+// (from `before` on) go.
+void PlainGlyphs::Settle(unsigned char code, std::size_t fraction, Shape& shape, std::size_t before, bool made) {
+  if (made) {
     Pack(code, fraction, shape);
-    shape.state = kMade;  // only once whole
+    shape.state = kMade;
   } else {
     runs_.resize(before);
     shape = Shape{};

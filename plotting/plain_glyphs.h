@@ -117,6 +117,7 @@ class PlainGlyphs {
   void DrawnAtEveryFraction(unsigned char code);
   void MakeFromCell(unsigned char code, std::size_t fraction, const QRect& cell, int margin, Shape& shape,
                     std::size_t before);
+  void Settle(unsigned char code, std::size_t fraction, Shape& shape, std::size_t before, bool made);
   void AddRun(Shape& shape, int dy, int left, int right);
 
   QFont font_;

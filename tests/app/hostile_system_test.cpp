@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "converter/converter_run.h"
 #include "support/drawing_bytes.h"
 #include "support/sample_drawings.h"
 #include "support/run_program.h"
@@ -606,7 +607,11 @@ TEST_F(HostileSystemTest, WorkersAreFittedToTheDescriptorsAndAFailureForWantOfTh
   };
   const test::ProgramRun fitted = batch("32", "6", "fitted");
   EXPECT_EQ(fitted.status, 0) << fitted.output;
-  EXPECT_EQ(fitted.output.rfind("dwg2pads: -j 6: 2 workers, as many as ulimit -n leaves room for\n", 0), 0u)
+  // Room for 2: said where the cores (which the child shares with this
+  // test) would have allowed more.
+  const bool fittedToDescriptors = std::min<std::size_t>(UsableCores(), 6) > 2;
+  EXPECT_EQ(fitted.output.find("dwg2pads: -j 6: 2 workers, as many as ulimit -n leaves room for\n") == 0,
+            fittedToDescriptors)
       << fitted.output;
   EXPECT_NE(fitted.output.find("dwg2pads: 30 of 30 drawings converted, 0 failed"), std::string::npos) << fitted.output;
 
