@@ -314,7 +314,10 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
   // (of memory, of descriptors) beside the others is tried again alone.
   const bool drawsPictures = NeedsPictures(options);
   if (workers > 1 && jobs.size() > 1) {
-    const WorkerRoom room = WorkersTheLimitsHold(drawsPictures);
+    const PaintBoxPlace& box = options.build->paintBox;
+    const std::size_t scale = static_cast<std::size_t>(std::max(options.scale, 1));
+    const WorkerRoom room = WorkersTheLimitsHold(
+        drawsPictures ? std::size_t(std::max(box.width, 1)) * std::size_t(std::max(box.height, 1)) * 4 * scale * scale : 0);
     const std::size_t asked = std::min(workers, jobs.size());
     if (room.workers != 0 && room.workers < asked) {
       say("dwg2pads: -j " + std::to_string(options.workers == 0 ? cores : options.workers) + ": " +

@@ -5,32 +5,43 @@
 
 #include <cerrno>
 
-#include "converter/read_all.h"
 #include "scanner/failure.h"
 
 namespace dwg {
+namespace {
 
-std::vector<std::string> SplitDrawingList(const std::string& bytes, bool nulSeparated) {
-  std::vector<std::string> names;
-  const char separator = nulSeparated ? '\0' : '\n';
-  for (std::size_t start = 0; start < bytes.size();) {
-    std::size_t end = bytes.find(separator, start);
-    if (end == std::string::npos) end = bytes.size();
-    std::size_t length = end - start;
-    if (!nulSeparated && length > 0 && bytes[end - 1] == '\r') --length;  // a list written with CR LF
-    if (length > 0) {
-      if (names.size() == kMaxListNames) {
-        throw Failure::Saying(FailureKind::BadRequest, "--files-from: list too long (more than " +
-                                                           std::to_string(kMaxListNames) + " names)");
-      }
-      names.push_back(bytes.substr(start, length));
-    }
-    start = end + 1;
-  }
-  return names;
+Failure ListTooLong(const std::string& bound) {
+  return Failure::Saying(FailureKind::BadRequest, "--files-from: list too long (more than " + bound + ")");
 }
 
-std::string ReadDrawingList(const std::string& listFile) {
+}  // namespace
+
+void DrawingListNames::Add(std::string_view piece) {
+  bytes_ += piece.size();
+  if (bytes_ > kMaxListBytes) throw ListTooLong(std::to_string(kMaxListBytes >> 20) + " MiB");
+  for (std::size_t start = 0; start < piece.size();) {
+    const std::size_t end = piece.find(separator_, start);
+    name_.append(piece.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    if (end == std::string_view::npos) break;
+    EndName();
+    start = end + 1;
+  }
+}
+
+void DrawingListNames::EndName() {
+  if (separator_ == '\n' && !name_.empty() && name_.back() == '\r') name_.pop_back();  // a list written with CR LF
+  if (name_.empty()) return;
+  if (names_.size() == kMaxListNames) throw ListTooLong(std::to_string(kMaxListNames) + " names");
+  names_.push_back(std::move(name_));
+  name_.clear();
+}
+
+std::vector<std::string> DrawingListNames::Finish() {
+  EndName();
+  return std::move(names_);
+}
+
+std::vector<std::string> ReadDrawingList(const std::string& listFile, bool nulSeparated) {
   const bool standardInput = listFile == "-";
   const int fd = standardInput ? STDIN_FILENO : ::open(listFile.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw Failure(FailureKind::CannotOpenFile, listFile, errno);
@@ -41,13 +52,15 @@ std::string ReadDrawingList(const std::string& listFile) {
       if (own) ::close(fd);
     }
   } closer{fd, !standardInput};
-  std::string bytes;
-  if (!ReadAll(fd, bytes, kMaxListBytes)) throw Failure(FailureKind::CannotReadFile, listFile, errno);
-  if (bytes.size() > kMaxListBytes) {
-    throw Failure::Saying(FailureKind::BadRequest, "--files-from: list too long (more than " +
-                                                       std::to_string(kMaxListBytes >> 20) + " MiB)");
+  DrawingListNames names(nulSeparated);
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw Failure(FailureKind::CannotReadFile, listFile, errno);
+    if (got == 0) return names.Finish();
+    names.Add(std::string_view(buffer, static_cast<std::size_t>(got)));
   }
-  return bytes;
 }
 
 }  // namespace dwg

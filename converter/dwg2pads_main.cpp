@@ -2,6 +2,7 @@
 // writes the PADS file, the record log and the picture, for batch work.
 
 #include <malloc.h>
+#include <pthread.h>
 #include <sys/resource.h>
 
 #include <csignal>
@@ -35,6 +36,18 @@ int main(int argc, char** argv) {
   if (::getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) {
     mallopt(M_ARENA_MAX, 1);
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // Threads' stacks of 4 MiB rather than the stack limit's (8 MiB or more):
+    // a worker's and its picture thread's come out of the same address space,
+    // and glibc keeps those of threads that ended for the next.
+    pthread_attr_t attributes;
+    if (::pthread_getattr_default_np(&attributes) == 0) {
+      std::size_t stack = 0;
+      if (::pthread_attr_getstacksize(&attributes, &stack) == 0 && stack > (std::size_t{4} << 20)) {
+        ::pthread_attr_setstacksize(&attributes, std::size_t{4} << 20);
+        ::pthread_setattr_default_np(&attributes);
+      }
+      ::pthread_attr_destroy(&attributes);
+    }
   }
   // A write past a file-size limit is a save that fails, reported like a full
   // disk, not a reason to die with the temporary file left behind.

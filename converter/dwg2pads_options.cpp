@@ -220,7 +220,7 @@ ParsedOptions ParseConverterOptions(const std::vector<std::string>& args) {
     // Names as the list holds them: never options, whatever they begin with.
     const std::string list = ArgumentBytes(parser.value(names.filesFrom));
     try {
-      for (std::string& name : SplitDrawingList(ReadDrawingList(list), parser.isSet(names.null))) {
+      for (std::string& name : ReadDrawingList(list, parser.isSet(names.null))) {
         if (name.find('\0') != std::string::npos) {  // no file has such a name
           parsed.error = "--files-from: a name in the list holds a NUL byte (--null reads lists of such names)";
           return parsed;
@@ -330,7 +330,8 @@ std::vector<ConversionJob> PlanConversions(const ConverterOptions& o) {
   std::map<std::string, Claim> seen;  // identity -> who named it
   const auto claim = [&](const std::string& path, const Claim& by) {
     if (path.empty()) return;
-    const auto [it, inserted] = seen.emplace(PlaceKey(path), by);
+    const bool programData = by.what == kIndex || outputs[static_cast<std::size_t>(by.what)] == &ConversionJob::indexEntryFile;
+    const auto [it, inserted] = seen.emplace(programData ? ProgramDataKey(path) : PlaceKey(path), by);
     if (!inserted) {
       throw Failure::Saying(FailureKind::BadRequest,
                              describe(it->second) + " and " + describe(by) + " are the same file; nothing was written");

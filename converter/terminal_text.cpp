@@ -23,18 +23,20 @@ char32_t CodePointOf(std::string_view sequence, std::size_t length) {
 
 // Characters a terminal shows as nothing, or that move what follows: the
 // controls (C0, DEL, C1 such as CSI written in UTF-8), the line and
-// paragraph separators, and the invisible format characters, bidi marks,
-// embeddings, overrides and isolates among them (a name could show another
-// name, or two names one: "a\u200bb" shows as "ab").
+// paragraph separators, the format characters (bidi marks, embeddings,
+// overrides and isolates among them) and the other characters Unicode says
+// are ignored by default (variation selectors, the Hangul fillers): a name
+// could show another name, or two names one ("a\u200bb" shows as "ab").
 bool ShownAsNothing(char32_t c) {
   if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
   static constexpr struct {
     char32_t first, last;
   } kRanges[] = {
-      {0x00AD, 0x00AD},   {0x061C, 0x061C},   {0x0600, 0x0605},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
-      {0x180E, 0x180E},   {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x2064},   {0x2066, 0x206F},
-      {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
-      {0xE0020, 0xE007F},
+      {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},
+      {0x070F, 0x070F},   {0x115F, 0x1160},   {0x17B4, 0x17B5},   {0x180B, 0x180F},   {0x200B, 0x200F},
+      {0x2028, 0x202E},   {0x2060, 0x206F},   {0x3164, 0x3164},   {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},
+      {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFFB},   {0x110BD, 0x110BD}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+      {0xE0000, 0xE0FFF},
   };
   for (const auto& range : kRanges) {
     if (c >= range.first && c <= range.last) return true;

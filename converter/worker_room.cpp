@@ -1,6 +1,7 @@
 #include "converter/worker_room.h"
 
 #include <dirent.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -12,12 +13,13 @@ namespace dwg {
 namespace {
 
 // What one more worker takes, as measured over batches of 3,000-record
-// drawings with every output: address space for its stack, its picture
-// thread's stack, its faces and caches and its pictures' pixels (about
-// 33 MiB with pictures, some margin kept), and descriptors for the drawing,
+// drawings with every output: address space for its thread's stack (and its
+// picture thread's), its faces, caches and scans (about 17 MiB with
+// pictures, some margin kept) and twice its pictures' pixels (the picture,
+// and the one its picture thread draws); and descriptors for the drawing,
 // each output's file and its folder's sync (9 with every output kind).
-constexpr std::size_t kSpacePerPictureWorker = std::size_t{40} << 20;
-constexpr std::size_t kSpacePerWorker = std::size_t{16} << 20;
+constexpr std::size_t kSpacePerPictureWorker = std::size_t{20} << 20;
+constexpr std::size_t kSpacePerWorker = std::size_t{12} << 20;
 constexpr std::size_t kDescriptorsPerWorker = 10;
 constexpr std::size_t kDescriptorsKept = 4;  // the index, a message, a retry's
 
@@ -42,18 +44,32 @@ std::optional<std::size_t> DescriptorsInUse() {
   return open - 1;  // the folder's own
 }
 
+// The stack a new thread gets (glibc keeps those of threads that ended for
+// the next, so they stay in the address space).
+std::size_t ThreadStack() {
+  pthread_attr_t attributes;
+  std::size_t size = std::size_t{8} << 20;
+  if (::pthread_getattr_default_np(&attributes) == 0) {
+    ::pthread_attr_getstacksize(&attributes, &size);
+    ::pthread_attr_destroy(&attributes);
+  }
+  return size;
+}
+
 std::size_t Fits(std::size_t limit, std::size_t used, std::size_t each) {
   return std::max<std::size_t>(1, limit > used ? (limit - used) / each : 0);
 }
 
 }  // namespace
 
-WorkerRoom WorkersTheLimitsHold(bool drawsPictures) {
+WorkerRoom WorkersTheLimitsHold(std::size_t pictureBytes) {
   WorkerRoom room;
   rlimit limit{};
   if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
     if (const std::optional<std::size_t> used = SpaceInUse()) {
-      room = {Fits(limit.rlim_cur, *used, drawsPictures ? kSpacePerPictureWorker : kSpacePerWorker), "ulimit -v"};
+      const std::size_t each = pictureBytes != 0 ? 2 * ThreadStack() + kSpacePerPictureWorker + 2 * pictureBytes
+                                                 : ThreadStack() + kSpacePerWorker;
+      room = {Fits(limit.rlim_cur, *used, each), "ulimit -v"};
     }
   }
   if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {

@@ -15,8 +15,8 @@ struct WorkerRoom {
   std::string limit;        ///< which limit, as the user set it ("ulimit -v")
 };
 
-// Room for workers that each draw pictures (or not), with what the process
-// holds now.
-WorkerRoom WorkersTheLimitsHold(bool drawsPictures);
+// Room for workers that each draw pictures of `pictureBytes` pixels' worth
+// (0: none), with what the process holds now.
+WorkerRoom WorkersTheLimitsHold(std::size_t pictureBytes);
 
 }  // namespace dwg

@@ -42,15 +42,17 @@ bool FileLedger::HoldsFileNamed(const std::string& fileName) const {
   return HoldsFileNamedLocked(fileName);
 }
 
-bool FileLedger::HoldsFileNamedLocked(const std::string& fileName) const {
+bool FileLedger::HoldsFileNamedLocked(const std::string& fileName, bool byName) const {
+  struct stat own {};
+  if (byName && ::lstat(fileName.c_str(), &own) == 0 && S_ISLNK(own.st_mode)) return false;  // a link is no file held
   const std::optional<FileStamp> file = StampOf(fileName);
   return file && (files_.count(*file) != 0 || writes_.count(*file) != 0);
 }
 
 bool FileLedger::ReplaceUnlessHeld(const std::string& target, const std::function<void()>& replace,
-                                   const std::optional<FileStamp>& written) {
+                                   const std::optional<FileStamp>& written, bool byName) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  if (HoldsFileNamedLocked(target)) return false;
+  if (HoldsFileNamedLocked(target, byName)) return false;
   replace();
   if (keepsWrites_ && written && written->inode != 0) writes_[*written] = currentJob;
   return true;

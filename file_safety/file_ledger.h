@@ -36,9 +36,10 @@ class FileLedger {
   // Runs `replace` (a rename onto `target`) unless `target` is now a file the
   // ledger holds (then false, nothing done), and records `written` (the file that takes its place) where
   // the ledger keeps writes: one step for every worker of a batch, so that no
-  // two of them ever both find a place free and both fill it.
+  // two of them ever both find a place free and both fill it. `byName`: a
+  // link at `target` is what the rename replaces, not the file it leads to.
   [[nodiscard]] bool ReplaceUnlessHeld(const std::string& target, const std::function<void()>& replace,
-                         const std::optional<FileStamp>& written);
+                         const std::optional<FileStamp>& written, bool byName = false);
   // While one lives, what the saves made on this thread write is noted as
   // job `job`'s (a batch's drawing; 0 is none).
   class JobScope {
@@ -57,7 +58,7 @@ class FileLedger {
   void ForgetWritesOf(std::size_t job);
 
  private:
-  bool HoldsFileNamedLocked(const std::string& fileName) const;
+  bool HoldsFileNamedLocked(const std::string& fileName, bool byName = false) const;
 
   const bool keepsWrites_;
   mutable std::mutex mutex_;

@@ -91,6 +91,19 @@ std::string StampKey(const char* kind, const FileStamp& stamp) {
 
 }  // namespace
 
+std::string ProgramDataKey(const std::string& fileName) {
+  struct stat status {};
+  if (::lstat(fileName.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return PlaceKey(fileName);
+  const fs::path name(fileName);
+  const fs::path folder = name.parent_path().empty() ? fs::path(".") : name.parent_path();
+  if (const std::optional<FileStamp> place = StampOf(folder.string())) {
+    return StampKey("in ", *place) + "/" + name.filename().string();
+  }
+  std::error_code error;
+  const fs::path absolute = fs::absolute(name, error);
+  return "path " + (error ? name : absolute).lexically_normal().string();
+}
+
 std::string PlaceKey(const std::string& fileName) {
   if (const std::optional<FileStamp> file = StampOf(fileName)) return StampKey("file ", *file);
   const fs::path followed = FollowLinks(fileName).value_or(fileName);

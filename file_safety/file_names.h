@@ -26,4 +26,10 @@ std::optional<int> OwnDescriptorNamed(const std::string& fileName);
 // case are told apart only once the file exists: the saves check again.
 std::string PlaceKey(const std::string& fileName);
 
+// The same for a file of the program's own (SaveName::ProgramData), which a
+// save replaces by its name: a link, FIFO or device there is keyed by its
+// folder and name, not by what it leads to (a link planted there must not
+// pass for a drawing of the run and stop it); a regular file by PlaceKey.
+std::string ProgramDataKey(const std::string& fileName);
+
 }  // namespace dwg

@@ -170,11 +170,12 @@ class ReplacingTarget final : public FileSave::Target {
  public:
   // Throws "Cannot create file <fileName>" when the folder takes no new file.
   ReplacingTarget(const std::string& target, const std::string& fileName, const struct stat* previous,
-                  FileLedger* ledger)
+                  FileLedger* ledger, bool byName)
       : target_(target),
         fileName_(fileName),
         folder_(FolderOf(target)),
-        ledger_(ledger) {
+        ledger_(ledger),
+        byName_(byName) {
     if (previous) previous_ = *previous;
     const mode_t mode = previous ? 0600 : 0666;
     // An unnamed file is named at the commit through /proc: without it (a
@@ -224,7 +225,7 @@ class ReplacingTarget final : public FileSave::Target {
     if (!ledger_) {
       rename();
     } else {
-      if (!ledger_->ReplaceUnlessHeld(target_, rename, written)) throw CannotCreateFile(fileName_);
+      if (!ledger_->ReplaceUnlessHeld(target_, rename, written, byName_)) throw CannotCreateFile(fileName_);
     }
     SyncFolder();
   }
@@ -271,6 +272,7 @@ class ReplacingTarget final : public FileSave::Target {
   std::string fileName_;
   std::string folder_;
   FileLedger* ledger_;
+  bool byName_;  ///< the program's own file: a link at its name is replaced, not followed
   std::optional<struct stat> previous_;
   std::string path_;  ///< the file's name; empty while it has none
   FdSink sink_{-1, fileName_};  ///< before the file: made (and its buffer with it) before there is a file to leave
@@ -305,6 +307,11 @@ SavePlace ProgramDataPlace(const std::string& fileName, FileLedger* ledger) {
   }
   if (S_ISDIR(status.st_mode)) throw CannotCreateFile(fileName);
   if (!S_ISREG(status.st_mode)) return place;  // replaced by the rename; what a link points to untouched
+  // Another user's file under our name: refused where the kernel keeps it
+  // theirs (a shared sticky folder), else replaced by one of ours, never
+  // kept as theirs to rewrite later.
+  if (KernelProtects(FolderOf(fileName), status)) throw CannotCreateFile(fileName);
+  if (status.st_uid != ::geteuid()) return place;
   place.exists = true;
   place.previous = status;
   if ((status.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, fileName.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
@@ -362,7 +369,8 @@ FileSave::FileSave(const std::string& fileName, FileLedger* ledger, SaveName nam
     if (fd < 0) throw CannotCreateFile(fileName, errno);
     target_ = std::make_unique<DirectTarget>(fd, true, fileName);
   } else {
-    target_ = std::make_unique<ReplacingTarget>(place.target, fileName, place.exists ? &place.previous : nullptr, ledger);
+    target_ = std::make_unique<ReplacingTarget>(place.target, fileName, place.exists ? &place.previous : nullptr, ledger,
+                                                name == SaveName::ProgramData);
   }
 }
 

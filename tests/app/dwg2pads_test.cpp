@@ -148,8 +148,8 @@ TEST_F(Dwg2PadsTest, ConvertsTheDrawingsAListNamesFromAFileOrStandardInput) {
   }
   EXPECT_FALSE(std::filesystem::exists(dir.Path("x")));
 
-  // An endless list (a mistyped /dev/zero, yes) or a huge one is refused, in
-  // bounded memory, and under a memory limit too: never an abort.
+  // An endless list (a mistyped /dev/zero, yes) or a huge one is refused as
+  // it is read, its bytes never kept: under a memory limit too, never an abort.
   std::string many;
   for (std::size_t i = 0; i <= 1000000; ++i) many += "x.dwg\n";
   test::WriteFileBytes(dir.Path("many.txt"), many);
@@ -158,9 +158,11 @@ TEST_F(Dwg2PadsTest, ConvertsTheDrawingsAListNamesFromAFileOrStandardInput) {
     std::string output;
   } endless[] = {
       {"\"$0\" -d \"$1\" --null --files-from /dev/zero", "dwg2pads: --files-from: list too long (more than 256 MiB)\n"},
-      {"yes x.dwg | \"$0\" -d \"$1\" --files-from -", "dwg2pads: --files-from: list too long (more than 256 MiB)\n"},
+      {"yes x.dwg | \"$0\" -d \"$1\" --files-from -", "dwg2pads: --files-from: list too long (more than 1000000 names)\n"},
+      {"yes '' | \"$0\" -d \"$1\" --files-from -", "dwg2pads: --files-from: list too long (more than 256 MiB)\n"},
       {"\"$0\" -d \"$1\" --files-from \"$2\"", "dwg2pads: --files-from: list too long (more than 1000000 names)\n"},
-      {"ulimit -v 600000 && \"$0\" -d \"$1\" --null --files-from /dev/zero", "dwg2pads: "},
+      {"ulimit -v 200000 && \"$0\" -d \"$1\" --null --files-from /dev/zero",
+       "dwg2pads: --files-from: list too long (more than 256 MiB)\n"},
   };
   for (const auto& row : endless) {
     SCOPED_TRACE(row.command);
@@ -208,12 +210,19 @@ TEST_F(Dwg2PadsTest, TheIndexListsEveryDrawingOfTheFolderAndKeepsHostileBytesAsD
   std::filesystem::create_symlink(dir.Path("victim"), out + "/plain.index.json");
   const std::string fifoDrawing = test::DrawingBytes().Header(10, 10).Text(1, 1, 0, "FIFO").WriteTo(dir.Path("fifo.dwg"));
   ASSERT_EQ(::mkfifo((out + "/fifo.index.json").c_str(), 0644), 0);
+  // A link to a drawing of the run under the page's name: the page replaces
+  // the link, the run goes on, the drawing stays as it was.
+  std::filesystem::remove(out + "/index.html");
+  std::filesystem::create_symlink(plain, out + "/index.html");
+  const std::string plainBytes = test::ReadFileBytes(plain);
   // A planted file of gigabytes (sparse: it takes no disk) is left out unread.
   test::WriteFileBytes(out + "/huge.index.json", "");
   std::filesystem::resize_file(out + "/huge.index.json", std::uintmax_t{3} << 30);
   run = RunConverter({"-d", out, "--write", "pads,index", plain, fifoDrawing});  // a later run adds to the index
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(test::ReadFileBytes(dir.Path("victim")), "victim's");
+  EXPECT_EQ(test::ReadFileBytes(plain), plainBytes);
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(out + "/index.html")));
   EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(out + "/plain.index.json")));
   EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(out + "/fifo.index.json")));
   EXPECT_NE(run.output.find("left out of the index: " + out + "/linked.index.json"), std::string::npos) << run.output;
@@ -534,6 +543,9 @@ TEST_F(Dwg2PadsTest, MessagesShowControlBytesEscapedAndNameTheOptionAtFault) {
       {{dir.Path("a\xE2\x80\xAEgwd.exe")}, 1, "dwg2pads: No such drawing file " + dir.Path("a\\xE2\\x80\\xAEgwd.exe")},
       // Invisible characters would show two names as one, separators end a
       // line: U+200B, U+FEFF, U+2028, U+061C, U+00AD; a visible neighbour stays.
+      // So would the default-ignorable ones: U+FE0F, U+3164, U+E0100.
+      {{dir.Path("a\xEF\xB8\x8F" "b\xE3\x85\xA4\xF3\xA0\x84\x80.dwg")}, 1,
+       "dwg2pads: No such drawing file " + dir.Path("a\\xEF\\xB8\\x8Fb\\xE3\\x85\\xA4\\xF3\\xA0\\x84\\x80.dwg")},
       {{dir.Path("a\xE2\x80\x8B" "b\xEF\xBB\xBF\xE2\x80\xA8\xD8\x9C\xC2\xAD\xE2\x80\x90.dwg")}, 1,
        "dwg2pads: No such drawing file " +
            dir.Path("a\\xE2\\x80\\x8Bb\\xEF\\xBB\\xBF\\xE2\\x80\\xA8\\xD8\\x9C\\xC2\\xAD\xE2\x80\x90.dwg")},

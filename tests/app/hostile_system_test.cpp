@@ -559,6 +559,32 @@ TEST_F(HostileSystemTest, PicturesUnderAnAddressSpaceLimitAreWholeOrFailSayingWh
   }
 }
 
+// The index's files, planted by another user in a folder the run may write
+// to: replaced by the run's own, never kept as theirs (the page's script
+// theirs to rewrite later).
+TEST_F(HostileSystemTest, TheIndexsFilesPlantedByAnotherUserBecomeTheRunsOwn) {
+  const std::string out = dir.Path("out");
+  fs::create_directory(out);
+  fs::permissions(out, fs::perms::all);  // 0777, not sticky
+  const std::string drawing = DrawingBytes().Header(10, 10).Text(1, 1, 0, "T").WriteTo(dir.Path("d.dwg"));
+  for (const char* name : {"index.html", "index.data.js", "d.index.json"}) {
+    const std::string planted = out + "/" + name;
+    test::WriteFileBytes(planted, "planted");
+    ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+    fs::permissions(planted, fs::perms::all);
+  }
+  const test::ProgramRun run = Dwg2Pads({"-d", out, "--write", "pads,index", drawing});
+  EXPECT_EQ(run.status, 0) << run.output;
+  for (const char* name : {"index.html", "index.data.js", "d.index.json"}) {
+    SCOPED_TRACE(name);
+    struct stat status {};
+    ASSERT_EQ(::stat((out + "/" + name).c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, ::geteuid());
+    EXPECT_EQ(status.st_mode & 0022, 0u);  // nobody else's to write
+    EXPECT_NE(test::ReadFileBytes(out + "/" + name), "planted");
+  }
+}
+
 // Large drawings for the index (which keeps every text) on two workers in an
 // address space that holds one of them at a time: each that runs out beside
 // the other is converted again alone, as a run of it alone converts it, and
