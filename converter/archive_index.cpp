@@ -70,23 +70,30 @@ std::string TextCharacters(std::string_view bytes) {
   return text;
 }
 
-// A file in the folder as a link from the page beside it: its name's bytes,
-// each but the unreserved ones written %XX, so that no name is read as a
-// scheme, a query or a path.
-std::string LinkTo(const std::string& file) {
-  const std::string name = fs::path(file).filename().string();
+// A file in `folder` (a path inside OUTDIR) as a link from the page in
+// OUTDIR: the bytes of each of its names, each but the unreserved ones
+// written %XX, joined by '/', so that no name is read as a scheme, a query
+// or another path.
+std::string LinkTo(const std::string& folder, const std::string& file) {
   std::string link;
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') || byte == '-' ||
-        byte == '.' || byte == '_' || byte == '~') {
-      link += c;
-    } else {
-      char escaped[4];
-      std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
-      link += escaped;
+  const auto append = [&link](const std::string& name) {
+    for (const char c : name) {
+      const auto byte = static_cast<unsigned char>(c);
+      if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+          byte == '-' || byte == '.' || byte == '_' || byte == '~') {
+        link += c;
+      } else {
+        char escaped[4];
+        std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
+        link += escaped;
+      }
     }
+  };
+  for (const fs::path& part : fs::path(folder)) {
+    append(part.string());
+    link += '/';
   }
+  append(fs::path(file).filename().string());
   return link;
 }
 
@@ -146,7 +153,7 @@ std::string IndexEntryJson(const IndexEntry& e) {
     out += "null";
   } else {
     out += "{\"file\":";
-    AppendJsonString(out, LinkTo(e.picture));
+    AppendJsonString(out, LinkTo(e.folder, e.picture));
     out += ",\"w\":" + std::to_string(e.pictureWidth) + ",\"h\":" + std::to_string(e.pictureHeight) + "}";
   }
   out += ",\"outputs\":[";
@@ -155,7 +162,7 @@ std::string IndexEntryJson(const IndexEntry& e) {
     out += '[';
     AppendJsonString(out, e.outputs[i].first);
     out += ',';
-    AppendJsonString(out, LinkTo(e.outputs[i].second));
+    AppendJsonString(out, LinkTo(e.folder, e.outputs[i].second));
     out += ']';
   }
   out += "],\"texts\":[";
@@ -181,18 +188,21 @@ ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, FileLedger& led
                                       const std::map<std::string, std::string>& runsOwn) {
   // Every entry in the folder, this run's and earlier runs', in name order,
   // and those the run could not save.
+  // Those of the folders in it too (--relative), links to folders not followed.
   std::vector<fs::path> entries;
   std::error_code error;
-  for (fs::directory_iterator it(outDir, error), end; !error && it != end; it.increment(error)) {
+  for (fs::recursive_directory_iterator it(outDir, error), end; !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string();
     const std::string_view extension = kIndexEntryExtension;
     if (name.size() > extension.size() && name.compare(name.size() - extension.size(), extension.size(), extension) == 0 &&
         it->is_regular_file(error)) {
       entries.push_back(it->path());
     }
+    error.clear();  // a file that vanished meanwhile is none
   }
   if (error) throw Failure(FailureKind::CannotReadFile, outDir, error.value());
-  for (const auto& [name, json] : runsOwn) entries.push_back(fs::path(outDir) / name);
+  for (const auto& [file, json] : runsOwn) entries.push_back(fs::path(file));
+  for (fs::path& entry : entries) entry = entry.lexically_normal();
   std::sort(entries.begin(), entries.end());
   entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
 
@@ -207,7 +217,7 @@ ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, FileLedger& led
     text.clear();
     bool read = false;
     try {
-      const auto own = runsOwn.find(entry.filename().string());
+      const auto own = runsOwn.find(entry.string());
       if (own != runsOwn.end()) {
         bytes = own->second;
         read = true;

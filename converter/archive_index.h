@@ -33,6 +33,7 @@ struct IndexText {
 // What the index says of one drawing.
 struct IndexEntry {
   std::string drawing;   ///< the name as given (bytes)
+  std::string folder;    ///< where its files are, as a path inside OUTDIR ("a/b"); empty: OUTDIR itself
   std::string failure;   ///< the message, where the drawing failed; then nothing below
   std::int32_t sheetX = 0, sheetY = 0;
   std::uint64_t lines = 0, outlines = 0, texts = 0;
@@ -62,8 +63,9 @@ struct ArchiveIndexWritten {
 
 // Writes OUTDIR/index.data.js from every entry in the folder (in name order)
 // and OUTDIR/index.html, each through a safe save. `runsOwn` holds entries
-// the run knows but could not save (a failure's, by the entry file's name
-// in the folder, as JSON): listed in place of any such file.
+// the run knows but could not save (a failure's, by its entry file's path,
+// lexically normal, as JSON): listed in place of any such file. The entries
+// of the folders inside OUTDIR (--relative) are its entries too.
 ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, FileLedger& ledger,
                                       const std::map<std::string, std::string>& runsOwn = {});
 

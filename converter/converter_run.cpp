@@ -38,6 +38,7 @@ IndexEntry IndexEntryOf(const ConversionJob& job, DrawingSession& session, Pictu
   const ConversionReport& report = session.Report();
   IndexEntry entry;
   entry.drawing = job.drawing;
+  entry.folder = job.folderInOutDir;
   entry.sheetX = report.sheet.x;
   entry.sheetY = report.sheet.y;
   entry.lines = report.records.line;
@@ -216,6 +217,7 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
     bool retryAlone = false;  // a failure that other workers' holdings may have caused
     try {
       const FileLedger::JobScope writes(i + 1);  // what it writes is noted as its own
+      if (!job.outputFolder.empty()) MakeOutputFolder(job.outputFolder);  // --relative: its place in OUTDIR
       const PictureRequest request{options.view, options.paper, options.scale, job.pngFile, job.svgFile, job.pdfFile};
       std::unique_ptr<PictureOutput> picture = request.Any() ? pictures(*options.build, request, ledger) : nullptr;
       Convert(job, session, picture.get(), drawer, *options.build);
@@ -246,11 +248,12 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
       try {
         const FileLedger::JobScope writes(i + 1);
         entry.drawing = job.drawing;
+        entry.folder = job.folderInOutDir;
         entry.failure = message;
         SaveIndexEntry(job.indexEntryFile, entry, &ledger);
       } catch (const std::exception& entryError) {
         try {
-          unsavedEntries[std::filesystem::path(job.indexEntryFile).filename().string()] = IndexEntryJson(entry);
+          unsavedEntries[std::filesystem::path(job.indexEntryFile).lexically_normal().string()] = IndexEntryJson(entry);
           const std::string why = Message(entryError, FailureReader::Converter);
           if (why != message) {  // else the drawing's own line said it
             say("[" + std::to_string(i + 1) + "/" + std::to_string(jobs.size()) + "] " + job.drawing + ": " + why);

@@ -44,6 +44,7 @@ std::string CheckModes(const ConverterOptions& o, bool sawWrite) {
   if (o.outDir.empty()) {
     if (o.drawings.size() != 1) return "name exactly one drawing, or use -d OUTDIR for several";
     if (sawWrite) return "--write goes with -d OUTDIR";
+    if (o.relative) return "--relative goes with -d OUTDIR";
   } else if (!o.padsFile.empty() || !o.logFile.empty() || !o.pngFile.empty() || !o.reportFile.empty() ||
              !o.svgFile.empty() || !o.pdfFile.empty() || !o.kicadFile.empty()) {
     // The message predates --report; it is kept word for word, the usage that
@@ -67,9 +68,9 @@ std::string ConverterUsage() {
   return "usage: dwg2pads [--build quillon|tarnwick] [-o PADSFILE] [--log LOGFILE] [--png PNGFILE]\n"
          "                [--svg SVGFILE] [--pdf PDFFILE] [--paper] [--view X0,Y0,X1,Y1]\n"
          "                [--scale N] [--kicad SCHFILE] [--report REPORTFILE] [--strict] DRAWING\n"
-         "       dwg2pads [--build quillon|tarnwick] -d OUTDIR [--write pads,log,png,svg,pdf,kicad,report]\n"
+         "       dwg2pads [--build quillon|tarnwick] -d OUTDIR [--write LIST]\n"
          "                [--paper] [--view X0,Y0,X1,Y1] [--scale N] [--strict]\n"
-         "                [--files-from LIST] [-j N] DRAWING...\n"
+         "                [--files-from LIST [--null]] [--relative] [-j N] DRAWING...\n"
          "  --build NAME   the reader build (quillon: printable texts of at most 255 characters)\n"
          "                 or the converter build (tarnwick, the default: text bytes kept)\n"
          "  -o FILE        the PADS file (default: the drawing's name with the extension .txt)\n"
@@ -89,6 +90,9 @@ std::string ConverterUsage() {
          "                 short (points off the sheet are no loss); 1 and 2 win over 3\n"
          "  -d OUTDIR      convert several drawings into OUTDIR as <name>.txt, <name>.log, <name>.png,\n"
          "                 <name>.svg, <name>.pdf, <name>.kicad_sch, <name>.json\n"
+         "  --relative     with -d: each drawing's outputs go under OUTDIR at the drawing's path as\n"
+         "                 given (a/b/S.DWG: OUTDIR/a/b/S.txt), so same-named sheets of a tree stay\n"
+         "                 apart; a path with a .. in it is refused\n"
          "  -j N           with -d: convert N drawings at once (0: one per core; default 1)\n"
          "  --write LIST   with -d: which of pads, log, png, svg, pdf, kicad, report, index to write\n"
          "                 (default: pads); index: OUTDIR/index.html, a page listing and searching\n"
@@ -121,6 +125,7 @@ struct OptionNames {
   QCommandLineOption kicad{QStringLiteral("kicad"), {}, QStringLiteral("FILE")};
   QCommandLineOption filesFrom{QStringLiteral("files-from"), {}, QStringLiteral("LIST")};
   QCommandLineOption null{QStringLiteral("null"), {}};
+  QCommandLineOption relative{QStringLiteral("relative"), {}};
   QCommandLineOption help{QStringList{QStringLiteral("help"), QStringLiteral("h")}, {}};
   QCommandLineOption version{QStringLiteral("version"), {}};
 };
@@ -154,7 +159,7 @@ ParsedOptions ParseConverterOptions(const std::vector<std::string>& args) {
   QCommandLineParser parser;
   parser.addOptions({names.build, names.pads, names.log, names.png, names.outDir, names.write, names.report,
                      names.strict, names.view, names.scale, names.kicad, names.svg, names.pdf, names.paper, names.jobs, names.help,
-                     names.version, names.filesFrom, names.null});
+                     names.version, names.filesFrom, names.null, names.relative});
   parsed.error = ParseArguments(parser, args);
   if (!parsed.error.empty()) return parsed;
   if (parser.isSet(names.help)) {
@@ -211,6 +216,7 @@ ParsedOptions ParseConverterOptions(const std::vector<std::string>& args) {
   }
   o.strict = parser.isSet(names.strict);
   o.outDir = ArgumentBytes(parser.value(names.outDir));
+  o.relative = parser.isSet(names.relative);
   for (const QString& drawing : parser.positionalArguments()) o.drawings.push_back(ArgumentBytes(drawing));
   if (parser.isSet(names.null) && !parser.isSet(names.filesFrom)) {
     parsed.error = "--null goes with --files-from";
@@ -286,7 +292,25 @@ std::vector<ConversionJob> PlanConversions(const ConverterOptions& o) {
       job.reportFile = o.reportFile == "-" ? "/dev/stdout" : o.reportFile;
       job.kicadFile = o.kicadFile;
     } else {
-      const fs::path base = fs::path(o.outDir) / fs::path(drawing).stem();
+      fs::path folder = o.outDir;
+      if (o.relative) {
+        // The drawing's folder as given, its root dropped: never above OUTDIR.
+        const fs::path given = fs::path(drawing).parent_path();
+        for (const fs::path& part : given) {
+          if (part == "..") {
+            throw Failure::Saying(FailureKind::BadRequest, "--relative: " + drawing +
+                                                               " has .. in its path, which would leave OUTDIR; "
+                                                               "nothing was written");
+          }
+        }
+        const fs::path inside = given.relative_path().lexically_normal();
+        if (!inside.empty() && inside != ".") {
+          folder /= inside;
+          job.outputFolder = folder.string();
+          job.folderInOutDir = inside.string();
+        }
+      }
+      const fs::path base = folder / fs::path(drawing).stem();
       const auto named = [&](unsigned kind, const char* extension) {
         return (o.batchOutputs & kind) ? fs::path(base).concat(extension).string() : std::string();
       };
@@ -333,8 +357,13 @@ std::vector<ConversionJob> PlanConversions(const ConverterOptions& o) {
     const bool programData = by.what == kIndex || outputs[static_cast<std::size_t>(by.what)] == &ConversionJob::indexEntryFile;
     const auto [it, inserted] = seen.emplace(programData ? ProgramDataKey(path) : PlaceKey(path), by);
     if (!inserted) {
+      // Two drawings of one name from different folders: the tree would keep them apart.
+      const bool sameNameElsewhere = !o.relative && !o.outDir.empty() && by.what >= 0 && it->second.what >= 0 &&
+                                     fs::path(jobs[by.job].drawing).parent_path() !=
+                                         fs::path(jobs[it->second.job].drawing).parent_path();
       throw Failure::Saying(FailureKind::BadRequest,
-                             describe(it->second) + " and " + describe(by) + " are the same file; nothing was written");
+                             describe(it->second) + " and " + describe(by) + " are the same file; nothing was written" +
+                                 (sameNameElsewhere ? " (--relative keeps each drawing's folder in OUTDIR)" : ""));
     }
   };
   for (std::size_t j = 0; j < jobs.size(); ++j) seen.emplace(PlaceKey(jobs[j].drawing), Claim{j, kDrawing});

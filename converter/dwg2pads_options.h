@@ -40,6 +40,7 @@ struct ConverterOptions {
   std::optional<PictureView> view;  ///< --view: the part of the drawing pictures show
   int scale = 1;  ///< --scale: PNG pictures at this many pixels per pixel (1..8)
   std::string outDir;    ///< -d: batch mode
+  bool relative = false;  ///< --relative: each drawing's outputs under OUTDIR at its path
   unsigned batchOutputs = kPadsOutput;  ///< --write, batch mode
   std::vector<std::string> drawings;  ///< those named, then those of --files-from
 };
@@ -69,6 +70,8 @@ struct ConversionJob {
   std::string reportFile;
   std::string kicadFile;
   std::string indexEntryFile;  ///< the drawing's entry in the folder's index
+  std::string outputFolder;    ///< --relative: the folder in OUTDIR its outputs go to, made before them
+  std::string folderInOutDir;  ///< --relative: that folder as a path inside OUTDIR ("a/b"); empty: OUTDIR
 };
 
 // The folder's index, rebuilt from every entry in it (batch mode).

@@ -20,6 +20,7 @@ main { padding: 8px 12px; }
 .drawing img { width: 180px; height: 127px; object-fit: contain; background: #eee; border: 1px solid #ccc; }
 .drawing .none { width: 180px; height: 127px; background: #eee; border: 1px solid #ccc; }
 .name { font-weight: bold; font-family: "Liberation Mono", monospace; }
+.path { color: #555; font-family: "Liberation Mono", monospace; font-size: 90%; }
 .failed { color: #a00; }
 .lost { color: #a60; }
 .facts, .links { color: #444; }
@@ -58,13 +59,17 @@ main { padding: 8px 12px; }
 <script>
 "use strict";
 (function () {
-  // Only plain file names beside the page: never a scheme, a path, a query,
-  // nor a name that reads as the folder or the one above it.
+  // Only files in the page's folder or the folders in it (--relative):
+  // names of plain or %XX bytes joined by "/", never a scheme, a query, a
+  // name that reads as a folder itself or the one above it, nor one holding
+  // a separator. Bytes are read as bytes: a name need not be UTF-8.
   const safeFile = f => {
-    if (typeof f !== "string" || !/^[A-Za-z0-9._~%-]+$/.test(f)) return false;
-    let name;
-    try { name = decodeURIComponent(f); } catch (error) { return false; }
-    return name !== "." && name !== ".." && !/[\/\\]/.test(name);
+    if (typeof f !== "string") return false;
+    return f.split("/").every(part => {
+      if (!/^(?:[A-Za-z0-9._~-]|%[0-9A-Fa-f]{2})+$/.test(part)) return false;
+      const name = part.replace(/%([0-9A-Fa-f]{2})/g, (m, hex) => String.fromCharCode(parseInt(hex, 16)));
+      return name !== "." && name !== ".." && !/[\/\\]/.test(name);
+    });
   };
   const isText = v => typeof v === "string";
   const isNumber = v => typeof v === "number" && Number.isFinite(v);
@@ -74,7 +79,8 @@ main { padding: 8px 12px; }
   const clean = e => {
     if (!e || typeof e !== "object" || !isText(e.name) || !isText(e.drawing || "")) return null;
     if (e.failed !== null && e.failed !== undefined && !isText(e.failed)) return null;
-    const entry = {name: e.name, failed: e.failed || null, sheet: [0, 0], counts: [0, 0, 0], lost: false, losses: "",
+    const entry = {name: e.name, drawing: e.drawing || "", failed: e.failed || null, sheet: [0, 0], counts: [0, 0, 0],
+                   lost: false, losses: "",
                    picture: null, outputs: [], texts: [], lower: null};
     if (entry.failed) return entry;
     if (!numbers(e.sheet, 2) || !numbers(e.counts, 3) || typeof e.lost !== "boolean" || !isText(e.losses)) return null;
@@ -163,6 +169,7 @@ main { padding: 8px 12px; }
     }
     const about = element("div");
     about.appendChild(element("div", "name", e.name));
+    if (e.drawing && e.drawing !== e.name) about.appendChild(element("div", "path", e.drawing));
     if (e.failed) {
       about.appendChild(element("div", "failed", "Failed: " + e.failed));
     } else {

@@ -149,7 +149,7 @@ TEST(ArchiveIndex, ListsTheRunsOwnEntriesInNameOrderAndCountsTheDataItWrites) {
   test::WriteFileBytes(out + "/c.index.json", "{\"stale\":1}");
   FileLedger ledger(true);
   const ArchiveIndexWritten written =
-      WriteArchiveIndex(out, ledger, {{"a.index.json", "{\"own\":\"a\"}"}, {"c.index.json", "{\"own\":\"c\"}"}});
+      WriteArchiveIndex(out, ledger, {{out + "/a.index.json", "{\"own\":\"a\"}"}, {out + "/c.index.json", "{\"own\":\"c\"}"}});
   EXPECT_TRUE(written.leftOut.empty());
   const std::string data = test::ReadFileBytes(out + "/index.data.js");
   EXPECT_EQ(data,

@@ -176,6 +176,56 @@ TEST_F(Dwg2PadsTest, ConvertsTheDrawingsAListNamesFromAFileOrStandardInput) {
   EXPECT_FALSE(std::filesystem::exists(dir.Path("x")));
 }
 
+// An archive kept as a tree, every project folder with its SHEET1.DWG: with
+// --relative each drawing's outputs go under OUTDIR at its path as given (a
+// leading / dropped), and the index, the reports and the lines say the path;
+// without it the clash stops the run and says what keeps the tree; a path
+// that would leave OUTDIR is refused before anything is written.
+TEST_F(Dwg2PadsTest, RelativeKeepsATreeOfSameNamedSheetsApart) {
+  for (const char* project : {"proj1", "proj2"}) {
+    std::filesystem::create_directories(dir.Path(std::string("arch/") + project));
+    test::DrawingBytes().Header(100, 100).Text(1, 1, 0, project).WriteTo(dir.Path(std::string("arch/") + project + "/SHEET1.DWG"));
+  }
+  // As a user runs it, from the archive's parent, with the paths find gives.
+  const auto inArchive = [&](const std::string& arguments) {
+    return test::RunProgram("/bin/sh", {"-c", "cd \"$1\" && exec \"$0\" " + arguments, DWG2PADS_PATH, dir.Root().string()});
+  };
+  RunResult run = inArchive("-d OUT --write pads,report,index arch/proj1/SHEET1.DWG arch/proj2/SHEET1.DWG");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.output, "dwg2pads: OUT/SHEET1.txt (from arch/proj1/SHEET1.DWG) and OUT/SHEET1.txt (from "
+                        "arch/proj2/SHEET1.DWG) are the same file; nothing was written (--relative keeps each "
+                        "drawing's folder in OUTDIR)\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("OUT/SHEET1.txt")));
+
+  run = inArchive("-d OUT --relative --write pads,report,index arch/proj1/SHEET1.DWG arch/proj2/SHEET1.DWG");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("[2/2] arch/proj2/SHEET1.DWG: converted\n"), std::string::npos) << run.output;
+  for (const char* project : {"proj1", "proj2"}) {
+    const std::string folder = dir.Path(std::string("OUT/arch/") + project);
+    EXPECT_NE(test::ReadFileBytes(folder + "/SHEET1.txt").find(project), std::string::npos) << project;
+    EXPECT_NE(test::ReadFileBytes(folder + "/SHEET1.json").find(std::string("\"drawing\": \"arch/") + project + "/SHEET1.DWG\""),
+              std::string::npos);
+  }
+  const std::string data = test::ReadFileBytes(dir.Path("OUT/index.data.js"));
+  for (const char* link : {"arch/proj1/SHEET1.txt", "arch/proj2/SHEET1.txt", "arch/proj2/SHEET1.png"}) {
+    EXPECT_NE(data.find(std::string("\\\"") + link + "\\\""), std::string::npos) << link;
+  }
+
+  // A leading / is dropped; a .. anywhere is refused, nothing written.
+  const std::string absolute = dir.Path("arch/proj1/SHEET1.DWG");
+  run = RunConverter({"-d", dir.Path("ABS"), "--relative", absolute});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(std::filesystem::exists(dir.Path("ABS") + "/" + absolute.substr(1, absolute.size() - 5) + ".txt"));
+  run = inArchive("-d UP --relative arch/proj1/SHEET1.DWG arch/proj1/../proj2/SHEET1.DWG");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.output, "dwg2pads: --relative: arch/proj1/../proj2/SHEET1.DWG has .. in its path, which would leave "
+                        "OUTDIR; nothing was written\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("UP")));
+  run = RunConverter({"--relative", absolute});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.output.rfind("dwg2pads: --relative goes with -d OUTDIR\n", 0), 0u) << run.output;
+}
+
 // The folder's index: every drawing of the run (and of earlier runs into the
 // folder) with its figures, outputs and texts, failures with their message;
 // hostile names and texts stay data. Read back by Node, an outside reader.
@@ -296,13 +346,20 @@ TEST_F(Dwg2PadsTest, TheIndexPageSearchesSortsFiltersAndOpensPicturesInABrowser)
   const RunResult run = RunConverter({"-d", out, "--write", "pads,index", dir.Path(hostileName), dir.Path("plain.dwg"),
                                       dir.Path("power.dwg"), dir.Path("folder.dwg")});
   ASSERT_EQ(run.status, 1) << run.output;
+  // A sheet of a tree, kept at its path in OUTDIR by a later run: its picture
+  // and links are in a folder inside OUTDIR, its name not UTF-8.
+  std::filesystem::create_directories(dir.Path("tree/pr\xFC""f"));
+  const std::string sheet = test::DrawingBytes().Header(500, 400).Line(10, 10, 300, 0).Text(200, 300, 0, "SUBSHEET")
+                                .WriteTo(dir.Path("tree/pr\xFC""f/SHEET1.dwg"));
+  const RunResult relative = RunConverter({"-d", out, "--relative", "--write", "pads,index", sheet});
+  ASSERT_EQ(relative.status, 0) << relative.output;
   const std::string shown = "<img src=x onerror=alert(1)> \\\"q\\\" & \\\\x1B[2J \\\\xE9.dwg";
   test::WriteFileBytes(dir.Path("expected.json"),
-                       "{\"drawings\": 5, \"hostile_name\": \"" + shown + "\","
+                       "{\"drawings\": 6, \"hostile_name\": \"" + shown + "\","
                        "\"searches\": {\"74ls138\": [\"plain.dwg\"], \"vcc\": [\"" + shown + "\", \"power.dwg\"],"
                        " \"vcc gnd\": [\"power.dwg\"], \"\xC3\x89T\xC3\x89\": [\"" + shown + "\"],"
-                       " \"<script>\": [\"" + shown + "\"], \"nothing like this\": []},"
-                       "\"hit\": {\"words\": \"gnd\", \"name\": \"power.dwg\", \"text\": \"GND\"},"
+                       " \"<script>\": [\"" + shown + "\"], \"subsheet\": [\"SHEET1.dwg\"], \"nothing like this\": []},"
+                       "\"hit\": {\"words\": \"subsheet\", \"name\": \"SHEET1.dwg\", \"text\": \"SUBSHEET\"},"
                        "\"lost\": 2, \"first_by_losses\": \"folder.dwg\"}");
   const RunResult browser =
       test::RunProgram("/usr/bin/python3", {TESTS_DIR "/index/index_page_test.py", out, dir.Path("expected.json")});
