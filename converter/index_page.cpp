@@ -124,9 +124,22 @@ main { padding: 8px 12px; }
     if (text !== undefined) made.textContent = text;
     return made;
   };
+  // Texts and searches alike in lower case without accents: "MULLER" finds
+  // "M\u00dcLLER", "etude" finds "\u00c9TUDE".
+  const folded = s => s.normalize("NFD").replace(/[\u0300-\u036f]/g, "").toLowerCase();
   const lowerOf = e => {
-    if (e.lower === null) e.lower = e.texts.map(t => t[2].toLowerCase()).join("\n");
+    if (e.lower === null) e.lower = e.texts.map(t => folded(t[2])).join("\n");
     return e.lower;
+  };
+  // What a search asks for: its words, and its "quoted phrases" whole.
+  const termsOf = text => {
+    const terms = [];
+    const pattern = /"([^"]*)"?|(\S+)/g;
+    for (let m; (m = pattern.exec(folded(text))) !== null;) {
+      const term = m[1] !== undefined ? m[1].trim().replace(/\s+/g, " ") : m[2];
+      if (term.length > 0) terms.push(term);
+    }
+    return terms;
   };
   const order = {
     name: (a, b) => a.name < b.name ? -1 : a.name > b.name ? 1 : 0,
@@ -135,7 +148,7 @@ main { padding: 8px 12px; }
   };
 
   function render() {
-    const words = search.value.toLowerCase().split(/\s+/).filter(w => w.length > 0);
+    const words = termsOf(search.value);
     const matching = entries.filter(e => {
       if (lostOnly.checked && !e.lost && !e.failed) return false;
       if (words.length === 0) return true;
@@ -188,7 +201,7 @@ main { padding: 8px 12px; }
       const hits = element("ul", "hits");
       let shown = 0, found = 0;
       e.texts.forEach(t => {
-        const lower = t[2].toLowerCase();
+        const lower = folded(t[2]);
         if (!words.some(w => lower.includes(w))) return;
         ++found;
         if (shown >= kHitsShown) return;
@@ -234,6 +247,12 @@ main { padding: 8px 12px; }
   document.addEventListener("keydown", event => { if (event.key === "Escape") view.hidden = true; });
 
   search.addEventListener("input", () => { shownUpTo = kShown; render(); });
+  // Enter opens the first hit.
+  search.addEventListener("keydown", event => {
+    if (event.key !== "Enter") return;
+    const first = list.querySelector(".hits button");
+    if (first) first.click();
+  });
   sort.addEventListener("change", render);
   lostOnly.addEventListener("change", () => { shownUpTo = kShown; render(); });
   render();

@@ -330,8 +330,10 @@ TEST_F(Dwg2PadsTest, TheIndexPageSearchesSortsFiltersAndOpensPicturesInABrowser)
       .Text(100, 200, 0, "VCC\r\n\x01")
       .Other(7, 0, 0, 0, 0)
       .WriteTo(dir.Path(hostileName));
-  test::DrawingBytes().Header(100, 10).Line(2, 3, 4, -1).Text(2, 3, 0, "74LS138").WriteTo(dir.Path("plain.dwg"));
+  test::DrawingBytes().Header(100, 10).Line(2, 3, 4, -1).Text(2, 3, 0, "74LS138").Text(2, 6, 0, "NET CLOCK IN")
+      .WriteTo(dir.Path("plain.dwg"));
   test::DrawingBytes().Header(1000, 800).Line(0, 0, 900, 700).Text(300, 400, 0, "VCC").Text(600, 100, 0, "GND")
+      .Text(600, 700, 0, "M\xDCLLER")  // Latin-1
       .WriteTo(dir.Path("power.dwg"));
   std::filesystem::create_directory(dir.Path("folder.dwg"));
   const std::string out = dir.Path("out");
@@ -358,7 +360,11 @@ TEST_F(Dwg2PadsTest, TheIndexPageSearchesSortsFiltersAndOpensPicturesInABrowser)
                        "{\"drawings\": 6, \"hostile_name\": \"" + shown + "\","
                        "\"searches\": {\"74ls138\": [\"plain.dwg\"], \"vcc\": [\"" + shown + "\", \"power.dwg\"],"
                        " \"vcc gnd\": [\"power.dwg\"], \"\xC3\x89T\xC3\x89\": [\"" + shown + "\"],"
-                       " \"<script>\": [\"" + shown + "\"], \"subsheet\": [\"SHEET1.dwg\"], \"nothing like this\": []},"
+                       " \"<script>\": [\"" + shown + "\"], \"subsheet\": [\"SHEET1.dwg\"], \"nothing like this\": [],"
+                       // Case and accents folded, phrases whole.
+                       " \"MULLER\": [\"power.dwg\"], \"m\xC3\xBCller\": [\"power.dwg\"],"
+                       " \"\\\"clock in\\\"\": [\"plain.dwg\"], \"\\\"in clock\\\"\": [], \"in clock\": [\"plain.dwg\"]},"
+                       "\"enter\": {\"words\": \"gnd\", \"text\": \"GND\"},"
                        "\"hit\": {\"words\": \"subsheet\", \"name\": \"SHEET1.dwg\", \"text\": \"SUBSHEET\"},"
                        "\"lost\": 2, \"first_by_losses\": \"folder.dwg\"}");
   const RunResult browser =

@@ -9,6 +9,7 @@ hostile names and texts show as text and never run.
 
 EXPECTATIONS: {"drawings": N, "searches": {"words": ["name", ...]},
                "hit": {"words": ..., "name": ..., "text": ...},
+               "enter": {"words": ..., "text": ...} (optional: Enter opens the first hit),
                "lost": N, "first_by_losses": "name", "hostile_name": "name"}
 Prints what failed and exits 1; exits 77 (skipped) without a browser.
 """
@@ -144,6 +145,17 @@ def main():
         browser.find_element(By.ID, "close").click()
         check(settled(lambda: not view.is_displayed()), "Close did not close the picture")
         type_words("")
+
+        # Enter opens the first hit.
+        enter = expectations.get("enter")
+        if enter:
+            type_words(enter["words"])
+            browser.find_element(By.ID, "search").send_keys(Keys.ENTER)
+            check(settled(view.is_displayed), "Enter did not open the first hit")
+            check(settled(lambda: enter["text"] in browser.find_element(By.ID, "viewCaption").text),
+                  "Enter opened %r" % browser.find_element(By.ID, "viewCaption").text)
+            browser.find_element(By.ID, "close").click()
+            type_words("")
 
         # Sort and filter.
         browser.find_element(By.CSS_SELECTOR, "#sort option[value=losses]").click()
