@@ -53,11 +53,20 @@ IndexEntry IndexEntryOf(const ConversionJob& job, DrawingSession& session, Pictu
   if (picture) entry.picture = picture->ShownFile();
   entry.pictureWidth = build.paintBox.width;
   entry.pictureHeight = build.paintBox.height;
-  const std::pair<const char*, const std::string*> outputs[] = {
-      {"PADS", &job.padsFile}, {"log", &job.logFile},     {"PNG", &job.pngFile},      {"SVG", &job.svgFile},
-      {"PDF", &job.pdfFile},   {"KiCad", &job.kicadFile}, {"report", &job.reportFile}};
-  for (const auto& [what, file] : outputs) {
-    if (!file->empty()) entry.outputs.emplace_back(what, *file);
+  // What this run wrote, and what an earlier run wrote for it that is still
+  // there (a run with fewer --write outputs leaves the others as they were).
+  for (const BatchOutputKind& output : kLinkedOutputs) {
+    const std::string& file = job.*output.file;
+    if (!file.empty()) {
+      entry.outputs.emplace_back(output.what, file);
+      continue;
+    }
+    if (job.outputBase.empty()) continue;
+    const std::string earlier = job.outputBase + output.extension;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(earlier, error))) {
+      entry.outputs.emplace_back(output.what, earlier);
+    }
   }
   const DecodedElements& elements = session.Elements();
   for (const DecodedElement& element : elements.Elements()) {

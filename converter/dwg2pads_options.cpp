@@ -311,16 +311,11 @@ std::vector<ConversionJob> PlanConversions(const ConverterOptions& o) {
         }
       }
       const fs::path base = folder / fs::path(drawing).stem();
+      job.outputBase = base.string();
       const auto named = [&](unsigned kind, const char* extension) {
         return (o.batchOutputs & kind) ? fs::path(base).concat(extension).string() : std::string();
       };
-      job.padsFile = named(kPadsOutput, ".txt");
-      job.logFile = named(kLogOutput, ".log");
-      job.pngFile = named(kPngOutput, ".png");
-      job.reportFile = named(kReportOutput, ".json");
-      job.svgFile = named(kSvgOutput, ".svg");
-      job.pdfFile = named(kPdfOutput, ".pdf");
-      job.kicadFile = named(kKicadOutput, ".kicad_sch");
+      for (const BatchOutputKind& output : kLinkedOutputs) job.*output.file = named(output.kind, output.extension);
       job.indexEntryFile = named(kIndexOutput, kIndexEntryExtension);
     }
     jobs.push_back(std::move(job));

@@ -72,7 +72,25 @@ struct ConversionJob {
   std::string indexEntryFile;  ///< the drawing's entry in the folder's index
   std::string outputFolder;    ///< --relative: the folder in OUTDIR its outputs go to, made before them
   std::string folderInOutDir;  ///< --relative: that folder as a path inside OUTDIR ("a/b"); empty: OUTDIR
+  std::string outputBase;      ///< -d: where its outputs go, without the extension (OUTDIR/a/b/S)
 };
+
+// Each kind of output -d writes for a drawing: its extension, its file in
+// the job, and its link's words in the index, in the index's order.
+struct BatchOutputKind {
+  unsigned kind;
+  const char* extension;
+  std::string ConversionJob::*file;
+  const char* what;
+};
+inline constexpr BatchOutputKind kLinkedOutputs[] = {
+    {kPadsOutput, ".txt", &ConversionJob::padsFile, "PADS"},
+    {kLogOutput, ".log", &ConversionJob::logFile, "log"},
+    {kPngOutput, ".png", &ConversionJob::pngFile, "PNG"},
+    {kSvgOutput, ".svg", &ConversionJob::svgFile, "SVG"},
+    {kPdfOutput, ".pdf", &ConversionJob::pdfFile, "PDF"},
+    {kKicadOutput, ".kicad_sch", &ConversionJob::kicadFile, "KiCad"},
+    {kReportOutput, ".json", &ConversionJob::reportFile, "report"}};
 
 // The folder's index, rebuilt from every entry in it (batch mode).
 inline constexpr const char* kIndexPage = "index.html";

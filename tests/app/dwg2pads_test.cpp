@@ -210,6 +210,11 @@ TEST_F(Dwg2PadsTest, RelativeKeepsATreeOfSameNamedSheetsApart) {
   for (const char* link : {"arch/proj1/SHEET1.txt", "arch/proj2/SHEET1.txt", "arch/proj2/SHEET1.png"}) {
     EXPECT_NE(data.find(std::string("\\\"") + link + "\\\""), std::string::npos) << link;
   }
+  // Run again with fewer outputs: its entry still links the report the first run wrote.
+  run = inArchive("-d OUT --relative --write pads,index arch/proj1/SHEET1.DWG");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(test::ReadFileBytes(dir.Path("OUT/arch/proj1/SHEET1.index.json")).find("[\"report\",\"arch/proj1/SHEET1.json\"]"),
+            std::string::npos);
 
   // A leading / is dropped; a .. anywhere is refused, nothing written.
   const std::string absolute = dir.Path("arch/proj1/SHEET1.DWG");
