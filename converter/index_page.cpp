@@ -32,7 +32,9 @@ main { padding: 8px 12px; }
 #view { position: fixed; inset: 0; background: rgba(0,0,0,0.6); display: flex; flex-direction: column; }
 #view[hidden] { display: none; }
 #viewBar { background: #f4f4f4; padding: 6px 12px; display: flex; gap: 12px; align-items: center; }
-#viewArea { flex: 1; overflow: auto; background: #fff; }
+#viewArea { flex: 1; overflow: auto; background: #fff; cursor: grab; }
+#viewArea.dragging { cursor: grabbing; }
+.drawing img { cursor: zoom-in; }
 #viewFrame { position: relative; display: inline-block; }
 #viewFrame img { display: block; }
 #mark { position: absolute; border: 2px solid #e00; box-shadow: 0 0 0 3px rgba(255,255,0,0.7); pointer-events: none; }
@@ -176,6 +178,7 @@ main { padding: 8px 12px; }
       thumbnail.loading = "lazy";
       thumbnail.alt = "";
       thumbnail.src = e.picture.file;
+      thumbnail.addEventListener("click", () => show(e, null));
       section.appendChild(thumbnail);
     } else {
       section.appendChild(element("div", "none"));
@@ -220,29 +223,73 @@ main { padding: 8px 12px; }
     return section;
   }
 
-  // The drawing's picture, scrolled to the text, the text marked.
+  // The drawing's picture (its SVG where one was written, which stays sharp
+  // when zoomed; else the PNG), scrolled to the text, the text marked; the
+  // wheel zooms about the pointer, a drag moves it.
   const view = document.getElementById("view");
+  const viewArea = document.getElementById("viewArea");
   const picture = document.getElementById("viewPicture");
   const mark = document.getElementById("mark");
+  let shown = null;  // {e, t}: the drawing on show, and the text marked (or null)
+  let zoom = 1;      // picture pixels on screen per pixel of the drawing's picture at scale 1
+  const layOut = () => {
+    if (!shown || !picture.naturalWidth) return;
+    const {e, t} = shown;
+    picture.style.width = (e.picture.w * zoom) + "px";
+    if (!t || t.length < 7) return;
+    mark.style.left = (t[3] * zoom - 3) + "px";
+    mark.style.top = (t[4] * zoom - 3) + "px";
+    mark.style.width = (t[5] * zoom + 4) + "px";
+    mark.style.height = (t[6] * zoom + 4) + "px";
+    mark.hidden = false;
+  };
   function show(e, t) {
-    document.getElementById("viewCaption").textContent = e.name + ": " + t[2] + " (at " + t[0] + "," + t[1] + ")";
+    document.getElementById("viewCaption").textContent =
+        t ? e.name + ": " + t[2] + " (at " + t[0] + "," + t[1] + ")" : e.name;
     mark.hidden = true;
     view.hidden = false;
+    shown = null;
     if (!e.picture) return;
+    const svg = e.outputs.find(o => o[0] === "SVG");
+    const file = svg ? svg[1] : e.picture.file;
     const place = () => {
-      if (t.length < 7 || !picture.naturalWidth || !e.picture.w) return;
-      const scale = picture.naturalWidth / e.picture.w;
-      mark.style.left = (t[3] * scale - 3) + "px";
-      mark.style.top = (t[4] * scale - 3) + "px";
-      mark.style.width = (t[5] * scale + 4) + "px";
-      mark.style.height = (t[6] * scale + 4) + "px";
-      mark.hidden = false;
-      mark.scrollIntoView({block: "center", inline: "center"});
+      if (!picture.naturalWidth || !e.picture.w) return;
+      shown = {e, t};
+      zoom = picture.naturalWidth / e.picture.w;  // as drawn: a PNG at --scale 2 shows twice as large
+      layOut();
+      if (shown.t && !mark.hidden) mark.scrollIntoView({block: "center", inline: "center"});
     };
     picture.onload = place;
-    if (picture.getAttribute("src") === e.picture.file && picture.complete) place();
-    else picture.src = e.picture.file;
+    if (picture.getAttribute("src") === file && picture.complete) place();
+    else picture.src = file;
   }
+  viewArea.addEventListener("wheel", event => {
+    if (!shown) return;
+    event.preventDefault();
+    const before = picture.getBoundingClientRect();
+    const fx = (event.clientX - before.left) / before.width, fy = (event.clientY - before.top) / before.height;
+    zoom = Math.min(64, Math.max(0.05, zoom * (event.deltaY < 0 ? 1.25 : 0.8)));
+    layOut();
+    const after = picture.getBoundingClientRect();
+    viewArea.scrollLeft += after.left + fx * after.width - event.clientX;
+    viewArea.scrollTop += after.top + fy * after.height - event.clientY;
+  }, {passive: false});
+  let dragFrom = null;
+  viewArea.addEventListener("mousedown", event => {
+    if (event.button !== 0) return;
+    dragFrom = {x: event.clientX, y: event.clientY, left: viewArea.scrollLeft, top: viewArea.scrollTop};
+    viewArea.classList.add("dragging");
+    event.preventDefault();
+  });
+  document.addEventListener("mousemove", event => {
+    if (!dragFrom) return;
+    viewArea.scrollLeft = dragFrom.left - (event.clientX - dragFrom.x);
+    viewArea.scrollTop = dragFrom.top - (event.clientY - dragFrom.y);
+  });
+  document.addEventListener("mouseup", () => {
+    dragFrom = null;
+    viewArea.classList.remove("dragging");
+  });
   document.getElementById("close").addEventListener("click", () => { view.hidden = true; });
   document.addEventListener("keydown", event => { if (event.key === "Escape") view.hidden = true; });
 

@@ -358,7 +358,7 @@ TEST_F(Dwg2PadsTest, TheIndexPageSearchesSortsFiltersAndOpensPicturesInABrowser)
   std::filesystem::create_directories(dir.Path("tree/pr\xFC""f"));
   const std::string sheet = test::DrawingBytes().Header(500, 400).Line(10, 10, 300, 0).Text(200, 300, 0, "SUBSHEET")
                                 .WriteTo(dir.Path("tree/pr\xFC""f/SHEET1.dwg"));
-  const RunResult relative = RunConverter({"-d", out, "--relative", "--write", "pads,index", sheet});
+  const RunResult relative = RunConverter({"-d", out, "--relative", "--write", "pads,png,svg,index", sheet});
   ASSERT_EQ(relative.status, 0) << relative.output;
   const std::string shown = "<img src=x onerror=alert(1)> \\\"q\\\" & \\\\x1B[2J \\\\xE9.dwg";
   test::WriteFileBytes(dir.Path("expected.json"),
@@ -370,7 +370,7 @@ TEST_F(Dwg2PadsTest, TheIndexPageSearchesSortsFiltersAndOpensPicturesInABrowser)
                        " \"MULLER\": [\"power.dwg\"], \"m\xC3\xBCller\": [\"power.dwg\"],"
                        " \"\\\"clock in\\\"\": [\"plain.dwg\"], \"\\\"in clock\\\"\": [], \"in clock\": [\"plain.dwg\"]},"
                        "\"enter\": {\"words\": \"gnd\", \"text\": \"GND\"},"
-                       "\"hit\": {\"words\": \"subsheet\", \"name\": \"SHEET1.dwg\", \"text\": \"SUBSHEET\"},"
+                       "\"hit\": {\"words\": \"subsheet\", \"name\": \"SHEET1.dwg\", \"text\": \"SUBSHEET\", \"opens\": \".svg\"},"
                        "\"lost\": 2, \"first_by_losses\": \"folder.dwg\"}");
   const RunResult browser =
       test::RunProgram("/usr/bin/python3", {TESTS_DIR "/index/index_page_test.py", out, dir.Path("expected.json")});

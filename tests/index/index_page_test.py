@@ -8,7 +8,7 @@ hostile names and texts show as text and never run.
   index_page_test.py OUTDIR EXPECTATIONS.json
 
 EXPECTATIONS: {"drawings": N, "searches": {"words": ["name", ...]},
-               "hit": {"words": ..., "name": ..., "text": ...},
+               "hit": {"words": ..., "name": ..., "text": ..., "opens": ".svg" (optional)},
                "enter": {"words": ..., "text": ...} (optional: Enter opens the first hit),
                "lost": N, "first_by_losses": "name", "hostile_name": "name"}
 Prints what failed and exits 1; exits 77 (skipped) without a browser.
@@ -29,6 +29,7 @@ def main():
         from selenium.common.exceptions import NoAlertPresentException
         from selenium.webdriver.chrome.service import Service
         from selenium.webdriver.common.by import By
+        from selenium.webdriver.common.action_chains import ActionChains
         from selenium.webdriver.common.keys import Keys
         from selenium.webdriver.support.ui import WebDriverWait
         from selenium.common.exceptions import TimeoutException
@@ -135,6 +136,9 @@ def main():
         check(settled(lambda: browser.execute_script("return arguments[0].naturalWidth", picture) > 0),
               "the picture did not load")
         check(settled(mark.is_displayed), "the text is not marked")
+        if "opens" in hit:  # the SVG where one was written: sharp at any zoom
+            source = picture.get_attribute("src") or ""
+            check(source.endswith(hit["opens"]), "the hit opened %r" % source)
         loaded = browser.execute_script("return arguments[0].naturalWidth", picture)
         if mark.is_displayed() and loaded:
             m, p = mark.rect, picture.rect
@@ -142,9 +146,42 @@ def main():
                   p["y"] <= m["y"] + 4 and m["y"] + m["height"] <= p["y"] + p["height"] + 4,
                   "the mark %r lies off the picture %r" % (m, p))
         check(hit["text"] in browser.find_element(By.ID, "viewCaption").text, "the caption does not name the text")
+
+        # The wheel zooms the picture about the pointer, the mark with it; a drag moves it.
+        if mark.is_displayed() and loaded:
+            area = browser.find_element(By.ID, "viewArea")
+            width = lambda e: browser.execute_script("return arguments[0].getBoundingClientRect().width", e)
+            before, mark_before = width(picture), width(mark)
+            for _ in range(4):
+                browser.execute_script(
+                    "const r = arguments[0].getBoundingClientRect();"
+                    "arguments[1].dispatchEvent(new WheelEvent('wheel', {deltaY: -100, clientX: r.left + r.width / 2,"
+                    " clientY: r.top + r.height / 2, bubbles: true, cancelable: true}));", picture, area)
+            zoomed = 1.25 ** 4
+            check(abs(width(picture) - before * zoomed) < 2, "zoomed from %r to %r" % (before, width(picture)))
+            # Its box: the text's, 4 pixels more, inside a border of 2 on each side.
+            check(abs((width(mark) - 8) - (mark_before - 8) * zoomed) < 2, "the mark did not zoom with the picture")
+            m, p = mark.rect, picture.rect
+            check(p["x"] <= m["x"] and m["x"] + m["width"] <= p["x"] + p["width"], "the zoomed mark lies off the picture")
+            scrolled = browser.execute_script("return arguments[0].scrollLeft", area)
+            ActionChains(browser).move_to_element(area).click_and_hold().move_by_offset(-100, 0).release().perform()
+            check(browser.execute_script("return arguments[0].scrollLeft", area) > scrolled + 50,
+                  "a drag did not move the picture")
         browser.find_element(By.ID, "close").click()
         check(settled(lambda: not view.is_displayed()), "Close did not close the picture")
         type_words("")
+
+        # A thumbnail opens its drawing's picture.
+        for section in browser.find_elements(By.CSS_SELECTOR, "section.drawing"):
+            if section.get_attribute("data-name") == hit["name"]:
+                section.find_element(By.TAG_NAME, "img").click()
+                break
+        check(settled(view.is_displayed), "the thumbnail did not open the picture")
+        check(settled(lambda: browser.find_element(By.ID, "viewCaption").text == hit["name"]),
+              "the thumbnail opened %r" % browser.find_element(By.ID, "viewCaption").text)
+        check(settled(lambda: browser.execute_script("return arguments[0].naturalWidth", picture) > 0),
+              "the thumbnail's picture did not load")
+        browser.find_element(By.ID, "close").click()
 
         # Enter opens the first hit.
         enter = expectations.get("enter")
