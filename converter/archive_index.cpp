@@ -47,29 +47,6 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
   out += '"';
 }
 
-// Any bytes as UTF-8 text: those that are not UTF-8 read as Latin-1.
-std::string AsUtf8(std::string_view bytes) {
-  if (IsUtf8(bytes)) return std::string(bytes);
-  std::string text;
-  for (const char c : bytes) AppendUtf8(text, static_cast<unsigned char>(c));
-  return text;
-}
-
-// A text's bytes as the picture shows them, as characters: Latin-1, the
-// controls it draws as boxes as U+FFFD, those it draws nothing for left out.
-std::string TextCharacters(std::string_view bytes) {
-  std::string text;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (HowTextByteShows(byte)) {
-      case TextByteShown::Nothing: break;
-      case TextByteShown::Box: AppendUtf8(text, U'\uFFFD'); break;
-      default: AppendUtf8(text, byte);
-    }
-  }
-  return text;
-}
-
 // A file in `folder` (a path inside OUTDIR) as a link from the page in
 // OUTDIR: the bytes of each of its names, each but the unreserved ones
 // written %XX, joined by '/', so that no name is read as a scheme, a query
@@ -126,6 +103,29 @@ void Key(std::string& out, const char* key) {
 }
 
 }  // namespace
+
+// Any bytes as UTF-8 text: those that are not UTF-8 read as Latin-1.
+std::string AsUtf8(std::string_view bytes) {
+  if (IsUtf8(bytes)) return std::string(bytes);
+  std::string text;
+  for (const char c : bytes) AppendUtf8(text, static_cast<unsigned char>(c));
+  return text;
+}
+
+// A text's bytes as the picture shows them, as characters: Latin-1, the
+// controls it draws as boxes as U+FFFD, those it draws nothing for left out.
+std::string TextCharacters(std::string_view bytes) {
+  std::string text;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (HowTextByteShows(byte)) {
+      case TextByteShown::Nothing: break;
+      case TextByteShown::Box: AppendUtf8(text, U'\uFFFD'); break;
+      default: AppendUtf8(text, byte);
+    }
+  }
+  return text;
+}
 
 std::string IndexEntryJson(const IndexEntry& e) {
   std::string out = "{";

@@ -13,6 +13,7 @@
 #include <optional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,7 @@ struct IndexTextBox {
 
 struct IndexText {
   std::int32_t x = 0, y = 0;  ///< drawing units, as the record log writes them
+  std::int32_t record = 0;    ///< its record's index in the drawing
   std::string bytes;          ///< as the build assembled them (8-bit)
   std::optional<IndexTextBox> box;
 };
@@ -44,6 +46,12 @@ struct IndexEntry {
   std::vector<std::pair<std::string, std::string>> outputs;  ///< (what, file in the folder)
   std::vector<IndexText> textList;
 };
+
+// Any bytes as UTF-8 text: those that are not UTF-8 read as Latin-1.
+std::string AsUtf8(std::string_view bytes);
+// A text's bytes as the picture shows them, as characters (UTF-8): Latin-1,
+// the controls it draws as boxes as U+FFFD, those it draws nothing for left out.
+std::string TextCharacters(std::string_view bytes);
 
 // The entry as JSON on one line, UTF-8 whatever bytes the names and texts
 // hold (names shown escaped where they are not printable UTF-8).

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "converter/archive_index.h"
+#include "converter/catalogue.h"
 #include "converter/picture_thread.h"
 #include "converter/streamed_pads_save.h"
 #include "converter/terminal_text.h"
@@ -71,7 +72,7 @@ IndexEntry IndexEntryOf(const ConversionJob& job, DrawingSession& session, Pictu
   const DecodedElements& elements = session.Elements();
   for (const DecodedElement& element : elements.Elements()) {
     if (element.kind != ElementKind::Text) continue;
-    IndexText text{element.x, element.y, std::string(elements.Text(element)), std::nullopt};
+    IndexText text{element.x, element.y, element.recordIndex, std::string(elements.Text(element)), std::nullopt};
     if (picture) {
       if (const auto box = picture->TextBox(element.x, element.y, element.a, text.bytes)) {
         text.box = IndexTextBox{box->x, box->y, box->width, box->height};
@@ -83,7 +84,7 @@ IndexEntry IndexEntryOf(const ConversionJob& job, DrawingSession& session, Pictu
 }
 
 void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* picture, PictureThread* drawer,
-             const BuildSettings& build) {
+             const BuildSettings& build, Catalogue* catalogue) {
   ScanListeners display;
   // The pictures are drawn beside the scan where a core is free for them.
   struct LetGo {
@@ -151,6 +152,7 @@ void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* p
     reportSave->Commit();
   }
   if (entry) SaveIndexEntry(job.indexEntryFile, *entry, &session.Ledger());
+  if (entry && catalogue) catalogue->Put(*entry);
 }
 
 void MakeOutputFolder(const std::string& folder) {
@@ -174,9 +176,13 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
   // One line on `messages`, control bytes of names shown escaped.
   const auto say = [messages](const std::string& line) { std::fputs((EscapedForTerminal(line) + "\n").c_str(), messages); };
   std::vector<ConversionJob> jobs;
+  // The archive's catalogue, opened before anything is converted: one that
+  // cannot be (planted, not ours, of a later version) stops the run here.
+  std::optional<Catalogue> catalogue;
   try {
     jobs = PlanConversions(options);
     if (!options.outDir.empty()) MakeOutputFolder(options.outDir);
+    if (!options.outDir.empty() && (options.batchOutputs & kIndexOutput)) catalogue.emplace(options.outDir);
   } catch (const std::exception& error) {
     say("dwg2pads: " + Message(error, FailureReader::Converter));
     return 2;
@@ -229,7 +235,7 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
       if (!job.outputFolder.empty()) MakeOutputFolder(job.outputFolder);  // --relative: its place in OUTDIR
       const PictureRequest request{options.view, options.paper, options.scale, job.pngFile, job.svgFile, job.pdfFile};
       std::unique_ptr<PictureOutput> picture = request.Any() ? pictures(*options.build, request, ledger) : nullptr;
-      Convert(job, session, picture.get(), drawer, *options.build);
+      Convert(job, session, picture.get(), drawer, *options.build, catalogue ? &*catalogue : nullptr);
     } catch (const std::bad_alloc&) {
       outOfMemory = true;
     } catch (const std::exception& e) {
@@ -270,6 +276,18 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
         } catch (...) {
         }
       } catch (...) {
+      }
+      // The catalogue lists it too, whether or not its entry file was written.
+      if (catalogue) {
+        try {
+          catalogue->Put(entry);
+        } catch (const std::exception& catalogueError) {
+          try {
+            say("[" + std::to_string(i + 1) + "/" + std::to_string(jobs.size()) + "] " + job.drawing + ": " +
+                Message(catalogueError, FailureReader::Converter));
+          } catch (...) {
+          }
+        }
       }
     };
     if ((outOfMemory || retryAlone) && !alone) {

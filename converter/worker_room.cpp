@@ -21,7 +21,7 @@ namespace {
 constexpr std::size_t kSpacePerPictureWorker = std::size_t{20} << 20;
 constexpr std::size_t kSpacePerWorker = std::size_t{12} << 20;
 constexpr std::size_t kDescriptorsPerWorker = 10;
-constexpr std::size_t kDescriptorsKept = 4;  // the index, a message, a retry's
+constexpr std::size_t kDescriptorsKept = 5;  // the index, the catalogue's journal, a message, a retry's
 
 // The address space the process takes now; nothing without /proc.
 std::optional<std::size_t> SpaceInUse() {

@@ -9,7 +9,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth x11-utils xxd
   qt6-svg-dev help2man desktop-file-utils shared-mime-info dpkg-dev file
-  nlohmann-json3-dev poppler-utils zlib1g-dev libxml2-utils librsvg2-bin qpdf
+  nlohmann-json3-dev libsqlite3-dev sqlite3 poppler-utils zlib1g-dev libxml2-utils librsvg2-bin qpdf
   python3-fusepy util-linux acl lintian man-db
   pngcheck python3-pil mupdf-tools
   nodejs chromium chromium-driver python3-selenium

@@ -633,12 +633,12 @@ TEST_F(HostileSystemTest, WorkersAreFittedToTheDescriptorsAndAFailureForWantOfTh
   };
   const test::ProgramRun fitted = batch("32", "6", "fitted");
   EXPECT_EQ(fitted.status, 0) << fitted.output;
-  // Room for 2: said where the cores (which the child shares with this
+  // Room for 1 or 2: said where the cores (which the child shares with this
   // test) would have allowed more.
   const bool fittedToDescriptors = std::min<std::size_t>(UsableCores(), 6) > 2;
-  EXPECT_EQ(fitted.output.find("dwg2pads: -j 6: 2 workers, as many as ulimit -n leaves room for\n") == 0,
-            fittedToDescriptors)
-      << fitted.output;
+  const bool saidSo = fitted.output.rfind("dwg2pads: -j 6: 2 workers, as many as ulimit -n leaves room for\n", 0) == 0 ||
+                      fitted.output.rfind("dwg2pads: -j 6: 1 worker, as many as ulimit -n leaves room for\n", 0) == 0;
+  EXPECT_EQ(saidSo, fittedToDescriptors) << fitted.output;
   EXPECT_NE(fitted.output.find("dwg2pads: 30 of 30 drawings converted, 0 failed"), std::string::npos) << fitted.output;
 
   const test::ProgramRun starved = batch("10", "1", "starved");

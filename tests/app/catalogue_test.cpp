@@ -1,0 +1,169 @@
+// The archive's catalogue, OUTDIR/index.sqlite, read by sqlite3 as an
+// outside reader: a drawing's facts, outputs and texts, searched with case
+// and accents folded; runs at once into one folder, a run killed part-way,
+// and a file planted under its name.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/drawing_bytes.h"
+#include "support/run_program.h"
+#include "support/sample_drawings.h"
+#include "support/temp_dir.h"
+
+namespace dwg {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CatalogueTest : public ::testing::Test {
+ protected:
+  // What sqlite3 prints for `sql` (its rows, one a line, fields split by |).
+  std::string Query(const std::string& sql) {
+    const test::ProgramRun run = test::RunProgram("/usr/bin/sqlite3", {dir.Path("out/index.sqlite"), sql});
+    EXPECT_EQ(run.status, 0) << run.output;
+    return run.output;
+  }
+  test::ProgramRun Convert(std::vector<std::string> args) {
+    args.insert(args.begin(), {"-d", dir.Path("out"), "--write", "pads,index"});
+    return test::RunProgram(DWG2PADS_PATH, args);
+  }
+  test::TempDir dir;
+};
+
+TEST_F(CatalogueTest, HoldsEachDrawingsFactsOutputsAndTextsAndFindsThemFolded) {
+  fs::create_directories(dir.Path("arch/pr\xFC" "f"));
+  const std::string sheet = test::DrawingBytes()
+                                .Header(400, 300)
+                                .Line(1, 1, 50, 0)
+                                .Component(5, 5, 10, 10, 1, 1)
+                                .Text(10, 20, 0, "M\xDCLLER GmbH")  // Latin-1
+                                .Text(30, 40, 0, "NET CLOCK IN")
+                                .WriteTo(dir.Path("arch/pr\xFC" "f/SHEET1.dwg"));
+  ASSERT_EQ(Convert({"--relative", sheet, dir.Path("missing.dwg")}).status, 1);
+  const std::string path = sheet.substr(1);  // as --relative keeps it: the leading / dropped
+  EXPECT_EQ(Query("PRAGMA integrity_check; PRAGMA user_version;"), "ok\n1\n");
+  EXPECT_EQ(Query("SELECT name, sheet_x, sheet_y, lines, outlines, texts, lost_something, failure IS NULL "
+                  "FROM drawings WHERE failure IS NULL"),
+            "SHEET1.dwg|400|300|1|1|2|0|1\n");
+  EXPECT_EQ(Query("SELECT path, failure FROM drawings WHERE failure IS NOT NULL"),
+            dir.Path("missing.dwg") + "|No such drawing file " + dir.Path("missing.dwg") + "\n");
+  // Names are UTF-8, their bytes read as Latin-1 where they are not; the bytes as given kept too.
+  EXPECT_NE(Query("SELECT path FROM drawings WHERE failure IS NULL").find("pr\xC3\xBC" "f/SHEET1.dwg"), std::string::npos);
+  EXPECT_EQ(Query("SELECT hex(path_bytes) = hex(CAST(X'" + [&] {
+              std::string hex;
+              for (const unsigned char c : sheet) {
+                char two[3];
+                std::snprintf(two, sizeof two, "%02X", c);
+                hex += two;
+              }
+              return hex;
+            }() + "' AS BLOB)) FROM drawings WHERE failure IS NULL"),
+            "1\n");
+  std::string folder = fs::path(path).parent_path().string();
+  folder.replace(folder.find("pr\xFC"), 3, "pr\xC3\xBC");
+  EXPECT_EQ(Query("SELECT kind || ' ' || file FROM outputs ORDER BY kind"),
+            "PADS " + folder + "/SHEET1.txt\nPNG " + folder + "/SHEET1.png\n");
+  // Searched as a user types: case and accents folded, phrases whole.
+  const auto found = [&](const std::string& words) {
+    return Query("SELECT t.record || ' ' || t.x || ',' || t.y || ' ' || t.text FROM texts_search s "
+                 "JOIN texts t ON t.id = s.rowid WHERE texts_search MATCH '" + words + "' ORDER BY t.record");
+  };
+  EXPECT_EQ(found("muller"), "2 10,20 M\xC3\x9CLLER GmbH\n");
+  EXPECT_EQ(found("\"clock in\""), "3 30,40 NET CLOCK IN\n");
+  EXPECT_EQ(found("\"in clock\""), "");
+
+  // Converted again: its rows replaced, not added to.
+  ASSERT_EQ(Convert({"--relative", sheet}).status, 0);
+  EXPECT_EQ(Query("SELECT count(*) FROM drawings; SELECT count(*) FROM texts; SELECT count(*) FROM outputs;"),
+            "2\n2\n2\n");
+  EXPECT_EQ(found("gmbh"), "2 10,20 M\xC3\x9CLLER GmbH\n");
+}
+
+// Two runs at once into one folder (a job array over a shared OUTDIR), and a
+// run killed part-way: every drawing of both runs is there, each whole, and
+// the database is sound.
+TEST_F(CatalogueTest, RunsAtOnceLoseNoDrawingAndAKilledRunLeavesItSound) {
+  std::vector<std::string> first, second;
+  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+    const std::string name = dir.Path("d" + std::to_string(seed) + ".dwg");
+    test::WriteFileBytes(name, test::RandomDrawing(seed, 300));
+    (seed % 2 ? first : second).push_back(name);
+  }
+  first.insert(first.begin(), {"-d", dir.Path("out"), "--write", "pads,index"});
+  second.insert(second.begin(), {"-d", dir.Path("out"), "--write", "pads,index"});
+  fs::create_directory(dir.Path("out"));
+  test::StartedProgram one(DWG2PADS_PATH, first), two(DWG2PADS_PATH, second);
+  EXPECT_EQ(one.Wait().status, 0);
+  EXPECT_EQ(two.Wait().status, 0);
+  EXPECT_EQ(Query("PRAGMA integrity_check; SELECT count(*) FROM drawings;"), "ok\n40\n");
+  EXPECT_EQ(Query("INSERT INTO texts_search(texts_search) VALUES ('integrity-check'); SELECT count(*) FROM "
+                  "drawings d WHERE texts != (SELECT count(*) FROM texts t WHERE t.drawing = d.id)"),
+            "0\n");
+
+  // Killed once it has put some drawings in: those are whole, the file sound.
+  std::vector<std::string> many{"-d", dir.Path("out"), "--write", "pads,index"};
+  for (std::uint32_t seed = 1; seed <= 400; ++seed) {
+    many.push_back(dir.Path("k" + std::to_string(seed) + ".dwg"));
+    test::WriteFileBytes(many.back(), test::RandomDrawing(seed + 1000, 3000));
+  }
+  test::StartedProgram killed(DWG2PADS_PATH, many);
+  for (int i = 0; i < 2400 && !fs::exists(dir.Path("out/k3.txt")); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  killed.Signal(SIGKILL);
+  EXPECT_EQ(killed.Wait().signal, SIGKILL);
+  EXPECT_EQ(Query("PRAGMA integrity_check;"), "ok\n");
+  EXPECT_EQ(Query("SELECT count(*) >= 40 FROM drawings; SELECT count(*) FROM drawings d WHERE texts != "
+                  "(SELECT count(*) FROM texts t WHERE t.drawing = d.id)"),
+            "1\n0\n");
+}
+
+// Something else under the catalogue's name stops the run before anything is
+// converted, saying what: never written through, never another's read.
+TEST_F(CatalogueTest, APlantedOrForeignFileUnderItsNameStopsTheRunSayingWhy) {
+  const std::string drawing = test::DrawingBytes().Header(10, 10).Text(1, 1, 0, "T").WriteTo(dir.Path("d.dwg"));
+  const std::string db = dir.Path("out/index.sqlite");
+  test::WriteFileBytes(dir.Path("victim"), "victim's");
+  const struct {
+    const char* what;
+    std::function<void()> plant;
+    std::string says;
+  } rows[] = {
+      {"a link", [&] { fs::create_symlink(dir.Path("victim"), db); }, "dwg2pads: Cannot create file " + db + "\n"},
+      {"a file of garbage", [&] { test::WriteFileBytes(db, std::string(4096, 'x')); },
+       "dwg2pads: Cannot read the catalogue " + db + ": not a catalogue (file is not a database)\n"},
+      {"another database",
+       [&] { ASSERT_EQ(test::RunProgram("/usr/bin/sqlite3", {db, "CREATE TABLE mine(x)"}).status, 0); },
+       "dwg2pads: " + db + " is not a catalogue of drawings; nothing was written\n"},
+      {"a later version",
+       [&] { ASSERT_EQ(test::RunProgram("/usr/bin/sqlite3", {db, "PRAGMA user_version = 99"}).status, 0); },
+       "dwg2pads: " + db + " is a catalogue of a later version (99); nothing was written\n"},
+      {"another user's catalogue", [&] {
+         ASSERT_EQ(test::RunProgram("/usr/bin/sqlite3", {db, "PRAGMA user_version = 1"}).status, 0);
+         ASSERT_EQ(::chown(db.c_str(), 65534, 65534), 0);
+       }, "dwg2pads: Cannot create file " + db + "\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    fs::remove_all(dir.Path("out"));
+    fs::create_directory(dir.Path("out"));
+    row.plant();
+    const test::ProgramRun run = Convert({drawing});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.output, row.says);
+    EXPECT_FALSE(fs::exists(dir.Path("out/d.txt")));
+  }
+  EXPECT_EQ(test::ReadFileBytes(dir.Path("victim")), "victim's");
+}
+
+}  // namespace
+}  // namespace dwg
