@@ -191,16 +191,21 @@ ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, FileLedger& led
   // Those of the folders in it too (--relative), links to folders not followed.
   std::vector<fs::path> entries;
   std::error_code error;
-  for (fs::recursive_directory_iterator it(outDir, error), end; !error && it != end; it.increment(error)) {
+  // A folder in it that cannot be read (another user's, lost+found) holds
+  // none of ours: passed over, not the end of the index.
+  fs::recursive_directory_iterator it(outDir, fs::directory_options::skip_permission_denied, error);
+  if (error) throw Failure(FailureKind::CannotReadFile, outDir, error.value());
+  for (const fs::recursive_directory_iterator end; it != end;) {
     const std::string name = it->path().filename().string();
     const std::string_view extension = kIndexEntryExtension;
+    std::error_code kind;
     if (name.size() > extension.size() && name.compare(name.size() - extension.size(), extension.size(), extension) == 0 &&
-        it->is_regular_file(error)) {
+        it->is_regular_file(kind)) {
       entries.push_back(it->path());
     }
-    error.clear();  // a file that vanished meanwhile is none
+    it.increment(error);
+    if (error) throw Failure(FailureKind::CannotReadFile, it == end ? outDir : it->path().string(), error.value());
   }
-  if (error) throw Failure(FailureKind::CannotReadFile, outDir, error.value());
   for (const auto& [file, json] : runsOwn) entries.push_back(fs::path(file));
   for (fs::path& entry : entries) entry = entry.lexically_normal();
   std::sort(entries.begin(), entries.end());

@@ -17,12 +17,16 @@ namespace {
 namespace fs = std::filesystem;
 
 // Version 1. Paths and texts are UTF-8 (bytes that are not read as
-// Latin-1); path_bytes keeps a drawing's name exactly as given.
+// Latin-1); path_bytes keeps a drawing's name exactly as given. A row is a
+// drawing's outputs in OUTDIR: `entry` (its index entry's file inside
+// OUTDIR, as bytes) is what a later run of the same outputs replaces, by
+// whatever name the drawing was given.
 constexpr const char* kSchema = R"SQL(
 CREATE TABLE drawings (
   id INTEGER PRIMARY KEY,
+  entry BLOB NOT NULL UNIQUE,
   path TEXT NOT NULL,
-  path_bytes BLOB NOT NULL UNIQUE,
+  path_bytes BLOB NOT NULL,
   name TEXT NOT NULL,
   folder TEXT NOT NULL,
   sheet_x INTEGER,
@@ -73,17 +77,25 @@ std::string InOutDir(const std::string& folder, const std::string& file) {
   return AsUtf8(folder.empty() ? name : folder + "/" + name);
 }
 
+// The tables and triggers of version 1, as sqlite_schema names them.
+constexpr const char* kObjects[] = {"drawings", "outputs", "texts", "texts_search", "texts_added", "texts_removed"};
+
+// Only a regular file of our own under `name`, or none: never through a
+// link, into a FIFO, or another user's file (which could also be read, or
+// be a journal of theirs that SQLite would roll into ours).
+void CheckOwn(const std::string& name) {
+  struct stat status {};
+  if (::lstat(name.c_str(), &status) == 0) {
+    if (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) throw Failure(FailureKind::CannotCreateFile, name);
+  } else if (errno != ENOENT) {
+    throw Failure(FailureKind::CannotCreateFile, name, errno);
+  }
+}
+
 }  // namespace
 
 Catalogue::Catalogue(const std::string& outDir) : file_((fs::path(outDir) / kCatalogueFile).string()) {
-  // Only a regular file of our own under its name: never through a link,
-  // into a FIFO, or another user's file (which could also be read).
-  struct stat status {};
-  if (::lstat(file_.c_str(), &status) == 0 &&
-      (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid())) {
-    throw Failure(FailureKind::CannotCreateFile, file_);
-  }
-  if (::lstat(file_.c_str(), &status) != 0 && errno != ENOENT) throw Failure(FailureKind::CannotCreateFile, file_, errno);
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) CheckOwn(file_ + suffix);
   const int opened = sqlite3_open_v2(file_.c_str(), &db_,
                                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW |
                                          SQLITE_OPEN_FULLMUTEX,
@@ -120,11 +132,27 @@ Catalogue::Catalogue(const std::string& outDir) : file_((fs::path(outDir) / kCat
       throw Failure::Saying(FailureKind::BadRequest, EscapedForTerminal(file_) + " is a catalogue of a later version (" +
                                                          std::to_string(found) + "); nothing was written");
     }
-    if (found == 0 && objects != 0) {
-      throw Failure::Saying(FailureKind::BadRequest,
-                            EscapedForTerminal(file_) + " is not a catalogue of drawings; nothing was written");
-    }
+    const auto notOurs = [&] {
+      return Failure::Saying(FailureKind::BadRequest,
+                             EscapedForTerminal(file_) + " is not a catalogue of drawings; nothing was written");
+    };
+    if (found == 0 && objects != 0) throw notOurs();
     if (found == 0) Execute(kSchema);
+    // Ours as this version makes it, every table and trigger there: else
+    // every drawing would fail to go in.
+    for (const char* object : kObjects) {
+      Statement has;
+      if (sqlite3_prepare_v2(db_, "SELECT count(*) FROM sqlite_schema WHERE name = ?1", -1, &has.handle, nullptr) !=
+              SQLITE_OK) {
+        Fail("read");
+      }
+      sqlite3_bind_text(has.handle, 1, object, -1, SQLITE_STATIC);
+      if (sqlite3_step(has.handle) != SQLITE_ROW) Fail("read");
+      if (sqlite3_column_int(has.handle, 0) != 1) throw notOurs();
+    }
+    if (sqlite3_db_readonly(db_, "main") == 1) {
+      throw Failure(FailureKind::CannotCreateFile, file_, EROFS);
+    }
     Execute("COMMIT");
   } catch (...) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -156,7 +184,7 @@ void Catalogue::Fail(const std::string& doing) {
                         "Cannot " + doing + " the catalogue " + EscapedForTerminal(file_) + ": " + why);
 }
 
-void Catalogue::Put(const IndexEntry& entry) {
+void Catalogue::Put(const IndexEntry& entry, const std::string& key) {
   const std::lock_guard<std::mutex> lock(mutex_);
   Execute("BEGIN IMMEDIATE");
   try {
@@ -170,18 +198,20 @@ void Catalogue::Put(const IndexEntry& entry) {
       sqlite3_bind_text(statement.handle, at, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
     };
     // What it had, gone: its texts (and their search entries), outputs, row.
-    for (const char* sql : {"DELETE FROM texts WHERE drawing IN (SELECT id FROM drawings WHERE path_bytes = ?1)",
-                            "DELETE FROM outputs WHERE drawing IN (SELECT id FROM drawings WHERE path_bytes = ?1)",
-                            "DELETE FROM drawings WHERE path_bytes = ?1"}) {
+    for (const char* sql : {"DELETE FROM texts WHERE drawing IN (SELECT id FROM drawings WHERE entry = ?1)",
+                            "DELETE FROM outputs WHERE drawing IN (SELECT id FROM drawings WHERE entry = ?1)",
+                            "DELETE FROM drawings WHERE entry = ?1"}) {
       Statement remove;
       prepare(remove, sql);
-      sqlite3_bind_blob(remove.handle, 1, entry.drawing.data(), static_cast<int>(entry.drawing.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_blob(remove.handle, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
       done(remove);
     }
     Statement drawing;
     prepare(drawing,
             "INSERT INTO drawings (path, path_bytes, name, folder, sheet_x, sheet_y, lines, outlines, texts, "
-            "lost_something, losses, failure, picture) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
+            "lost_something, losses, failure, picture, entry) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)");
+    sqlite3_bind_blob(drawing.handle, 14, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     text(drawing, 1, AsUtf8(entry.drawing));
     sqlite3_bind_blob(drawing.handle, 2, entry.drawing.data(), static_cast<int>(entry.drawing.size()), SQLITE_TRANSIENT);
     text(drawing, 3, AsUtf8(fs::path(entry.drawing).filename().string()));

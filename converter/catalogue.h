@@ -21,19 +21,20 @@ inline constexpr int kCatalogueVersion = 1;  ///< PRAGMA user_version of the sch
 
 class Catalogue {
  public:
-  // Opens OUTDIR/index.sqlite, made where there is none, upgraded to this
-  // version's schema. Throws a Failure, having written nothing, where
-  // something else is under its name (a link, a FIFO, a folder, another
-  // user's file: "Cannot create file"), or a file that is no catalogue of
-  // ours, or one of a later version.
+  // Opens OUTDIR/index.sqlite, made where there is none. Throws a Failure,
+  // having written nothing, where something else is under its name or its
+  // journal's (a link, a FIFO, a folder, another user's file: "Cannot create
+  // file"), a file that is no catalogue of ours (its tables not all there),
+  // one of a later version, or one that cannot be written.
   explicit Catalogue(const std::string& outDir);
   ~Catalogue();
   Catalogue(const Catalogue&) = delete;
   Catalogue& operator=(const Catalogue&) = delete;
 
-  // Adds the drawing's rows, in place of any it had; from any thread.
-  // Throws a Failure where they cannot be written.
-  void Put(const IndexEntry& entry);
+  // Adds the drawing's rows, in place of those of the same outputs (`key`:
+  // its index entry's file inside OUTDIR), by whatever name they were made;
+  // from any thread. Throws a Failure where they cannot be written.
+  void Put(const IndexEntry& entry, const std::string& key);
 
  private:
   void Execute(const char* sql);

@@ -1,6 +1,7 @@
 #include "converter/converter_run.h"
 
 #include <sched.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -83,6 +84,13 @@ IndexEntry IndexEntryOf(const ConversionJob& job, DrawingSession& session, Pictu
   return entry;
 }
 
+// A drawing's rows in the catalogue: those of its outputs' place in OUTDIR.
+std::string CatalogueKey(const ConversionJob& job) {
+  return std::filesystem::path(job.folderInOutDir).append(std::filesystem::path(job.indexEntryFile).filename().string())
+      .lexically_normal()
+      .string();
+}
+
 void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* picture, PictureThread* drawer,
              const BuildSettings& build, Catalogue* catalogue) {
   ScanListeners display;
@@ -151,14 +159,39 @@ void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* p
     WriteReportJson(session.Report(), reportSave->Sink());
     reportSave->Commit();
   }
+  // The catalogue first: a drawing whose rows cannot be written fails with
+  // no entry saved that would list it as converted.
+  if (entry && catalogue) catalogue->Put(*entry, CatalogueKey(job));
   if (entry) SaveIndexEntry(job.indexEntryFile, *entry, &session.Ledger());
-  if (entry && catalogue) catalogue->Put(*entry);
 }
 
 void MakeOutputFolder(const std::string& folder) {
   std::error_code error;  // a loop of links, a name too long, no access: all end here
   std::filesystem::create_directories(folder, error);
   if (!std::filesystem::is_directory(folder, error)) throw Failure(FailureKind::CannotCreateFolder, folder, error.value());
+}
+
+// --relative: the folders `inside` OUTDIR a drawing's outputs go to, made
+// one by one. Each must be a folder (never a link: a link another user
+// planted in a shared OUTDIR would take the outputs anywhere, as the
+// kernel's link protection looks only at a path's last name) of ours or of
+// OUTDIR's owner, so that no one else can swap one under us.
+void MakeFolderInside(const std::string& outDir, const std::string& inside) {
+  struct stat top {};
+  if (::stat(outDir.c_str(), &top) != 0) throw Failure(FailureKind::CannotCreateFolder, outDir, errno);
+  std::filesystem::path at = outDir;
+  for (const std::filesystem::path& part : std::filesystem::path(inside)) {
+    at /= part;
+    struct stat status {};
+    if (::lstat(at.c_str(), &status) != 0) {
+      if (errno != ENOENT || (::mkdir(at.c_str(), 0777) != 0 && errno != EEXIST) || ::lstat(at.c_str(), &status) != 0) {
+        throw Failure(FailureKind::CannotCreateFolder, at.string(), errno);
+      }
+    }
+    if (!S_ISDIR(status.st_mode) || (status.st_uid != ::geteuid() && status.st_uid != top.st_uid)) {
+      throw Failure(FailureKind::CannotCreateFolder, at.string());
+    }
+  }
 }
 
 }  // namespace
@@ -232,7 +265,7 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
     bool retryAlone = false;  // a failure that other workers' holdings may have caused
     try {
       const FileLedger::JobScope writes(i + 1);  // what it writes is noted as its own
-      if (!job.outputFolder.empty()) MakeOutputFolder(job.outputFolder);  // --relative: its place in OUTDIR
+      if (!job.folderInOutDir.empty()) MakeFolderInside(options.outDir, job.folderInOutDir);  // --relative
       const PictureRequest request{options.view, options.paper, options.scale, job.pngFile, job.svgFile, job.pdfFile};
       std::unique_ptr<PictureOutput> picture = request.Any() ? pictures(*options.build, request, ledger) : nullptr;
       Convert(job, session, picture.get(), drawer, *options.build, catalogue ? &*catalogue : nullptr);
@@ -280,7 +313,7 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
       // The catalogue lists it too, whether or not its entry file was written.
       if (catalogue) {
         try {
-          catalogue->Put(entry);
+          catalogue->Put(entry, CatalogueKey(job));
         } catch (const std::exception& catalogueError) {
           try {
             say("[" + std::to_string(i + 1) + "/" + std::to_string(jobs.size()) + "] " + job.drawing + ": " +

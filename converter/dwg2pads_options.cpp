@@ -292,6 +292,10 @@ std::vector<ConversionJob> PlanConversions(const ConverterOptions& o) {
       job.reportFile = o.reportFile == "-" ? "/dev/stdout" : o.reportFile;
       job.kicadFile = o.kicadFile;
     } else {
+      // Its outputs are named after its file: a name ending in / has none.
+      if (fs::path(drawing).filename().empty()) {
+        throw Failure::Saying(FailureKind::BadRequest, drawing + " names a folder, not a drawing; nothing was written");
+      }
       fs::path folder = o.outDir;
       if (o.relative) {
         // The drawing's folder as given, its root dropped: never above OUTDIR.
@@ -306,7 +310,6 @@ std::vector<ConversionJob> PlanConversions(const ConverterOptions& o) {
         const fs::path inside = given.relative_path().lexically_normal();
         if (!inside.empty() && inside != ".") {
           folder /= inside;
-          job.outputFolder = folder.string();
           job.folderInOutDir = inside.string();
         }
       }

@@ -70,7 +70,6 @@ struct ConversionJob {
   std::string reportFile;
   std::string kicadFile;
   std::string indexEntryFile;  ///< the drawing's entry in the folder's index
-  std::string outputFolder;    ///< --relative: the folder in OUTDIR its outputs go to, made before them
   std::string folderInOutDir;  ///< --relative: that folder as a path inside OUTDIR ("a/b"); empty: OUTDIR
   std::string outputBase;      ///< -d: where its outputs go, without the extension (OUTDIR/a/b/S)
 };

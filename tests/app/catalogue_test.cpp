@@ -81,11 +81,14 @@ TEST_F(CatalogueTest, HoldsEachDrawingsFactsOutputsAndTextsAndFindsThemFolded) {
   EXPECT_EQ(found("\"clock in\""), "3 30,40 NET CLOCK IN\n");
   EXPECT_EQ(found("\"in clock\""), "");
 
-  // Converted again: its rows replaced, not added to.
-  ASSERT_EQ(Convert({"--relative", sheet}).status, 0);
+  // Converted again, by another name for the same outputs: its rows
+  // replaced, not added to.
+  const std::string again = dir.Path("arch/./pr\xFC" "f/../pr\xFC" "f/SHEET1.dwg");
+  ASSERT_EQ(Convert({"--relative", dir.Path("arch/pr\xFC" "f//SHEET1.dwg")}).status, 0);
   EXPECT_EQ(Query("SELECT count(*) FROM drawings; SELECT count(*) FROM texts; SELECT count(*) FROM outputs;"),
             "2\n2\n2\n");
   EXPECT_EQ(found("gmbh"), "2 10,20 M\xC3\x9CLLER GmbH\n");
+  EXPECT_EQ(Convert({"--relative", again}).status, 2);  // a .. stays refused
 }
 
 // Two runs at once into one folder (a job array over a shared OUTDIR), and a
@@ -147,6 +150,16 @@ TEST_F(CatalogueTest, APlantedOrForeignFileUnderItsNameStopsTheRunSayingWhy) {
       {"a later version",
        [&] { ASSERT_EQ(test::RunProgram("/usr/bin/sqlite3", {db, "PRAGMA user_version = 99"}).status, 0); },
        "dwg2pads: " + db + " is a catalogue of a later version (99); nothing was written\n"},
+      {"another user's journal, which SQLite would roll into it", [&] {
+         ASSERT_EQ(test::RunProgram("/usr/bin/sqlite3", {db, "PRAGMA user_version = 0"}).status, 0);
+         test::WriteFileBytes(db + "-journal", "planted");
+         ASSERT_EQ(::chown((db + "-journal").c_str(), 65534, 65534), 0);
+       }, "dwg2pads: Cannot create file " + db + "-journal\n"},
+      {"a catalogue missing a table", [&] {
+         ASSERT_EQ(test::RunProgram(DWG2PADS_PATH, {"-d", dir.Path("out"), "--write", "pads,index", drawing}).status, 0);
+         ASSERT_EQ(test::RunProgram("/usr/bin/sqlite3", {db, "DROP TABLE outputs"}).status, 0);
+         fs::remove(dir.Path("out/d.txt"));
+       }, "dwg2pads: " + db + " is not a catalogue of drawings; nothing was written\n"},
       {"another user's catalogue", [&] {
          ASSERT_EQ(test::RunProgram("/usr/bin/sqlite3", {db, "PRAGMA user_version = 1"}).status, 0);
          ASSERT_EQ(::chown(db.c_str(), 65534, 65534), 0);

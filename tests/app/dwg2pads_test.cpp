@@ -216,6 +216,24 @@ TEST_F(Dwg2PadsTest, RelativeKeepsATreeOfSameNamedSheetsApart) {
   EXPECT_NE(test::ReadFileBytes(dir.Path("OUT/arch/proj1/SHEET1.index.json")).find("[\"report\",\"arch/proj1/SHEET1.json\"]"),
             std::string::npos);
 
+  // A link, or another user's folder, inside OUTDIR on a drawing's path is
+  // never gone through (planted in a shared OUTDIR, it would take the
+  // outputs anywhere): that drawing fails, the link's target untouched.
+  std::filesystem::create_directories(dir.Path("victim"));
+  std::filesystem::create_directories(dir.Path("OUT/arch"));
+  std::filesystem::remove_all(dir.Path("OUT/arch/proj2"));
+  std::filesystem::create_symlink(dir.Path("victim"), dir.Path("OUT/arch/proj2"));
+  run = inArchive("-d OUT --relative arch/proj2/SHEET1.DWG");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, "[1/1] arch/proj2/SHEET1.DWG: Cannot create folder OUT/arch/proj2\n"
+                        "dwg2pads: 0 of 1 drawings converted, 1 failed\n");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path("victim")));
+  std::filesystem::remove(dir.Path("OUT/arch/proj2"));
+  std::filesystem::create_directory(dir.Path("OUT/arch/proj2"));
+  ASSERT_EQ(::chown(dir.Path("OUT/arch/proj2").c_str(), 65534, 65534), 0);
+  EXPECT_EQ(inArchive("-d OUT --relative arch/proj2/SHEET1.DWG").status, 1);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path("OUT/arch/proj2")));
+
   // A leading / is dropped; a .. anywhere is refused, nothing written.
   const std::string absolute = dir.Path("arch/proj1/SHEET1.DWG");
   run = RunConverter({"-d", dir.Path("ABS"), "--relative", absolute});

@@ -585,6 +585,23 @@ TEST_F(HostileSystemTest, TheIndexsFilesPlantedByAnotherUserBecomeTheRunsOwn) {
   }
 }
 
+// A folder in OUTDIR the run may not read (another user's, lost+found)
+// holds none of its entries: passed over, the index written all the same.
+TEST_F(HostileSystemTest, AFolderInOutdirThatCannotBeReadIsPassedOverByTheIndex) {
+  fs::permissions(dir.Root(), fs::perms::all);
+  const std::string out = dir.Path("out");
+  fs::create_directories(out + "/lost+found");
+  fs::permissions(out, fs::perms::all);
+  fs::permissions(out + "/lost+found", fs::perms::owner_all);
+  const std::string drawing = DrawingBytes().Header(10, 10).Text(1, 1, 0, "T").WriteTo(dir.Path("d.dwg"));
+  fs::permissions(drawing, fs::perms::all);
+  const test::ProgramRun run = test::RunProgram(
+      "/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", DWG2PADS_PATH, "-d", out, "--write",
+                           "pads,index", drawing});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(test::ReadFileBytes(out + "/index.data.js").find("d.dwg"), std::string::npos);
+}
+
 // Large drawings for the index (which keeps every text) on two workers in an
 // address space that holds one of them at a time: each that runs out beside
 // the other is converted again alone, as a run of it alone converts it, and
