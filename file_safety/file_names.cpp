@@ -89,12 +89,9 @@ std::string StampKey(const char* kind, const FileStamp& stamp) {
   return std::string(kind) + std::to_string(stamp.device) + ":" + std::to_string(stamp.inode);
 }
 
-}  // namespace
-
-std::string ProgramDataKey(const std::string& fileName) {
-  struct stat status {};
-  if (::lstat(fileName.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return PlaceKey(fileName);
-  const fs::path name(fileName);
+// A name that is no file (yet, or no file of its own): its folder's device
+// and inode and its own name, else the name made absolute.
+std::string InFolderKey(const fs::path& name) {
   const fs::path folder = name.parent_path().empty() ? fs::path(".") : name.parent_path();
   if (const std::optional<FileStamp> place = StampOf(folder.string())) {
     return StampKey("in ", *place) + "/" + name.filename().string();
@@ -104,16 +101,17 @@ std::string ProgramDataKey(const std::string& fileName) {
   return "path " + (error ? name : absolute).lexically_normal().string();
 }
 
+}  // namespace
+
+std::string ProgramDataKey(const std::string& fileName) {
+  struct stat status {};
+  if (::lstat(fileName.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return PlaceKey(fileName);
+  return InFolderKey(fs::path(fileName));
+}
+
 std::string PlaceKey(const std::string& fileName) {
   if (const std::optional<FileStamp> file = StampOf(fileName)) return StampKey("file ", *file);
-  const fs::path followed = FollowLinks(fileName).value_or(fileName);
-  const fs::path folder = followed.parent_path().empty() ? fs::path(".") : followed.parent_path();
-  if (const std::optional<FileStamp> place = StampOf(folder.string())) {
-    return StampKey("in ", *place) + "/" + followed.filename().string();
-  }
-  std::error_code error;
-  const fs::path absolute = fs::absolute(followed, error);
-  return "path " + (error ? followed : absolute).lexically_normal().string();
+  return InFolderKey(FollowLinks(fileName).value_or(fileName));
 }
 
 }  // namespace dwg
