@@ -21,6 +21,7 @@ main { padding: 8px 12px; }
 .drawing .none { width: 180px; height: 127px; background: #eee; border: 1px solid #ccc; }
 .name { font-weight: bold; font-family: "Liberation Mono", monospace; }
 .path { color: #555; font-family: "Liberation Mono", monospace; font-size: 90%; }
+.title { color: #333; font-family: "Liberation Mono", monospace; }
 .failed { color: #a00; }
 .lost { color: #a60; }
 .facts, .links { color: #444; }
@@ -170,6 +171,17 @@ main { padding: 8px 12px; }
     list.replaceChildren(fragment);
   }
 
+  // The title block's texts, as a schematic's frame puts them: those in the
+  // sheet's bottom-right quarter (y grows downwards), nearest its corner
+  // first, at most four.
+  function titleBlock(e) {
+    const [w, h] = e.sheet;
+    if (!(w > 0 && h > 0)) return [];
+    return e.texts.filter(t => t[0] >= w / 2 && t[1] >= h / 2 && t[0] <= w && t[1] <= h && t[2].trim().length > 0)
+        .map(t => [Math.hypot(w - t[0], h - t[1]), t[2].trim()])
+        .sort((a, b) => a[0] - b[0]).slice(0, 4).map(d => d[1]);
+  }
+
   function row(e, words) {
     const section = element("section", "drawing");
     section.dataset.name = e.name;
@@ -186,6 +198,8 @@ main { padding: 8px 12px; }
     const about = element("div");
     about.appendChild(element("div", "name", e.name));
     if (e.drawing && e.drawing !== e.name) about.appendChild(element("div", "path", e.drawing));
+    const title = titleBlock(e);
+    if (title.length > 0) about.appendChild(element("div", "title", "title block: " + title.join(" \u00b7 ")));
     if (e.failed) {
       about.appendChild(element("div", "failed", "Failed: " + e.failed));
     } else {

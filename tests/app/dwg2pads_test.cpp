@@ -388,6 +388,7 @@ TEST_F(Dwg2PadsTest, TheIndexPageSearchesSortsFiltersAndOpensPicturesInABrowser)
                        " \"MULLER\": [\"power.dwg\"], \"m\xC3\xBCller\": [\"power.dwg\"],"
                        " \"\\\"clock in\\\"\": [\"plain.dwg\"], \"\\\"in clock\\\"\": [], \"in clock\": [\"plain.dwg\"]},"
                        "\"enter\": {\"words\": \"gnd\", \"text\": \"GND\"},"
+                       "\"title\": {\"name\": \"power.dwg\", \"text\": \"M\xC3\x9CLLER\"},"
                        "\"hit\": {\"words\": \"subsheet\", \"name\": \"SHEET1.dwg\", \"text\": \"SUBSHEET\", \"opens\": \".svg\"},"
                        "\"lost\": 2, \"first_by_losses\": \"folder.dwg\"}");
   const RunResult browser =

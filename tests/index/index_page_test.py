@@ -10,6 +10,7 @@ hostile names and texts show as text and never run.
 EXPECTATIONS: {"drawings": N, "searches": {"words": ["name", ...]},
                "hit": {"words": ..., "name": ..., "text": ..., "opens": ".svg" (optional)},
                "enter": {"words": ..., "text": ...} (optional: Enter opens the first hit),
+               "title": {"name": ..., "text": ...} (optional: the title block shown),
                "lost": N, "first_by_losses": "name", "hostile_name": "name"}
 Prints what failed and exits 1; exits 77 (skipped) without a browser.
 """
@@ -170,6 +171,14 @@ def main():
         browser.find_element(By.ID, "close").click()
         check(settled(lambda: not view.is_displayed()), "Close did not close the picture")
         type_words("")
+
+        # The title block's texts under the name.
+        title = expectations.get("title")
+        if title:
+            shown_title = [s.find_element(By.CSS_SELECTOR, ".title").text
+                           for s in browser.find_elements(By.CSS_SELECTOR, "section.drawing")
+                           if s.get_attribute("data-name") == title["name"] and s.find_elements(By.CSS_SELECTOR, ".title")]
+            check(shown_title == ["title block: " + title["text"]], "title block of %r: %r" % (title["name"], shown_title))
 
         # A thumbnail opens its drawing's picture.
         for section in browser.find_elements(By.CSS_SELECTOR, "section.drawing"):
