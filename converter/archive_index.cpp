@@ -186,9 +186,9 @@ void SaveIndexEntry(const std::string& entryFile, const IndexEntry& entry, FileL
 
 ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, FileLedger& ledger,
                                       const std::map<std::string, std::string>& runsOwn) {
-  // Every entry in the folder, this run's and earlier runs', in name order,
-  // and those the run could not save.
-  // Those of the folders in it too (--relative), links to folders not followed.
+  // Every entry in the folder and the folders in it (--relative; links to
+  // folders not followed), this run's and earlier runs', and those the run
+  // could not save, in name order.
   std::vector<fs::path> entries;
   std::error_code error;
   // A folder in it that cannot be read (another user's, lost+found) holds
@@ -214,8 +214,12 @@ ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, FileLedger& led
   // Written entry by entry: the data of a large archive is hundreds of MB.
   const std::string folder = fs::path(outDir).string();
   FileSave data((fs::path(folder) / kIndexData).string(), &ledger, SaveName::ProgramData);
-  data.Sink().Write("var DWG_ENTRIES = [\n");
   ArchiveIndexWritten written;
+  const auto write = [&](std::string_view bytes) {
+    data.Sink().Write(bytes);
+    written.dataBytes += bytes.size();
+  };
+  write("var DWG_ENTRIES = [\n");
   std::string bytes, text;
   for (const fs::path& entry : entries) {
     bytes.clear();
@@ -241,11 +245,9 @@ ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, FileLedger& led
       continue;
     }
     text += ",\n";
-    data.Sink().Write(text);
-    written.dataBytes += text.size();
+    write(text);
   }
-  data.Sink().Write("];\n");
-  written.dataBytes += std::string_view("var DWG_ENTRIES = [\n];\n").size();
+  write("];\n");
   data.Commit();
   SaveFile((fs::path(folder) / kIndexPage).string(), [&](ByteSink& sink) { sink.Write(IndexPageHtml()); }, &ledger,
            SaveName::ProgramData);

@@ -77,9 +77,6 @@ std::string InOutDir(const std::string& folder, const std::string& file) {
   return AsUtf8(folder.empty() ? name : folder + "/" + name);
 }
 
-// The tables and triggers of version 1, as sqlite_schema names them.
-constexpr const char* kObjects[] = {"drawings", "outputs", "texts", "texts_search", "texts_added", "texts_removed"};
-
 // Only a regular file of our own under `name`, or none: never through a
 // link, into a FIFO, or another user's file (which could also be read, or
 // be a journal of theirs that SQLite would roll into ours).
@@ -96,89 +93,63 @@ void CheckOwn(const std::string& name) {
 
 Catalogue::Catalogue(const std::string& outDir) : file_((fs::path(outDir) / kCatalogueFile).string()) {
   for (const char* suffix : {"", "-journal", "-wal", "-shm"}) CheckOwn(file_ + suffix);
-  const int opened = sqlite3_open_v2(file_.c_str(), &db_,
+  // On any failure below the connection goes with the half-made object,
+  // and with it, unfinished, the transaction.
+  const int opened = sqlite3_open_v2(file_.c_str(), &db_.handle,
                                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW |
                                          SQLITE_OPEN_FULLMUTEX,
                                      nullptr);
   if (opened != SQLITE_OK) Fail("open");
   // Other runs into the same OUTDIR write it too: their locks are waited
   // for, well past any one drawing's rows.
-  sqlite3_busy_timeout(db_, 600000);
+  sqlite3_busy_timeout(db_.handle, 600000);
   // Until the schema is known to be ours, a failure is one of reading it.
   for (const char* sql : {"PRAGMA foreign_keys = ON", "BEGIN IMMEDIATE"}) {
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
-      try {
-        Fail("read");
-      } catch (...) {
-        sqlite3_close(db_);
-        db_ = nullptr;
-        throw;
-      }
-    }
+    if (sqlite3_exec(db_.handle, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail("read");
   }
-  try {
-    Statement version, tables;
-    if (sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &version.handle, nullptr) != SQLITE_OK ||
-        sqlite3_step(version.handle) != SQLITE_ROW) {
-      Fail("read");
-    }
-    const int found = sqlite3_column_int(version.handle, 0);
-    if (sqlite3_prepare_v2(db_, "SELECT count(*) FROM sqlite_schema", -1, &tables.handle, nullptr) != SQLITE_OK ||
-        sqlite3_step(tables.handle) != SQLITE_ROW) {
-      Fail("read");
-    }
-    const int objects = sqlite3_column_int(tables.handle, 0);
-    if (found > kCatalogueVersion) {
-      throw Failure::Saying(FailureKind::BadRequest, EscapedForTerminal(file_) + " is a catalogue of a later version (" +
-                                                         std::to_string(found) + "); nothing was written");
-    }
-    const auto notOurs = [&] {
-      return Failure::Saying(FailureKind::BadRequest,
-                             EscapedForTerminal(file_) + " is not a catalogue of drawings; nothing was written");
-    };
-    if (found == 0 && objects != 0) throw notOurs();
-    if (found == 0) Execute(kSchema);
-    // Ours as this version makes it, every table and trigger there: else
-    // every drawing would fail to go in.
-    for (const char* object : kObjects) {
-      Statement has;
-      if (sqlite3_prepare_v2(db_, "SELECT count(*) FROM sqlite_schema WHERE name = ?1", -1, &has.handle, nullptr) !=
-              SQLITE_OK) {
-        Fail("read");
-      }
-      sqlite3_bind_text(has.handle, 1, object, -1, SQLITE_STATIC);
-      if (sqlite3_step(has.handle) != SQLITE_ROW) Fail("read");
-      if (sqlite3_column_int(has.handle, 0) != 1) throw notOurs();
-    }
-    if (sqlite3_db_readonly(db_, "main") == 1) {
-      throw Failure(FailureKind::CannotCreateFile, file_, EROFS);
-    }
-    Execute("COMMIT");
-  } catch (...) {
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(db_);
-    db_ = nullptr;
-    throw;
+  const int found = Number("PRAGMA user_version");
+  if (found > kCatalogueVersion) {
+    throw Failure::Saying(FailureKind::BadRequest, EscapedForTerminal(file_) + " is a catalogue of a later version (" +
+                                                       std::to_string(found) + "); nothing was written");
   }
+  const Failure notOurs =
+      Failure::Saying(FailureKind::BadRequest, EscapedForTerminal(file_) + " is not a catalogue of drawings; nothing was written");
+  if (found == 0 && Number("SELECT count(*) FROM sqlite_schema") != 0) throw notOurs;
+  if (found == 0) Execute(kSchema);
+  // Ours as this version makes it, every table and trigger there: else
+  // every drawing would fail to go in.
+  if (Number("SELECT count(*) FROM sqlite_schema WHERE name IN ('drawings', 'outputs', 'texts', 'texts_search', "
+             "'texts_added', 'texts_removed')") != 6) {
+    throw notOurs;
+  }
+  if (sqlite3_db_readonly(db_.handle, "main") == 1) throw Failure(FailureKind::CannotCreateFile, file_, EROFS);
+  Execute("COMMIT");
 }
 
-Catalogue::~Catalogue() { sqlite3_close(db_); }
+Catalogue::~Catalogue() = default;
+
+Catalogue::Connection::~Connection() { sqlite3_close(handle); }
+
+int Catalogue::Number(const char* sql) {
+  Statement query;
+  if (sqlite3_prepare_v2(db_.handle, sql, -1, &query.handle, nullptr) != SQLITE_OK ||
+      sqlite3_step(query.handle) != SQLITE_ROW) {
+    Fail("read");
+  }
+  return sqlite3_column_int(query.handle, 0);
+}
 
 void Catalogue::Execute(const char* sql) {
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail("write");
+  if (sqlite3_exec(db_.handle, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail("write");
 }
 
 void Catalogue::Fail(const std::string& doing) {
-  const int code = db_ ? sqlite3_errcode(db_) : SQLITE_CANTOPEN;
-  std::string why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+  const int code = db_.handle ? sqlite3_errcode(db_.handle) : SQLITE_CANTOPEN;
+  std::string why = db_.handle ? sqlite3_errmsg(db_.handle) : sqlite3_errstr(code);
   if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) {
     why = "not a catalogue (" + why + ")";
   }
-  if (db_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-  if (db_ && doing == "open") {
-    sqlite3_close(db_);
-    db_ = nullptr;
-  }
+  if (db_.handle) sqlite3_exec(db_.handle, "ROLLBACK", nullptr, nullptr, nullptr);
   throw Failure::Saying(code == SQLITE_NOTADB || code == SQLITE_CORRUPT ? FailureKind::BadRequest
                                                                         : FailureKind::StreamWrite,
                         "Cannot " + doing + " the catalogue " + EscapedForTerminal(file_) + ": " + why);
@@ -189,7 +160,7 @@ void Catalogue::Put(const IndexEntry& entry, const std::string& key) {
   Execute("BEGIN IMMEDIATE");
   try {
     const auto prepare = [&](Statement& statement, const char* sql) {
-      if (sqlite3_prepare_v2(db_, sql, -1, &statement.handle, nullptr) != SQLITE_OK) Fail("write");
+      if (sqlite3_prepare_v2(db_.handle, sql, -1, &statement.handle, nullptr) != SQLITE_OK) Fail("write");
     };
     const auto done = [&](Statement& statement) {
       if (sqlite3_step(statement.handle) != SQLITE_DONE) Fail("write");
@@ -230,7 +201,7 @@ void Catalogue::Put(const IndexEntry& entry, const std::string& key) {
     }
     sqlite3_bind_int(drawing.handle, 10, entry.lost ? 1 : 0);
     done(drawing);
-    const sqlite3_int64 id = sqlite3_last_insert_rowid(db_);
+    const sqlite3_int64 id = sqlite3_last_insert_rowid(db_.handle);
     Statement output;
     prepare(output, "INSERT INTO outputs (drawing, kind, file) VALUES (?1, ?2, ?3)");
     for (const auto& [what, file] : entry.outputs) {
@@ -253,7 +224,7 @@ void Catalogue::Put(const IndexEntry& entry, const std::string& key) {
     }
     Execute("COMMIT");
   } catch (...) {
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_exec(db_.handle, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
 }

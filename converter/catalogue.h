@@ -38,10 +38,15 @@ class Catalogue {
 
  private:
   void Execute(const char* sql);
+  int Number(const char* sql);  // a query's one number
   [[noreturn]] void Fail(const std::string& doing);
 
+  struct Connection {
+    sqlite3* handle = nullptr;
+    ~Connection();  // closed, an unfinished transaction rolled back
+  };
   std::string file_;
-  sqlite3* db_ = nullptr;
+  Connection db_;
   std::mutex mutex_;
 };
 

@@ -235,12 +235,16 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
   LossTotals losses;
   std::mutex finishing;  // one drawing's lines and counts at a time
 
+  // How job i's lines begin: "[i/n] DRAWING".
+  const auto progressOf = [&](std::size_t i) {
+    return "[" + std::to_string(i + 1) + "/" + std::to_string(jobs.size()) + "] " + jobs[i].drawing;
+  };
   // Job i failed for want of memory, where there is none to spare for words.
   // Its line is made now, while there is memory for it.
   std::vector<std::string> outOfMemoryLines;
   outOfMemoryLines.reserve(jobs.size());
   for (std::size_t i = 0; i < jobs.size(); ++i) {
-    const std::string progress = "[" + std::to_string(i + 1) + "/" + std::to_string(jobs.size()) + "] " + jobs[i].drawing;
+    const std::string progress = progressOf(i);
     outOfMemoryLines.push_back(EscapedForTerminal(batch ? progress + ": Out of memory" : "dwg2pads: Out of memory") + "\n");
   }
   const auto sayOutOfMemory = [&](std::size_t i) { std::fputs(outOfMemoryLines[i].c_str(), messages); };
@@ -304,7 +308,7 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
           unsavedEntries[std::filesystem::path(job.indexEntryFile).lexically_normal().string()] = IndexEntryJson(entry);
           const std::string why = Message(entryError, FailureReader::Converter);
           if (why != message) {  // else the drawing's own line said it
-            say("[" + std::to_string(i + 1) + "/" + std::to_string(jobs.size()) + "] " + job.drawing + ": " + why);
+            say(progressOf(i) + ": " + why);
           }
         } catch (...) {
         }
@@ -316,8 +320,7 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
           catalogue->Put(entry, CatalogueKey(job));
         } catch (const std::exception& catalogueError) {
           try {
-            say("[" + std::to_string(i + 1) + "/" + std::to_string(jobs.size()) + "] " + job.drawing + ": " +
-                Message(catalogueError, FailureReader::Converter));
+            say(progressOf(i) + ": " + Message(catalogueError, FailureReader::Converter));
           } catch (...) {
           }
         }
@@ -335,7 +338,7 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
     }
     bool counted = false;
     try {
-      const std::string progress = "[" + std::to_string(i + 1) + "/" + std::to_string(jobs.size()) + "] " + job.drawing;
+      const std::string progress = progressOf(i);
       if (!error.empty()) {
         ++failed;
         counted = true;

@@ -215,7 +215,7 @@ void TForm2::Redraw() {
 void TForm2::ShowCursorPlace(QPointF pixel) {
   const ViewMapping mapping(view_.Plotter().Graph().Frame(), view_.CurrentView());
   if (!view_.HasDrawing() || !mapping.InFrame(pixel.x(), pixel.y())) {
-    statusLine_->setText(summary_);
+    ShowSummary();
     return;
   }
   const DrawingPoint at = mapping.ToDrawing(pixel.x(), pixel.y());
@@ -280,7 +280,7 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::Leave:
       cursorAt_.reset();
-      statusLine_->setText(summary_);
+      ShowSummary();
       return false;
     default:
       return false;

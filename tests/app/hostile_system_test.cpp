@@ -36,6 +36,27 @@ test::ProgramRun Dwg2Pads(const std::vector<std::string>& args, const test::Envi
   return test::RunProgram(DWG2PADS_PATH, args, environment);
 }
 
+// dwg2pads run by a shell that first does `setup` (ulimit -v 200000, say),
+// with `args` after it, then `more` (the drawings).
+test::ProgramRun Dwg2PadsAfter(const std::string& setup, std::vector<std::string> args,
+                               const std::vector<std::string>& more = {}) {
+  args.insert(args.begin(), {"-c", setup + " && exec \"$0\" \"$@\"", DWG2PADS_PATH});
+  args.insert(args.end(), more.begin(), more.end());
+  return test::RunProgram("/bin/sh", args);
+}
+
+// Drawings of random records from the seeds 1 to `count`, in `folder`,
+// named PREFIX<seed>.dwg.
+std::vector<std::string> RandomDrawings(const std::string& folder, const std::string& prefix, std::uint32_t count,
+                                        std::size_t records) {
+  std::vector<std::string> drawings;
+  for (std::uint32_t seed = 1; seed <= count; ++seed) {
+    drawings.push_back(folder + "/" + prefix + std::to_string(seed) + ".dwg");
+    test::WriteFileBytes(drawings.back(), test::RandomDrawing(seed, records));
+  }
+  return drawings;
+}
+
 // A drawing of `lines` line records: 16 bytes each after the 80 of the header.
 std::string Lines(int lines) {
   DrawingBytes drawing = DrawingBytes().Header(1000, 1000);
@@ -426,16 +447,9 @@ TEST_F(HostileSystemTest, AGroupMembersSaveKeepsTheFilesGroupAndMode) {
 // one a single worker draws; never one in another face.
 TEST_F(HostileSystemTest, PicturesUnderAFileDescriptorLimitAreDrawnInThePlotFont) {
   if (kSanitized) GTEST_SKIP() << "the sanitizer's runtime needs descriptors of its own";
-  std::vector<std::string> drawings;
-  for (std::uint32_t seed = 1; seed <= 8; ++seed) {
-    drawings.push_back(dir.Path("r" + std::to_string(seed) + ".dwg"));
-    test::WriteFileBytes(drawings.back(), test::RandomDrawing(seed, 300));
-  }
+  const std::vector<std::string> drawings = RandomDrawings(dir.Root().string(), "r", 8, 300);
   const auto batch = [&](const std::string& limit, const std::string& out) {
-    std::vector<std::string> args{"-c", "ulimit -n " + limit + " && exec \"$0\" \"$@\"", DWG2PADS_PATH, "-d",
-                                  dir.Path(out), "-j", "2", "--write", "png,pdf"};
-    args.insert(args.end(), drawings.begin(), drawings.end());
-    return test::RunProgram("/bin/bash", args);
+    return Dwg2PadsAfter("ulimit -n " + limit, {"-d", dir.Path(out), "-j", "2", "--write", "png,pdf"}, drawings);
   };
   const test::ProgramRun free = batch("1024", "free");
   ASSERT_EQ(free.status, 0) << free.output;
@@ -522,16 +536,9 @@ TEST_F(HostileSystemTest, PicturesWhoseFontCannotBeReadFailSayingWhy) {
 // writes, also after a drawing before it ran out on the same worker.
 TEST_F(HostileSystemTest, PicturesUnderAnAddressSpaceLimitAreWholeOrFailSayingWhy) {
   if (kSanitized) GTEST_SKIP() << "the sanitizer's runtime reserves more address space than the limit";
-  std::vector<std::string> drawings;
-  for (std::uint32_t seed = 1; seed <= 200; ++seed) {
-    drawings.push_back(dir.Path("r" + std::to_string(seed) + ".dwg"));
-    test::WriteFileBytes(drawings.back(), test::RandomDrawing(seed, 3000));
-  }
+  const std::vector<std::string> drawings = RandomDrawings(dir.Root().string(), "r", 200, 3000);
   const auto batch = [&](const std::string& limit, const std::string& workers, const std::string& out) {
-    std::vector<std::string> args{"-c", "ulimit -v " + limit + " && exec \"$0\" \"$@\"", DWG2PADS_PATH,
-                                  "-d", dir.Path(out), "--write", "png", "-j", workers};
-    args.insert(args.end(), drawings.begin(), drawings.end());
-    return test::RunProgram("/bin/sh", args);
+    return Dwg2PadsAfter("ulimit -v " + limit, {"-d", dir.Path(out), "--write", "png", "-j", workers}, drawings);
   };
   ASSERT_EQ(batch("unlimited", "3", "free").status, 0);
   for (const auto& [limit, workers] :
@@ -614,10 +621,8 @@ TEST_F(HostileSystemTest, ADrawingTriedAgainAloneConvertsAsARunOfItAloneDoes) {
     test::WriteFileBytes(drawings.back(), test::AnyShapeDrawing(seed, 200000));
   }
   const auto batch = [&](const std::string& workers, const std::string& out) {
-    std::vector<std::string> args{"-c", "ulimit -v 200000 && exec \"$0\" \"$@\"", DWG2PADS_PATH, "-d",
-                                  dir.Path(out), "--write", "pads,png,index", "-j", workers};
-    args.insert(args.end(), drawings.begin(), drawings.end());
-    return test::RunProgram("/bin/sh", args);
+    return Dwg2PadsAfter("ulimit -v 200000", {"-d", dir.Path(out), "--write", "pads,png,index", "-j", workers},
+                         drawings);
   };
   const test::ProgramRun alone = batch("1", "alone");
   ASSERT_EQ(alone.status, 0) << alone.output;
@@ -637,16 +642,11 @@ TEST_F(HostileSystemTest, ADrawingTriedAgainAloneConvertsAsARunOfItAloneDoes) {
 // for even one drawing's outputs, each failure says why.
 TEST_F(HostileSystemTest, WorkersAreFittedToTheDescriptorsAndAFailureForWantOfThemSaysSo) {
   if (kSanitized) GTEST_SKIP() << "the sanitizer's runtime needs descriptors of its own (it reads memory through a pipe)";
-  std::vector<std::string> drawings;
-  for (std::uint32_t seed = 1; seed <= 30; ++seed) {
-    drawings.push_back(dir.Path("r" + std::to_string(seed) + ".dwg"));
-    test::WriteFileBytes(drawings.back(), test::RandomDrawing(seed, 300));
-  }
+  const std::vector<std::string> drawings = RandomDrawings(dir.Root().string(), "r", 30, 300);
   const auto batch = [&](const std::string& limit, const std::string& workers, const std::string& out) {
-    std::vector<std::string> args{"-c", "ulimit -n " + limit + " && exec \"$0\" \"$@\"", DWG2PADS_PATH, "-d",
-                                  dir.Path(out), "--write", "pads,log,png,svg,pdf,report,kicad,index", "-j", workers};
-    args.insert(args.end(), drawings.begin(), drawings.end());
-    return test::RunProgram("/bin/sh", args);
+    return Dwg2PadsAfter("ulimit -n " + limit,
+                         {"-d", dir.Path(out), "--write", "pads,log,png,svg,pdf,report,kicad,index", "-j", workers},
+                         drawings);
   };
   const test::ProgramRun fitted = batch("32", "6", "fitted");
   EXPECT_EQ(fitted.status, 0) << fitted.output;
@@ -674,12 +674,12 @@ TEST_F(HostileSystemTest, WorkersAreFittedToTheDescriptorsAndAFailureForWantOfTh
 // -j 8 cannot start. The batch runs on those that did.
 TEST_F(HostileSystemTest, ABatchGoesOnWhenWorkersCannotStart) {
   if (kSanitized) GTEST_SKIP() << "the sanitizer's runtime reserves more address space than the limit";
-  std::vector<std::string> args{"-c", "ulimit -s 1048576 && ulimit -v 3145728 && exec \"$0\" \"$@\"", DWG2PADS_PATH,
-                                "-d", dir.Path("out"), "-j", "8"};
+  std::vector<std::string> drawings;
   for (int i = 0; i < 12; ++i) {
-    args.push_back(DrawingBytes().Header(10, 10).Line(1, 1, 1, 1).WriteTo(dir.Path("d" + std::to_string(i) + ".dwg")));
+    drawings.push_back(DrawingBytes().Header(10, 10).Line(1, 1, 1, 1).WriteTo(dir.Path("d" + std::to_string(i) + ".dwg")));
   }
-  const test::ProgramRun run = test::RunProgram("/bin/sh", args);
+  const test::ProgramRun run = Dwg2PadsAfter("ulimit -s 1048576 && ulimit -v 3145728", {"-d", dir.Path("out"), "-j", "8"},
+                                             drawings);
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("dwg2pads: 12 of 12 drawings converted, 0 failed\n"), std::string::npos) << run.output;
   EXPECT_EQ(Entries(dir.Path("out")).size(), 12u);
