@@ -1,22 +1,17 @@
 #include "converter/archive_index.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdint>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <new>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "converter/dwg2pads_options.h"
 #include "converter/index_page.h"
-#include "converter/read_all.h"
-#include "converter/terminal_text.h"
 #include "file_safety/file_save.h"
-#include "scanner/text_policy.h"
-#include "scanner/utf8.h"
 
 namespace dwg {
 namespace {
@@ -47,209 +42,237 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
   out += '"';
 }
 
-// A file in `folder` (a path inside OUTDIR) as a link from the page in
-// OUTDIR: the bytes of each of its names, each but the unreserved ones
-// written %XX, joined by '/', so that no name is read as a scheme, a query
-// or another path.
-std::string LinkTo(const std::string& folder, const std::string& file) {
-  std::string link;
-  const auto append = [&link](const std::string& name) {
-    for (const char c : name) {
-      const auto byte = static_cast<unsigned char>(c);
-      if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-          byte == '-' || byte == '.' || byte == '_' || byte == '~') {
-        link += c;
-      } else {
-        char escaped[4];
-        std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
-        link += escaped;
-      }
+// A name as the page shows it: its control characters (C0, DEL, C1) as
+// \xNN, as the terminal shows them; the rest, Latin-1 read, as themselves.
+std::string ControlsShown(std::string_view utf8) {
+  std::string shown;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    unsigned code = 0x100;
+    if (c < 0x20 || c == 0x7F) code = c;
+    else if (c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) < 0xA0) code = static_cast<unsigned char>(utf8[++i]);
+    if (code == 0x100) {
+      shown += static_cast<char>(c);
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", code);
+      shown += escaped;
     }
-  };
-  for (const fs::path& part : fs::path(folder)) {
-    append(part.string());
-    link += '/';
   }
-  append(fs::path(file).filename().string());
-  return link;
+  return shown;
 }
 
-// The largest entry read: the page cannot load data much past this in all
-// (a browser's tab dies near 512 MiB), and a planted file of gigabytes
-// would take the run's memory.
-constexpr std::size_t kMaxEntryBytes = std::size_t{256} << 20;
+void AppendNumber(std::string& out, std::int64_t value) { out += std::to_string(value); }
 
-// An entry's bytes, where it is a regular file of its own, not a link
-// another user may have planted to a file of theirs; false when it cannot be
-// read (no access, a link, a device, an error part-way, larger than
-// kMaxEntryBytes).
-bool ReadEntry(const std::string& path, std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat status {};
-  return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-         static_cast<std::uint64_t>(status.st_size) <= kMaxEntryBytes && ReadAll(fd, bytes, kMaxEntryBytes) &&
-         bytes.size() <= kMaxEntryBytes;
+// A drawing's texts as the page searches them: its distinct texts' numbers,
+// ascending, each as the step from the last in digits of five bits (the
+// lowest first; a digit with more to come is one of the upper 32 signs).
+constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-_";
+void AppendSteps(std::string& out, std::vector<std::uint32_t>& numbers) {
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  std::uint32_t last = 0;
+  for (const std::uint32_t number : numbers) {
+    std::uint32_t step = number - last;
+    last = number;
+    while (step >= 32) {
+      out += kDigits[32 + (step & 31)];
+      step >>= 5;
+    }
+    out += kDigits[step];
+  }
 }
 
-void Key(std::string& out, const char* key) {
-  out += '"';
-  out += key;
-  out += "\":";
+// A part of the places holds about this much: loaded whole when one of its
+// drawings' hits is opened.
+constexpr std::size_t kPlacesPartBytes = std::size_t{2} << 20;
+
+std::string PlacesFile(std::size_t part) { return "index.places." + std::to_string(part) + ".js"; }
+
+bool Blank(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
 }
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+struct Listed {
+  CatalogueDrawing drawing;
+  std::vector<std::uint32_t> title;  ///< texts of its title block, nearest the corner first
+  int placesPart = -1;
+};
 
 }  // namespace
 
-// Any bytes as UTF-8 text: those that are not UTF-8 read as Latin-1.
-std::string AsUtf8(std::string_view bytes) {
-  if (IsUtf8(bytes)) return std::string(bytes);
-  std::string text;
-  for (const char c : bytes) AppendUtf8(text, static_cast<unsigned char>(c));
-  return text;
-}
-
-// A text's bytes as the picture shows them, as characters: Latin-1, the
-// controls it draws as boxes as U+FFFD, those it draws nothing for left out.
-std::string TextCharacters(std::string_view bytes) {
-  std::string text;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (HowTextByteShows(byte)) {
-      case TextByteShown::Nothing: break;
-      case TextByteShown::Box: AppendUtf8(text, U'\uFFFD'); break;
-      default: AppendUtf8(text, byte);
-    }
-  }
-  return text;
-}
-
-std::string IndexEntryJson(const IndexEntry& e) {
-  std::string out = "{";
-  Key(out, "name");
-  AppendJsonString(out, AsUtf8(EscapedForTerminal(fs::path(e.drawing).filename().string())));
-  out += ',';
-  Key(out, "drawing");
-  AppendJsonString(out, AsUtf8(EscapedForTerminal(e.drawing)));
-  out += ',';
-  Key(out, "failed");
-  if (e.failure.empty()) {
-    out += "null";
-  } else {
-    AppendJsonString(out, AsUtf8(EscapedForTerminal(e.failure)));
-    return out + "}";
-  }
-  out += ",\"sheet\":[" + std::to_string(e.sheetX) + "," + std::to_string(e.sheetY) + "]";
-  out += ",\"counts\":[" + std::to_string(e.lines) + "," + std::to_string(e.outlines) + "," + std::to_string(e.texts) + "]";
-  out += std::string(",\"lost\":") + (e.lost ? "true" : "false") + ",";
-  Key(out, "losses");
-  AppendJsonString(out, AsUtf8(e.losses));
-  out += ',';
-  Key(out, "picture");
-  if (e.picture.empty()) {
-    out += "null";
-  } else {
-    out += "{\"file\":";
-    AppendJsonString(out, LinkTo(e.folder, e.picture));
-    out += ",\"w\":" + std::to_string(e.pictureWidth) + ",\"h\":" + std::to_string(e.pictureHeight) + "}";
-  }
-  out += ",\"outputs\":[";
-  for (std::size_t i = 0; i < e.outputs.size(); ++i) {
-    if (i) out += ',';
-    out += '[';
-    AppendJsonString(out, e.outputs[i].first);
-    out += ',';
-    AppendJsonString(out, LinkTo(e.folder, e.outputs[i].second));
-    out += ']';
-  }
-  out += "],\"texts\":[";
-  for (std::size_t i = 0; i < e.textList.size(); ++i) {
-    const IndexText& t = e.textList[i];
-    if (i) out += ',';
-    out += '[' + std::to_string(t.x) + ',' + std::to_string(t.y) + ',';
-    AppendJsonString(out, TextCharacters(t.bytes));
-    if (t.box) {
-      out += ',' + std::to_string(t.box->x) + ',' + std::to_string(t.box->y) + ',' + std::to_string(t.box->width) + ',' +
-             std::to_string(t.box->height);
-    }
-    out += ']';
-  }
-  return out + "]}";
-}
-
-void SaveIndexEntry(const std::string& entryFile, const IndexEntry& entry, FileLedger* ledger) {
-  SaveFile(entryFile, [&](ByteSink& sink) { sink.Write(IndexEntryJson(entry)); }, ledger, SaveName::ProgramData);
-}
-
-ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, FileLedger& ledger,
-                                      const std::map<std::string, std::string>& runsOwn) {
-  // Every entry in the folder and the folders in it (--relative; links to
-  // folders not followed), this run's and earlier runs', and those the run
-  // could not save, in name order.
-  std::vector<fs::path> entries;
-  std::error_code error;
-  // A folder in it that cannot be read (another user's, lost+found) holds
-  // none of ours: passed over, not the end of the index.
-  fs::recursive_directory_iterator it(outDir, fs::directory_options::skip_permission_denied, error);
-  if (error) throw Failure(FailureKind::CannotReadFile, outDir, error.value());
-  for (const fs::recursive_directory_iterator end; it != end;) {
-    const std::string name = it->path().filename().string();
-    const std::string_view extension = kIndexEntryExtension;
-    std::error_code kind;
-    if (name.size() > extension.size() && name.compare(name.size() - extension.size(), extension.size(), extension) == 0 &&
-        it->is_regular_file(kind)) {
-      entries.push_back(it->path());
-    }
-    it.increment(error);
-    if (error) throw Failure(FailureKind::CannotReadFile, it == end ? outDir : it->path().string(), error.value());
-  }
-  for (const auto& [file, json] : runsOwn) entries.push_back(fs::path(file));
-  for (fs::path& entry : entries) entry = entry.lexically_normal();
-  std::sort(entries.begin(), entries.end());
-  entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
-
-  // Written entry by entry: the data of a large archive is hundreds of MB.
-  const std::string folder = fs::path(outDir).string();
-  FileSave data((fs::path(folder) / kIndexData).string(), &ledger, SaveName::ProgramData);
+ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, Catalogue& catalogue, FileLedger& ledger) {
   ArchiveIndexWritten written;
-  const auto write = [&](std::string_view bytes) {
-    data.Sink().Write(bytes);
-    written.dataBytes += bytes.size();
-  };
-  write("var DWG_ENTRIES = [\n");
-  std::string bytes, text;
-  for (const fs::path& entry : entries) {
-    bytes.clear();
-    text.clear();
-    bool read = false;
-    try {
-      const auto own = runsOwn.find(entry.string());
-      if (own != runsOwn.end()) {
-        bytes = own->second;
-        read = true;
-      } else {
-        read = ReadEntry(entry.string(), bytes);
+  const fs::path folder(outDir);
+  catalogue.Held([&](CatalogueRead& read) {
+    // Every text of the catalogue by its id; the page's own numbers are
+    // given in the order the drawings first show them, to those shown.
+    std::vector<std::string> strings;
+    read.ForEachString([&](std::int64_t id, std::string_view text) {
+      if (id < 0 || static_cast<std::uint64_t>(id) > (std::uint64_t{1} << 31)) return;
+      if (strings.size() <= static_cast<std::size_t>(id)) strings.resize(static_cast<std::size_t>(id) + 1);
+      strings[static_cast<std::size_t>(id)] = text;
+    });
+    std::vector<std::uint32_t> number(strings.size(), 0);  // 0: none yet; else the page's number + 1
+    std::vector<std::uint32_t> order;  // the page's numbers' ids
+    const auto numberOf = [&](std::int64_t id) -> std::optional<std::uint32_t> {
+      if (id < 0 || static_cast<std::size_t>(id) >= strings.size()) return std::nullopt;
+      std::uint32_t& n = number[static_cast<std::size_t>(id)];
+      if (n == 0) {
+        order.push_back(static_cast<std::uint32_t>(id));
+        n = static_cast<std::uint32_t>(order.size());
       }
-      // A string, never script: the page parses it, and skips what does not parse.
-      if (read) AppendJsonString(text, AsUtf8(bytes));
-    } catch (const std::bad_alloc&) {  // one entry too large for the memory left: that one is left out
-      read = false;
+      return n - 1;
+    };
+
+    std::vector<Listed> listed;
+    std::unordered_map<std::int64_t, std::size_t> at;
+    read.ForEachDrawing([&](const CatalogueDrawing& d) {
+      at.emplace(d.id, listed.size());
+      listed.push_back({d, {}, -1});
+    });
+    written.drawings = listed.size();
+
+    // The places, a drawing at a time, into parts of about kPlacesPartBytes;
+    // each drawing's distinct texts for the search; its title block.
+    std::string holds, part, group;
+    std::vector<std::uint32_t> texts;
+    std::vector<std::pair<double, std::uint32_t>> corner;
+    std::size_t parts = 0, holdsDone = 0;
+    std::optional<std::size_t> current;
+    const auto savePart = [&] {
+      if (part.empty()) return;
+      part = "DWG_PLACES(" + std::to_string(parts) + ",[" + part + "]);\n";
+      SaveFile((folder / PlacesFile(parts)).string(), [&](ByteSink& sink) { sink.Write(part); }, &ledger,
+               SaveName::ProgramData);
+      part.clear();
+      ++parts;
+    };
+    const auto endDrawing = [&] {
+      if (!current) return;
+      Listed& l = listed[*current];
+      for (; holdsDone < *current; ++holdsDone) holds += '.';
+      AppendSteps(holds, texts);
+      holds += '.';
+      ++holdsDone;
+      std::sort(corner.begin(), corner.end());
+      for (std::size_t i = 0; i < corner.size() && i < 4; ++i) l.title.push_back(corner[i].second);
+      if (!part.empty()) part += ',';
+      part += "[" + std::to_string(*current) + ",[" + group + "]]";
+      l.placesPart = static_cast<int>(parts);
+      if (part.size() >= kPlacesPartBytes) savePart();
+      texts.clear();
+      corner.clear();
+      group.clear();
+      current.reset();
+    };
+    read.ForEachPlace([&](const CataloguePlace& p) {
+      const auto found = at.find(p.drawing);
+      const std::optional<std::uint32_t> n = numberOf(p.string);
+      if (found == at.end() || !n) return;
+      if (current != found->second) {
+        endDrawing();
+        current = found->second;
+      }
+      texts.push_back(*n);
+      if (!group.empty()) group += ',';
+      group += std::to_string(*n) + ',' + std::to_string(p.x) + ',' + std::to_string(p.y);
+      const IndexTextBox box = p.box.value_or(IndexTextBox{});
+      group += ',' + std::to_string(box.x) + ',' + std::to_string(box.y) + ',' + std::to_string(box.width) + ',' +
+               std::to_string(box.height);
+      // The title block, as a schematic's frame puts it: the texts in the
+      // sheet's bottom-right quarter (y grows downwards), nearest its corner.
+      const CatalogueDrawing& d = listed[found->second].drawing;
+      if (d.sheetX > 0 && d.sheetY > 0 && 2 * p.x >= d.sheetX && 2 * p.y >= d.sheetY && p.x <= d.sheetX &&
+          p.y <= d.sheetY && !Blank(strings[static_cast<std::size_t>(p.string)])) {
+        corner.emplace_back(std::hypot(double(d.sheetX - p.x), double(d.sheetY - p.y)), *n);
+      }
+    });
+    endDrawing();
+    savePart();
+    for (; holdsDone < listed.size(); ++holdsDone) holds += '.';
+
+    // The list: a drawing a line.
+    {
+      FileSave data((folder / kIndexData).string(), &ledger, SaveName::ProgramData);
+      std::string line = "DWG_PAGE = {\"version\":2,\"drawings\":[\n";
+      for (std::size_t i = 0; i < listed.size(); ++i) {
+        const Listed& l = listed[i];
+        const CatalogueDrawing& d = l.drawing;
+        line += '[';
+        AppendJsonString(line, ControlsShown(d.name));
+        line += ',';
+        AppendJsonString(line, ControlsShown(d.path));
+        line += ',';
+        if (d.failure.empty()) line += "null";
+        else AppendJsonString(line, d.failure);
+        for (const std::int64_t value : {d.sheetX, d.sheetY, d.lines, d.outlines, d.texts}) {
+          line += ',';
+          AppendNumber(line, value);
+        }
+        line += d.lost ? ",true," : ",false,";
+        AppendJsonString(line, d.losses);
+        line += ',';
+        if (d.picture.empty()) line += "null";
+        else AppendJsonString(line, d.picture);
+        line += ',' + std::to_string(d.pictureWidth) + ',' + std::to_string(d.pictureHeight) + ",[";
+        for (std::size_t o = 0; o < d.outputs.size(); ++o) {
+          if (o) line += ',';
+          line += '[';
+          AppendJsonString(line, d.outputs[o].first);
+          line += ',';
+          AppendJsonString(line, d.outputs[o].second);
+          line += ']';
+        }
+        line += "],";
+        AppendJsonString(line, d.source);
+        line += ",[";
+        for (std::size_t t = 0; t < l.title.size(); ++t) {
+          if (t) line += ',';
+          AppendJsonString(line, Trimmed(strings[order[l.title[t]]]));
+        }
+        line += "]," + std::to_string(l.placesPart) + "]";
+        line += i + 1 < listed.size() ? ",\n" : "\n";
+        data.Sink().Write(line);
+        written.dataBytes += line.size();
+        line.clear();
+      }
+      line = "],\"places\":" + std::to_string(parts) + "};\n";
+      data.Sink().Write(line);
+      written.dataBytes += line.size();
+      data.Commit();
     }
-    if (!read) {
-      std::string().swap(bytes);
-      std::string().swap(text);
-      written.leftOut.push_back(entry.string());
-      continue;
+
+    // The texts: each once, in the page's order, then each drawing's.
+    {
+      FileSave texts((folder / kIndexTexts).string(), &ledger, SaveName::ProgramData);
+      std::string chunk = "DWG_TEXTS({\"strings\":\"";
+      for (std::size_t n = 0; n < order.size(); ++n) {
+        std::string one;
+        AppendJsonString(one, strings[order[n]]);
+        chunk.append(one, 1, one.size() - 2);
+        if (n + 1 < order.size()) chunk += "\\n";
+        if (chunk.size() > (std::size_t{1} << 20)) {
+          texts.Sink().Write(chunk);
+          written.dataBytes += chunk.size();
+          chunk.clear();
+        }
+      }
+      chunk += "\",\"count\":" + std::to_string(order.size()) + ",\"holds\":\"";
+      for (const std::string_view bytes : {std::string_view(chunk), std::string_view(holds), std::string_view("\"});\n")}) {
+        texts.Sink().Write(bytes);
+        written.dataBytes += bytes.size();
+      }
+      texts.Commit();
     }
-    text += ",\n";
-    write(text);
-  }
-  write("];\n");
-  data.Commit();
-  SaveFile((fs::path(folder) / kIndexPage).string(), [&](ByteSink& sink) { sink.Write(IndexPageHtml()); }, &ledger,
+  });
+  SaveFile((folder / kIndexPage).string(), [&](ByteSink& sink) { sink.Write(IndexPageHtml()); }, &ledger,
            SaveName::ProgramData);
   return written;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "converter/terminal_text.h"
+#include "converter/index_entry.h"
 #include "scanner/failure.h"
 
 namespace dwg {
@@ -16,12 +17,52 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Version 1. Paths and texts are UTF-8 (bytes that are not read as
-// Latin-1); path_bytes keeps a drawing's name exactly as given. A row is a
-// drawing's outputs in OUTDIR: `entry` (its index entry's file inside
-// OUTDIR, as bytes) is what a later run of the same outputs replaces, by
-// whatever name the drawing was given.
-constexpr const char* kSchema = R"SQL(
+// Version 2. Paths and texts are UTF-8 (bytes that are not read as
+// Latin-1); path_bytes keeps a drawing's name exactly as given, source the
+// drawing's absolute path as bytes. A row is a drawing's outputs in OUTDIR:
+// `entry` (the name of its outputs inside OUTDIR, as bytes) is what a later
+// run of the same outputs replaces, by whatever name the drawing was given.
+// Each distinct text is held once (strings), searched once (texts_search),
+// and placed by the places that name it: an archive's texts are mostly the
+// same few thousand references, values and nets, and a run writes the
+// search index only for texts it has not seen. `texts` reads them as one.
+// No index on places(string): kept up as the places go in, in no order, it
+// tripled the time a drawing's rows take; a search scans the places once.
+// The links are the page's: relative to OUTDIR, each byte but the
+// unreserved ones %XX.
+constexpr const char* kTables = R"SQL(
+CREATE TABLE strings (
+  id INTEGER PRIMARY KEY,
+  text TEXT NOT NULL UNIQUE
+);
+CREATE TABLE places (
+  id INTEGER PRIMARY KEY,
+  drawing INTEGER NOT NULL REFERENCES drawings(id),
+  record INTEGER NOT NULL,
+  x INTEGER NOT NULL,
+  y INTEGER NOT NULL,
+  string INTEGER NOT NULL REFERENCES strings(id),
+  box_x INTEGER,
+  box_y INTEGER,
+  box_width INTEGER,
+  box_height INTEGER
+);
+CREATE INDEX places_of ON places(drawing);
+)SQL";
+
+constexpr const char* kSearch = R"SQL(
+CREATE VIEW texts AS SELECT places.id AS id, places.drawing AS drawing, places.record AS record, places.x AS x,
+  places.y AS y, places.string AS string, strings.text AS text FROM places JOIN strings ON strings.id = places.string;
+CREATE VIRTUAL TABLE texts_search USING fts5(text, content='strings', content_rowid='id',
+                                             tokenize='unicode61 remove_diacritics 2');
+INSERT INTO texts_search(texts_search) VALUES ('rebuild');
+CREATE TRIGGER strings_added AFTER INSERT ON strings BEGIN
+  INSERT INTO texts_search(rowid, text) VALUES (new.id, new.text);
+END;
+PRAGMA user_version = 2;
+)SQL";
+
+constexpr const char* kDrawings = R"SQL(
 CREATE TABLE drawings (
   id INTEGER PRIMARY KEY,
   entry BLOB NOT NULL UNIQUE,
@@ -37,33 +78,45 @@ CREATE TABLE drawings (
   lost_something INTEGER NOT NULL,
   losses TEXT,
   failure TEXT,
-  picture TEXT
+  picture TEXT,
+  source BLOB,
+  picture_link TEXT,
+  picture_width INTEGER,
+  picture_height INTEGER
 );
 CREATE TABLE outputs (
   drawing INTEGER NOT NULL REFERENCES drawings(id),
   kind TEXT NOT NULL,
-  file TEXT NOT NULL
+  file TEXT NOT NULL,
+  link TEXT
 );
 CREATE INDEX outputs_of ON outputs(drawing);
-CREATE TABLE texts (
-  id INTEGER PRIMARY KEY,
-  drawing INTEGER NOT NULL REFERENCES drawings(id),
-  record INTEGER NOT NULL,
-  x INTEGER NOT NULL,
-  y INTEGER NOT NULL,
-  text TEXT NOT NULL
-);
-CREATE INDEX texts_of ON texts(drawing);
-CREATE VIRTUAL TABLE texts_search USING fts5(text, content='texts', content_rowid='id',
-                                             tokenize='unicode61 remove_diacritics 2');
-CREATE TRIGGER texts_added AFTER INSERT ON texts BEGIN
-  INSERT INTO texts_search(rowid, text) VALUES (new.id, new.text);
-END;
-CREATE TRIGGER texts_removed AFTER DELETE ON texts BEGIN
-  INSERT INTO texts_search(texts_search, rowid, text) VALUES ('delete', old.id, old.text);
-END;
-PRAGMA user_version = 1;
 )SQL";
+
+// Version 1 held every text in a table of its own, each searched.
+constexpr const char* kFromVersion1 = R"SQL(
+ALTER TABLE drawings ADD COLUMN source BLOB;
+ALTER TABLE drawings ADD COLUMN picture_link TEXT;
+ALTER TABLE drawings ADD COLUMN picture_width INTEGER;
+ALTER TABLE drawings ADD COLUMN picture_height INTEGER;
+ALTER TABLE outputs ADD COLUMN link TEXT;
+DROP TRIGGER texts_added;
+DROP TRIGGER texts_removed;
+DROP TABLE texts_search;
+ALTER TABLE texts RENAME TO texts_version1;
+)SQL";
+constexpr const char* kFromVersion1Texts = R"SQL(
+INSERT INTO strings (text) SELECT DISTINCT text FROM texts_version1;
+INSERT INTO places (id, drawing, record, x, y, string)
+  SELECT t.id, t.drawing, t.record, t.x, t.y, s.id FROM texts_version1 t JOIN strings s ON s.text = t.text ORDER BY t.id;
+DROP TABLE texts_version1;
+)SQL";
+
+// Every table, view and trigger of the schema.
+constexpr const char* kCountOfOurs =
+    "SELECT count(*) FROM sqlite_schema WHERE name IN ('drawings', 'outputs', 'strings', 'places', 'texts', "
+    "'texts_search', 'strings_added')";
+constexpr int kPartsOfOurs = 7;
 
 // A prepared statement, finalized on every path.
 struct Statement {
@@ -89,24 +142,42 @@ void CheckOwn(const std::string& name) {
   }
 }
 
+// The file as a URI, so that another catalogue can be attached by one
+// (read-only) whatever its name holds.
+std::string UriOf(const std::string& file) {
+  return "file:" + LinkOfPath(fs::absolute(file).lexically_normal().string());
+}
+
+std::string ColumnText(sqlite3_stmt* row, int at) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, at));
+  return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(row, at))) : std::string();
+}
+
+std::string ColumnBytes(sqlite3_stmt* row, int at) {
+  const auto* bytes = static_cast<const char*>(sqlite3_column_blob(row, at));
+  return bytes ? std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(row, at))) : std::string();
+}
+
+// Texts whose ids a run keeps at most: past them it asks the catalogue.
+constexpr std::size_t kStringsKept = std::size_t{1} << 20;
+
 }  // namespace
 
 Catalogue::Catalogue(const std::string& outDir) : file_((fs::path(outDir) / kCatalogueFile).string()) {
   for (const char* suffix : {"", "-journal", "-wal", "-shm"}) CheckOwn(file_ + suffix);
   // On any failure below the connection goes with the half-made object,
-  // and with it, unfinished, the transaction.
-  const int opened = sqlite3_open_v2(file_.c_str(), &db_.handle,
+  // and with it, unfinished, the transaction. Every call on it is made
+  // under mutex_: SQLite needs no locks of its own.
+  const int opened = sqlite3_open_v2(UriOf(file_).c_str(), &db_.handle,
                                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW |
-                                         SQLITE_OPEN_FULLMUTEX,
+                                         SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
                                      nullptr);
   if (opened != SQLITE_OK) Fail("open");
   // Other runs into the same OUTDIR write it too: their locks are waited
-  // for, well past any one drawing's rows.
+  // for, well past any one drawing's rows or the page made from them all.
   sqlite3_busy_timeout(db_.handle, 600000);
   // Until the schema is known to be ours, a failure is one of reading it.
-  for (const char* sql : {"PRAGMA foreign_keys = ON", "BEGIN IMMEDIATE"}) {
-    if (sqlite3_exec(db_.handle, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail("read");
-  }
+  if (sqlite3_exec(db_.handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) Fail("read");
   const int found = Number("PRAGMA user_version");
   if (found > kCatalogueVersion) {
     throw Failure::Saying(FailureKind::BadRequest, EscapedForTerminal(file_) + " is a catalogue of a later version (" +
@@ -114,16 +185,35 @@ Catalogue::Catalogue(const std::string& outDir) : file_((fs::path(outDir) / kCat
   }
   const Failure notOurs =
       Failure::Saying(FailureKind::BadRequest, EscapedForTerminal(file_) + " is not a catalogue of drawings; nothing was written");
-  if (found == 0 && Number("SELECT count(*) FROM sqlite_schema") != 0) throw notOurs;
-  if (found == 0) Execute(kSchema);
-  // Ours as this version makes it, every table and trigger there: else
-  // every drawing would fail to go in.
-  if (Number("SELECT count(*) FROM sqlite_schema WHERE name IN ('drawings', 'outputs', 'texts', 'texts_search', "
-             "'texts_added', 'texts_removed')") != 6) {
+  const bool empty = Number("SELECT count(*) FROM sqlite_schema") == 0;
+  if (found == 0 && !empty) throw notOurs;
+  if (found == 1 && Number("SELECT count(*) FROM sqlite_schema WHERE name IN ('drawings', 'outputs', 'texts', "
+                           "'texts_search', 'texts_added', 'texts_removed')") != 6) {
     throw notOurs;
   }
+  if (found < kCatalogueVersion && sqlite3_db_readonly(db_.handle, "main") == 1) {
+    throw Failure(FailureKind::CannotCreateFile, file_, EROFS);
+  }
+  if (found == 0) {
+    Execute(kDrawings);
+    Execute(kTables);
+    Execute(kSearch);
+  } else if (found == 1) {  // an older run's: brought up to this version, its rows kept
+    Execute(kFromVersion1);
+    Execute(kTables);
+    Execute(kFromVersion1Texts);
+    Execute(kSearch);
+  }
+  // Ours as this version makes it, every table and trigger there: else
+  // every drawing would fail to go in.
+  if (Number(kCountOfOurs) != kPartsOfOurs) throw notOurs;
   if (sqlite3_db_readonly(db_.handle, "main") == 1) throw Failure(FailureKind::CannotCreateFile, file_, EROFS);
   Execute("COMMIT");
+  // A drawing's rows are one append to the log, with no wait for the disk:
+  // a run killed part-way, or the machine, loses at most the last drawings,
+  // never the file's soundness.
+  Execute("PRAGMA journal_mode = WAL");
+  Execute("PRAGMA synchronous = NORMAL");
 }
 
 Catalogue::~Catalogue() = default;
@@ -158,6 +248,7 @@ void Catalogue::Fail(const std::string& doing) {
 void Catalogue::Put(const IndexEntry& entry, const std::string& key) {
   const std::lock_guard<std::mutex> lock(mutex_);
   Execute("BEGIN IMMEDIATE");
+  newStrings_.clear();
   try {
     const auto prepare = [&](Statement& statement, const char* sql) {
       if (sqlite3_prepare_v2(db_.handle, sql, -1, &statement.handle, nullptr) != SQLITE_OK) Fail("write");
@@ -168,25 +259,29 @@ void Catalogue::Put(const IndexEntry& entry, const std::string& key) {
     const auto text = [](Statement& statement, int at, const std::string& value) {
       sqlite3_bind_text(statement.handle, at, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
     };
-    // What it had, gone: its texts (and their search entries), outputs, row.
-    for (const char* sql : {"DELETE FROM texts WHERE drawing IN (SELECT id FROM drawings WHERE entry = ?1)",
+    const auto bytes = [](Statement& statement, int at, const std::string& value) {
+      sqlite3_bind_blob(statement.handle, at, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    };
+    // What it had, gone: its places, outputs, row. Its texts stay for others.
+    for (const char* sql : {"DELETE FROM places WHERE drawing IN (SELECT id FROM drawings WHERE entry = ?1)",
                             "DELETE FROM outputs WHERE drawing IN (SELECT id FROM drawings WHERE entry = ?1)",
                             "DELETE FROM drawings WHERE entry = ?1"}) {
       Statement remove;
       prepare(remove, sql);
-      sqlite3_bind_blob(remove.handle, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+      bytes(remove, 1, key);
       done(remove);
     }
     Statement drawing;
     prepare(drawing,
             "INSERT INTO drawings (path, path_bytes, name, folder, sheet_x, sheet_y, lines, outlines, texts, "
-            "lost_something, losses, failure, picture, entry) "
-            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)");
-    sqlite3_bind_blob(drawing.handle, 14, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+            "lost_something, losses, failure, picture, entry, source, picture_link, picture_width, picture_height) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)");
+    bytes(drawing, 14, key);
     text(drawing, 1, AsUtf8(entry.drawing));
-    sqlite3_bind_blob(drawing.handle, 2, entry.drawing.data(), static_cast<int>(entry.drawing.size()), SQLITE_TRANSIENT);
+    bytes(drawing, 2, entry.drawing);
     text(drawing, 3, AsUtf8(fs::path(entry.drawing).filename().string()));
     text(drawing, 4, AsUtf8(entry.folder));
+    if (!entry.source.empty()) bytes(drawing, 15, entry.source);
     const bool failed = !entry.failure.empty();
     if (!failed) {
       sqlite3_bind_int(drawing.handle, 5, entry.sheetX);
@@ -195,7 +290,12 @@ void Catalogue::Put(const IndexEntry& entry, const std::string& key) {
       sqlite3_bind_int64(drawing.handle, 8, static_cast<sqlite3_int64>(entry.outlines));
       sqlite3_bind_int64(drawing.handle, 9, static_cast<sqlite3_int64>(entry.texts));
       text(drawing, 11, AsUtf8(entry.losses));
-      if (!entry.picture.empty()) text(drawing, 13, InOutDir(entry.folder, entry.picture));
+      if (!entry.picture.empty()) {
+        text(drawing, 13, InOutDir(entry.folder, entry.picture));
+        text(drawing, 16, LinkInOutDir(entry.folder, entry.picture));
+        sqlite3_bind_int(drawing.handle, 17, entry.pictureWidth);
+        sqlite3_bind_int(drawing.handle, 18, entry.pictureHeight);
+      }
     } else {
       text(drawing, 12, AsUtf8(EscapedForTerminal(entry.failure)));
     }
@@ -203,25 +303,239 @@ void Catalogue::Put(const IndexEntry& entry, const std::string& key) {
     done(drawing);
     const sqlite3_int64 id = sqlite3_last_insert_rowid(db_.handle);
     Statement output;
-    prepare(output, "INSERT INTO outputs (drawing, kind, file) VALUES (?1, ?2, ?3)");
+    prepare(output, "INSERT INTO outputs (drawing, kind, file, link) VALUES (?1, ?2, ?3, ?4)");
     for (const auto& [what, file] : entry.outputs) {
       sqlite3_reset(output.handle);
       sqlite3_bind_int64(output.handle, 1, id);
       text(output, 2, what);
       text(output, 3, InOutDir(entry.folder, file));
+      text(output, 4, LinkInOutDir(entry.folder, file));
       done(output);
     }
-    Statement texts;
-    prepare(texts, "INSERT INTO texts (drawing, record, x, y, text) VALUES (?1, ?2, ?3, ?4, ?5)");
+    Statement place, addString, findString;
+    prepare(place, "INSERT INTO places (drawing, record, x, y, string, box_x, box_y, box_width, box_height) "
+                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+    prepare(addString, "INSERT OR IGNORE INTO strings (text) VALUES (?1)");
+    prepare(findString, "SELECT id FROM strings WHERE text = ?1");
+    // A text's id: known to the run, else the catalogue's, else a new one.
+    const auto stringId = [&](const std::string& characters) -> sqlite3_int64 {
+      if (const auto known = knownStrings_.find(characters); known != knownStrings_.end()) return known->second;
+      if (const auto made = newStrings_.find(characters); made != newStrings_.end()) return made->second;
+      sqlite3_reset(addString.handle);
+      text(addString, 1, characters);
+      done(addString);
+      sqlite3_int64 found = 0;
+      if (sqlite3_changes(db_.handle) == 1) {
+        found = sqlite3_last_insert_rowid(db_.handle);
+        newStrings_.emplace(characters, found);
+      } else {
+        sqlite3_reset(findString.handle);
+        text(findString, 1, characters);
+        if (sqlite3_step(findString.handle) != SQLITE_ROW) Fail("read");
+        found = sqlite3_column_int64(findString.handle, 0);
+        if (knownStrings_.size() >= kStringsKept) knownStrings_.clear();
+        knownStrings_.emplace(characters, found);  // another run's, committed
+      }
+      return found;
+    };
     for (const IndexText& t : entry.textList) {
-      sqlite3_reset(texts.handle);
-      sqlite3_bind_int64(texts.handle, 1, id);
-      sqlite3_bind_int(texts.handle, 2, t.record);
-      sqlite3_bind_int(texts.handle, 3, t.x);
-      sqlite3_bind_int(texts.handle, 4, t.y);
-      text(texts, 5, TextCharacters(t.bytes));
-      done(texts);
+      const sqlite3_int64 string = stringId(TextCharacters(t.bytes));
+      sqlite3_reset(place.handle);
+      sqlite3_bind_int64(place.handle, 1, id);
+      sqlite3_bind_int(place.handle, 2, t.record);
+      sqlite3_bind_int(place.handle, 3, t.x);
+      sqlite3_bind_int(place.handle, 4, t.y);
+      sqlite3_bind_int64(place.handle, 5, string);
+      for (int at = 6; at <= 9; ++at) sqlite3_bind_null(place.handle, at);
+      if (t.box) {
+        sqlite3_bind_int(place.handle, 6, t.box->x);
+        sqlite3_bind_int(place.handle, 7, t.box->y);
+        sqlite3_bind_int(place.handle, 8, t.box->width);
+        sqlite3_bind_int(place.handle, 9, t.box->height);
+      }
+      done(place);
     }
+    Execute("COMMIT");
+  } catch (...) {
+    sqlite3_exec(db_.handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    newStrings_.clear();
+    throw;
+  }
+  // Made by this run and now in the file: known for the next drawings.
+  if (knownStrings_.size() + newStrings_.size() > kStringsKept) knownStrings_.clear();
+  knownStrings_.merge(newStrings_);
+  newStrings_.clear();
+}
+
+std::size_t Catalogue::AddFrom(const std::string& otherFile) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  const std::string shown = EscapedForTerminal(otherFile);
+  {
+    Statement attach;
+    const std::string uri = UriOf(otherFile) + "?mode=ro";
+    if (sqlite3_prepare_v2(db_.handle, "ATTACH ?1 AS other", -1, &attach.handle, nullptr) != SQLITE_OK) Fail("read");
+    sqlite3_bind_text(attach.handle, 1, uri.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(attach.handle) != SQLITE_DONE) {
+      const std::string why = sqlite3_errmsg(db_.handle);
+      throw Failure::Saying(FailureKind::CannotReadFile, "Cannot read the catalogue " + shown + ": " +
+                                                             (sqlite3_errcode(db_.handle) == SQLITE_NOTADB
+                                                                  ? "not a catalogue (" + why + ")"
+                                                                  : why));
+    }
+  }
+  struct Detach {
+    sqlite3* db;
+    ~Detach() { sqlite3_exec(db, "DETACH other", nullptr, nullptr, nullptr); }
+  } detach{db_.handle};
+  const auto number = [&](const char* sql) {
+    Statement query;
+    if (sqlite3_prepare_v2(db_.handle, sql, -1, &query.handle, nullptr) != SQLITE_OK ||
+        sqlite3_step(query.handle) != SQLITE_ROW) {
+      const std::string why = sqlite3_errmsg(db_.handle);
+      throw Failure::Saying(FailureKind::BadRequest, "Cannot read the catalogue " + shown + ": " +
+                                                         (sqlite3_errcode(db_.handle) == SQLITE_NOTADB
+                                                              ? "not a catalogue (" + why + ")"
+                                                              : why));
+    }
+    return sqlite3_column_int64(query.handle, 0);
+  };
+  if (number("PRAGMA other.user_version") != kCatalogueVersion ||
+      // Tables only: nothing of its own (a view, a trigger) runs as it is read.
+      number("SELECT count(*) FROM other.sqlite_schema WHERE type = 'table' AND "
+             "name IN ('drawings', 'outputs', 'strings', 'places')") != 4) {
+    throw Failure::Saying(FailureKind::BadRequest, shown + " is not a catalogue of drawings of version " +
+                                                       std::to_string(kCatalogueVersion) + "; nothing was added");
+  }
+  Execute("BEGIN IMMEDIATE");
+  try {
+    // Its drawings in place of ours of the same outputs, after ours, in its
+    // order; its texts by their characters.
+    Execute(R"SQL(
+DELETE FROM main.places WHERE drawing IN (SELECT d.id FROM main.drawings d JOIN other.drawings o ON o.entry = d.entry);
+DELETE FROM main.outputs WHERE drawing IN (SELECT d.id FROM main.drawings d JOIN other.drawings o ON o.entry = d.entry);
+DELETE FROM main.drawings WHERE entry IN (SELECT entry FROM other.drawings);
+INSERT OR IGNORE INTO main.strings (text) SELECT text FROM other.strings ORDER BY id;
+CREATE TEMP TABLE moved AS SELECT id AS old, id + (SELECT coalesce(max(id), 0) FROM main.drawings) AS new
+  FROM other.drawings;
+INSERT INTO main.drawings (id, entry, path, path_bytes, name, folder, sheet_x, sheet_y, lines, outlines, texts,
+                           lost_something, losses, failure, picture, source, picture_link, picture_width, picture_height)
+  SELECT m.new, entry, path, path_bytes, name, folder, sheet_x, sheet_y, lines, outlines, texts, lost_something,
+         losses, failure, picture, source, picture_link, picture_width, picture_height
+  FROM other.drawings o JOIN temp.moved m ON m.old = o.id ORDER BY o.id;
+INSERT INTO main.outputs (drawing, kind, file, link)
+  SELECT m.new, kind, file, link FROM other.outputs o JOIN temp.moved m ON m.old = o.drawing ORDER BY o.rowid;
+INSERT INTO main.places (drawing, record, x, y, string, box_x, box_y, box_width, box_height)
+  SELECT m.new, p.record, p.x, p.y, s.id, p.box_x, p.box_y, p.box_width, p.box_height
+  FROM other.places p JOIN temp.moved m ON m.old = p.drawing JOIN other.strings os ON os.id = p.string
+  JOIN main.strings s ON s.text = os.text ORDER BY p.drawing, p.id;
+)SQL");
+    const std::size_t added = static_cast<std::size_t>(Number("SELECT count(*) FROM temp.moved"));
+    Execute("DROP TABLE temp.moved");
+    Execute("COMMIT");
+    knownStrings_.clear();
+    return added;
+  } catch (...) {
+    sqlite3_exec(db_.handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_exec(db_.handle, "DROP TABLE IF EXISTS temp.moved", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+namespace {
+
+class HeldRead final : public CatalogueRead {
+ public:
+  explicit HeldRead(sqlite3* db, const std::function<void(const std::string&)>& fail) : db_(db), fail_(fail) {}
+
+  void ForEachDrawing(const std::function<void(const CatalogueDrawing&)>& each) override {
+    Statement rows, outputs;
+    Prepare(rows, "SELECT id, name, path, failure, losses, sheet_x, sheet_y, lines, outlines, texts, lost_something, "
+                  "picture_link, picture, picture_width, picture_height, source FROM drawings ORDER BY id");
+    Prepare(outputs, "SELECT kind, link, file FROM outputs WHERE drawing = ?1 ORDER BY rowid");
+    CatalogueDrawing d;
+    while (Step(rows)) {
+      sqlite3_stmt* row = rows.handle;
+      d.id = sqlite3_column_int64(row, 0);
+      d.name = ColumnText(row, 1);
+      d.path = ColumnText(row, 2);
+      d.failure = ColumnText(row, 3);
+      d.losses = ColumnText(row, 4);
+      d.sheetX = sqlite3_column_int64(row, 5);
+      d.sheetY = sqlite3_column_int64(row, 6);
+      d.lines = sqlite3_column_int64(row, 7);
+      d.outlines = sqlite3_column_int64(row, 8);
+      d.texts = sqlite3_column_int64(row, 9);
+      d.lost = sqlite3_column_int(row, 10) != 0;
+      // A row of version 1 has no links: made from its files' paths.
+      d.picture = sqlite3_column_type(row, 11) != SQLITE_NULL ? ColumnText(row, 11) : LinkOfPath(ColumnText(row, 12));
+      d.pictureWidth = sqlite3_column_int64(row, 13);
+      d.pictureHeight = sqlite3_column_int64(row, 14);
+      d.source = LinkOfPath(ColumnBytes(row, 15));
+      d.outputs.clear();
+      sqlite3_reset(outputs.handle);
+      sqlite3_bind_int64(outputs.handle, 1, d.id);
+      while (Step(outputs)) {
+        d.outputs.emplace_back(ColumnText(outputs.handle, 0), sqlite3_column_type(outputs.handle, 1) != SQLITE_NULL
+                                                                   ? ColumnText(outputs.handle, 1)
+                                                                   : LinkOfPath(ColumnText(outputs.handle, 2)));
+      }
+      each(d);
+    }
+  }
+
+  void ForEachPlace(const std::function<void(const CataloguePlace&)>& each) override {
+    Statement rows;
+    Prepare(rows, "SELECT drawing, string, x, y, box_x, box_y, box_width, box_height FROM places "
+                  "ORDER BY drawing, id");
+    CataloguePlace p;
+    while (Step(rows)) {
+      sqlite3_stmt* row = rows.handle;
+      p.drawing = sqlite3_column_int64(row, 0);
+      p.string = sqlite3_column_int64(row, 1);
+      p.x = sqlite3_column_int(row, 2);
+      p.y = sqlite3_column_int(row, 3);
+      p.box.reset();
+      if (sqlite3_column_type(row, 4) != SQLITE_NULL) {
+        p.box = IndexTextBox{sqlite3_column_int(row, 4), sqlite3_column_int(row, 5), sqlite3_column_int(row, 6),
+                             sqlite3_column_int(row, 7)};
+      }
+      each(p);
+    }
+  }
+
+  void ForEachString(const std::function<void(std::int64_t, std::string_view)>& each) override {
+    Statement rows;
+    Prepare(rows, "SELECT id, text FROM strings ORDER BY id");
+    while (Step(rows)) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(rows.handle, 1));
+      each(sqlite3_column_int64(rows.handle, 0),
+           std::string_view(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(rows.handle, 1))));
+    }
+  }
+
+ private:
+  void Prepare(Statement& statement, const char* sql) {
+    if (sqlite3_prepare_v2(db_, sql, -1, &statement.handle, nullptr) != SQLITE_OK) fail_("read");
+  }
+  bool Step(Statement& statement) {
+    const int stepped = sqlite3_step(statement.handle);
+    if (stepped == SQLITE_ROW) return true;
+    if (stepped != SQLITE_DONE) fail_("read");
+    return false;
+  }
+  sqlite3* db_;
+  const std::function<void(const std::string&)>& fail_;
+};
+
+}  // namespace
+
+void Catalogue::Held(const std::function<void(CatalogueRead&)>& read) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  Execute("BEGIN IMMEDIATE");
+  try {
+    const std::function<void(const std::string&)> fail = [this](const std::string& doing) { Fail(doing); };
+    HeldRead held(db_.handle, fail);
+    read(held);
     Execute("COMMIT");
   } catch (...) {
     sqlite3_exec(db_.handle, "ROLLBACK", nullptr, nullptr, nullptr);

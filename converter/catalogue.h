@@ -2,43 +2,93 @@
 
 // OUTDIR/index.sqlite, the archive's catalogue: every drawing converted into
 // OUTDIR with --write index, its facts, outputs and texts, for sqlite3,
-// Python or any SQLite tool (the schema, an interface, is in the README).
-// Several runs may write it at once (SQLite's locks, waited for); each
-// drawing's rows are added or replaced in a transaction of their own, so a
-// run killed part-way leaves every drawing it completed and nothing half.
+// Python or any SQLite tool (the schema, an interface, is in the README),
+// and the one store the index page is made from. Several runs on one
+// machine may write it at once (SQLite's locks, waited for); each drawing's
+// rows are added or replaced in a transaction of their own, so a run killed
+// part-way leaves every drawing it completed and nothing half.
 
+#include <cstdint>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
-#include "converter/archive_index.h"
+#include "converter/index_entry.h"
 
 struct sqlite3;
 
 namespace dwg {
 
 inline constexpr const char* kCatalogueFile = "index.sqlite";
-inline constexpr int kCatalogueVersion = 1;  ///< PRAGMA user_version of the schema written
+inline constexpr int kCatalogueVersion = 2;  ///< PRAGMA user_version of the schema written
+
+// A drawing's row as the page lists it.
+struct CatalogueDrawing {
+  std::int64_t id = 0;
+  std::string name, path, failure, losses;  ///< UTF-8
+  std::int64_t sheetX = 0, sheetY = 0, lines = 0, outlines = 0, texts = 0;
+  bool lost = false;
+  std::string picture;  ///< its link from OUTDIR, or empty
+  std::int64_t pictureWidth = 0, pictureHeight = 0;
+  std::vector<std::pair<std::string, std::string>> outputs;  ///< (what, link from OUTDIR)
+  std::string source;  ///< the drawing's absolute path as a link, or empty
+};
+
+// A text of a drawing: its string's id, its place and its box in the picture.
+struct CataloguePlace {
+  std::int64_t drawing = 0, string = 0;
+  std::int32_t x = 0, y = 0;
+  std::optional<IndexTextBox> box;
+};
+
+// The catalogue as one run sees it, held against every other run's writes
+// while it is read.
+class CatalogueRead {
+ public:
+  virtual ~CatalogueRead() = default;
+  // In the order of their ids, which is the order they went in.
+  virtual void ForEachDrawing(const std::function<void(const CatalogueDrawing&)>& each) = 0;
+  // Every drawing's places, the drawing's one after another, in the order of ForEachDrawing.
+  virtual void ForEachPlace(const std::function<void(const CataloguePlace&)>& each) = 0;
+  virtual void ForEachString(const std::function<void(std::int64_t id, std::string_view text)>& each) = 0;
+};
 
 class Catalogue {
  public:
-  // Opens OUTDIR/index.sqlite, made where there is none. Throws a Failure,
-  // having written nothing, where something else is under its name or its
-  // journal's (a link, a FIFO, a folder, another user's file: "Cannot create
-  // file"), a file that is no catalogue of ours (its tables not all there),
-  // one of a later version, or one that cannot be written.
+  // Opens OUTDIR/index.sqlite, made where there is none, an older version's
+  // brought up to this one. Throws a Failure, having written nothing, where
+  // something else is under its name or its journal's (a link, a FIFO, a
+  // folder, another user's file: "Cannot create file"), a file that is no
+  // catalogue of ours (its tables not all there), one of a later version,
+  // or one that cannot be written.
   explicit Catalogue(const std::string& outDir);
   ~Catalogue();
   Catalogue(const Catalogue&) = delete;
   Catalogue& operator=(const Catalogue&) = delete;
 
   // Adds the drawing's rows, in place of those of the same outputs (`key`:
-  // its index entry's file inside OUTDIR), by whatever name they were made;
-  // from any thread. Throws a Failure where they cannot be written.
+  // their name inside OUTDIR), by whatever name they were made; from any
+  // thread. Throws a Failure where they cannot be written.
   void Put(const IndexEntry& entry, const std::string& key);
+
+  // Adds every drawing of the catalogue at `otherFile` (another OUTDIR's,
+  // whose files were copied into this one) in place of those of the same
+  // outputs here. Throws a Failure, having added nothing, where it cannot
+  // be read or is not a catalogue of this version.
+  std::size_t AddFrom(const std::string& otherFile);
+
+  // Runs `read` with no other run writing until it returns (so that what is
+  // made from it is made from the latest rows, whichever run ends last).
+  void Held(const std::function<void(CatalogueRead&)>& read);
 
  private:
   void Execute(const char* sql);
   int Number(const char* sql);  // a query's one number
+  std::int64_t StringId(const std::string& text);
   [[noreturn]] void Fail(const std::string& doing);
 
   struct Connection {
@@ -48,6 +98,9 @@ class Catalogue {
   std::string file_;
   Connection db_;
   std::mutex mutex_;
+  // The ids of texts already in the catalogue (they never change), and
+  // those of the transaction under way, known once it commits.
+  std::unordered_map<std::string, std::int64_t> knownStrings_, newStrings_;
 };
 
 }  // namespace dwg

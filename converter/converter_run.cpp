@@ -33,6 +33,13 @@
 namespace dwg {
 namespace {
 
+// Where the drawing is, for a link to it from the index: its absolute path.
+std::string SourceOf(const std::string& drawing) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(drawing, error);
+  return error ? std::string() : absolute.lexically_normal().string();
+}
+
 // What the folder's index says of a drawing just converted: its report's
 // figures, its outputs, and its texts with their places in its picture.
 IndexEntry IndexEntryOf(const ConversionJob& job, DrawingSession& session, PictureOutput* picture,
@@ -40,6 +47,7 @@ IndexEntry IndexEntryOf(const ConversionJob& job, DrawingSession& session, Pictu
   const ConversionReport& report = session.Report();
   IndexEntry entry;
   entry.drawing = job.drawing;
+  entry.source = SourceOf(job.drawing);
   entry.folder = job.folderInOutDir;
   entry.sheetX = report.sheet.x;
   entry.sheetY = report.sheet.y;
@@ -129,7 +137,6 @@ void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* p
   // A PADS file written where it stands is opened after the scan (its reader
   // reads the log first), but refused, where it will be, before.
   if (!streamPads && !job.padsFile.empty()) CheckCanSave(job.padsFile, &session.Ledger());
-  if (indexed) CheckCanSave(job.indexEntryFile, &session.Ledger());
   open(job.logFile, logSave);
   open(job.kicadFile, kicadSave);
   open(job.reportFile, reportSave);
@@ -159,10 +166,8 @@ void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* p
     WriteReportJson(session.Report(), reportSave->Sink());
     reportSave->Commit();
   }
-  // The catalogue first: a drawing whose rows cannot be written fails with
-  // no entry saved that would list it as converted.
+  // Its rows last: a drawing is listed as converted once all its outputs are.
   if (entry && catalogue) catalogue->Put(*entry, CatalogueKey(job));
-  if (entry) SaveIndexEntry(job.indexEntryFile, *entry, &session.Ledger());
 }
 
 void MakeOutputFolder(const std::string& folder) {
@@ -216,6 +221,12 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
     jobs = PlanConversions(options);
     if (!options.outDir.empty()) MakeOutputFolder(options.outDir);
     if (!options.outDir.empty() && (options.batchOutputs & kIndexOutput)) catalogue.emplace(options.outDir);
+    // Other OUTDIRs' drawings (shards of a job array, merged), each
+    // catalogue whole or not at all, before this run's own.
+    for (const std::string& other : options.addCatalogues) {
+      const std::size_t added = catalogue->AddFrom(other);
+      say("dwg2pads: " + std::to_string(added) + (added == 1 ? " drawing" : " drawings") + " added from " + other);
+    }
   } catch (const std::exception& error) {
     say("dwg2pads: " + Message(error, FailureReader::Converter));
     return 2;
@@ -254,10 +265,6 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
   // is made now, so that noting one never needs memory.
   std::vector<std::size_t> retry;
   retry.reserve(jobs.size());
-  // Failures whose entries could not be saved (a name too long for the
-  // folder, a clash on a case-blind file system): the index lists them from
-  // what the run knows, by the entry's name in the folder.
-  std::map<std::string, std::string> unsavedEntries;
 
   // Converts job i with `session` and says how it went, as it finishes. Never
   // throws: a failure, memory included, is that drawing's and the batch goes
@@ -292,37 +299,21 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
       }
     }
     const std::lock_guard<std::mutex> lock(finishing);
-    // The index lists a failure too, with its message, in place of any entry
-    // an earlier run left.
+    // The catalogue lists a failure too, with its message, in place of
+    // what an earlier run said of the drawing.
     const auto listFailure = [&](const std::string& message) noexcept {
-      if (job.indexEntryFile.empty()) return;
-      IndexEntry entry;
+      if (!catalogue || job.indexEntryFile.empty()) return;
       try {
-        const FileLedger::JobScope writes(i + 1);
+        IndexEntry entry;
         entry.drawing = job.drawing;
+        entry.source = SourceOf(job.drawing);
         entry.folder = job.folderInOutDir;
         entry.failure = message;
-        SaveIndexEntry(job.indexEntryFile, entry, &ledger);
-      } catch (const std::exception& entryError) {
+        catalogue->Put(entry, CatalogueKey(job));
+      } catch (const std::exception& catalogueError) {
         try {
-          unsavedEntries[std::filesystem::path(job.indexEntryFile).lexically_normal().string()] = IndexEntryJson(entry);
-          const std::string why = Message(entryError, FailureReader::Converter);
-          if (why != message) {  // else the drawing's own line said it
-            say(progressOf(i) + ": " + why);
-          }
+          say(progressOf(i) + ": " + Message(catalogueError, FailureReader::Converter));
         } catch (...) {
-        }
-      } catch (...) {
-      }
-      // The catalogue lists it too, whether or not its entry file was written.
-      if (catalogue) {
-        try {
-          catalogue->Put(entry, CatalogueKey(job));
-        } catch (const std::exception& catalogueError) {
-          try {
-            say(progressOf(i) + ": " + Message(catalogueError, FailureReader::Converter));
-          } catch (...) {
-          }
         }
       }
     };
@@ -492,22 +483,12 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
     }
   }
 
-  // The folder's index, from every entry in it: this run's and earlier ones'.
+  // The folder's index, from its catalogue: this run's drawings and earlier ones'.
   bool indexFailed = false;
   std::size_t warnings = 0;
   if (batch && (options.batchOutputs & kIndexOutput)) {
     try {
-      const ArchiveIndexWritten index = WriteArchiveIndex(options.outDir, ledger, unsavedEntries);
-      for (const std::string& entry : index.leftOut) {
-        say("dwg2pads: left out of the index: " + entry + " (not a file of its own that can be read, or larger than 256 MiB)");
-      }
-      if (!unsavedEntries.empty()) {
-        say("dwg2pads: " + std::to_string(unsavedEntries.size()) +
-            (unsavedEntries.size() == 1 ? " failed drawing is" : " failed drawings are") +
-            " listed in the index from this run, without an entry file of " +
-            (unsavedEntries.size() == 1 ? "its" : "their") + " own");
-        ++warnings;
-      }
+      const ArchiveIndexWritten index = WriteArchiveIndex(options.outDir, *catalogue, ledger);
       if (index.dataBytes > kPageDataLoadable) {
         say("dwg2pads: warning: " + (std::filesystem::path(options.outDir) / kIndexData).string() + " holds " +
             std::to_string(index.dataBytes >> 20) + " MiB, more than a browser's page loads (about " +
@@ -519,7 +500,7 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
       indexFailed = true;
     }
   }
-  if (batch) {
+  if (batch && !jobs.empty()) {
     const std::size_t converted = jobs.size() - failed;
     std::string summary = "dwg2pads: " + std::to_string(converted) + " of " + std::to_string(jobs.size()) +
                           " drawings converted, " + std::to_string(failed) + " failed";

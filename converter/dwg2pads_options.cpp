@@ -40,7 +40,8 @@ unsigned ParseOutputs(const std::string& list) {
 }
 
 std::string CheckModes(const ConverterOptions& o, bool sawWrite) {
-  if (o.drawings.empty()) return "name a drawing";
+  if (!o.addCatalogues.empty() && o.outDir.empty()) return "--add-catalogue goes with -d OUTDIR";
+  if (o.drawings.empty() && o.addCatalogues.empty()) return "name a drawing";
   if (o.outDir.empty()) {
     if (o.drawings.size() != 1) return "name exactly one drawing, or use -d OUTDIR for several";
     if (sawWrite) return "--write goes with -d OUTDIR";
@@ -71,6 +72,7 @@ std::string ConverterUsage() {
          "       dwg2pads [--build quillon|tarnwick] -d OUTDIR [--write LIST]\n"
          "                [--paper] [--view X0,Y0,X1,Y1] [--scale N] [--strict]\n"
          "                [--files-from LIST [--null]] [--relative] [-j N] DRAWING...\n"
+         "       dwg2pads -d OUTDIR --add-catalogue FILE... [DRAWING...]\n"
          "  --build NAME   the reader build (quillon: printable texts of at most 255 characters)\n"
          "                 or the converter build (tarnwick, the default: text bytes kept)\n"
          "  -o FILE        the PADS file (default: the drawing's name with the extension .txt)\n"
@@ -100,6 +102,9 @@ std::string ConverterUsage() {
          "  --files-from LIST  also convert the drawings LIST names, one per line (- reads them\n"
          "                 from standard input); names are bytes, never options\n"
          "  --null         with --files-from: the names are separated by NUL bytes (find -print0)\n"
+         "  --add-catalogue FILE  with -d: add the drawings of another OUTDIR's index.sqlite (its\n"
+         "                 outputs copied into OUTDIR as they lay there) to OUTDIR's catalogue and\n"
+         "                 write the index; may be given more than once\n"
          "  --help         show this text\n"
          "  --version      show the version\n";
 }
@@ -126,6 +131,7 @@ struct OptionNames {
   QCommandLineOption filesFrom{QStringLiteral("files-from"), {}, QStringLiteral("LIST")};
   QCommandLineOption null{QStringLiteral("null"), {}};
   QCommandLineOption relative{QStringLiteral("relative"), {}};
+  QCommandLineOption addCatalogue{QStringLiteral("add-catalogue"), {}, QStringLiteral("FILE")};
   QCommandLineOption help{QStringList{QStringLiteral("help"), QStringLiteral("h")}, {}};
   QCommandLineOption version{QStringLiteral("version"), {}};
 };
@@ -159,7 +165,7 @@ ParsedOptions ParseConverterOptions(const std::vector<std::string>& args) {
   QCommandLineParser parser;
   parser.addOptions({names.build, names.pads, names.log, names.png, names.outDir, names.write, names.report,
                      names.strict, names.view, names.scale, names.kicad, names.svg, names.pdf, names.paper, names.jobs, names.help,
-                     names.version, names.filesFrom, names.null, names.relative});
+                     names.version, names.filesFrom, names.null, names.relative, names.addCatalogue});
   parsed.error = ParseArguments(parser, args);
   if (!parsed.error.empty()) return parsed;
   if (parser.isSet(names.help)) {
@@ -172,7 +178,8 @@ ParsedOptions ParseConverterOptions(const std::vector<std::string>& args) {
   }
   for (const QCommandLineOption* option :
        {&names.build, &names.pads, &names.log, &names.png, &names.outDir, &names.write, &names.report,
-        &names.view, &names.scale, &names.kicad, &names.svg, &names.pdf, &names.jobs, &names.filesFrom}) {
+        &names.view, &names.scale, &names.kicad, &names.svg, &names.pdf, &names.jobs, &names.filesFrom,
+        &names.addCatalogue}) {
     if (parser.isSet(*option) && parser.value(*option).isEmpty()) {  // never a file name, never a default
       parsed.error = "option '" + Spelling(*option) + "' needs a value";
       return parsed;
@@ -217,6 +224,12 @@ ParsedOptions ParseConverterOptions(const std::vector<std::string>& args) {
   o.strict = parser.isSet(names.strict);
   o.outDir = ArgumentBytes(parser.value(names.outDir));
   o.relative = parser.isSet(names.relative);
+  for (const QString& file : parser.values(names.addCatalogue)) o.addCatalogues.push_back(ArgumentBytes(file));
+  if (!o.addCatalogues.empty() && !(o.batchOutputs & kIndexOutput)) {
+    // What is added is shown by the index: its pictures too.
+    o.batchOutputs |= kIndexOutput;
+    if (!(o.batchOutputs & (kPngOutput | kSvgOutput))) o.batchOutputs |= kPngOutput;
+  }
   for (const QString& drawing : parser.positionalArguments()) o.drawings.push_back(ArgumentBytes(drawing));
   if (parser.isSet(names.null) && !parser.isSet(names.filesFrom)) {
     parsed.error = "--null goes with --files-from";

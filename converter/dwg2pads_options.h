@@ -17,7 +17,7 @@ enum OutputKind : unsigned {
   kSvgOutput = 16,
   kPdfOutput = 32,
   kKicadOutput = 64,
-  kIndexOutput = 128,  ///< the archive's index (index.html) and each drawing's entry in it
+  kIndexOutput = 128,  ///< the archive's index: its catalogue (index.sqlite) and page (index.html)
 };
 
 // A picture's view: drawing units, y downwards, left < right, top < bottom.
@@ -43,6 +43,7 @@ struct ConverterOptions {
   bool relative = false;  ///< --relative: each drawing's outputs under OUTDIR at its path
   unsigned batchOutputs = kPadsOutput;  ///< --write, batch mode
   std::vector<std::string> drawings;  ///< those named, then those of --files-from
+  std::vector<std::string> addCatalogues;  ///< --add-catalogue: other OUTDIRs' catalogues to add to OUTDIR's
 };
 
 struct ParsedOptions {
@@ -94,6 +95,7 @@ inline constexpr BatchOutputKind kLinkedOutputs[] = {
 // The folder's index, rebuilt from every entry in it (batch mode).
 inline constexpr const char* kIndexPage = "index.html";
 inline constexpr const char* kIndexData = "index.data.js";
+inline constexpr const char* kIndexTexts = "index.texts.js";
 inline constexpr const char* kIndexEntryExtension = ".index.json";
 
 // Every job of a run. Throws a Failure when two outputs would share a name

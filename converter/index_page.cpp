@@ -38,7 +38,7 @@ main { padding: 8px 12px; }
 .drawing img { cursor: zoom-in; }
 #viewFrame { position: relative; display: inline-block; }
 #viewFrame img { display: block; }
-#mark { position: absolute; border: 2px solid #e00; box-shadow: 0 0 0 3px rgba(255,255,0,0.7); pointer-events: none; }
+#mark, .mark { position: absolute; border: 2px solid #e00; box-shadow: 0 0 0 3px rgba(255,255,0,0.7); pointer-events: none; }
 </style>
 </head>
 <body>
@@ -57,7 +57,7 @@ main { padding: 8px 12px; }
   <div id="viewBar"><button id="close" type="button">Close</button><span id="viewCaption"></span></div>
   <div id="viewArea"><div id="viewFrame"><img id="viewPicture" alt=""><div id="mark"></div></div></div>
 </div>
-<script>var DWG_ENTRIES = [];</script>
+<script>var DWG_PAGE = null;</script>
 <script src="index.data.js"></script>
 <script>
 "use strict";
@@ -66,52 +66,42 @@ main { padding: 8px 12px; }
   // names of plain or %XX bytes joined by "/", never a scheme, a query, a
   // name that reads as a folder itself or the one above it, nor one holding
   // a separator. Bytes are read as bytes: a name need not be UTF-8.
-  const safeFile = f => {
-    if (typeof f !== "string") return false;
-    return f.split("/").every(part => {
-      if (!/^(?:[A-Za-z0-9._~-]|%[0-9A-Fa-f]{2})+$/.test(part)) return false;
-      const name = part.replace(/%([0-9A-Fa-f]{2})/g, (m, hex) => String.fromCharCode(parseInt(hex, 16)));
-      return name !== "." && name !== ".." && !/[\/\\]/.test(name);
-    });
-  };
+  const safeParts = parts => parts.every(part => {
+    if (!/^(?:[A-Za-z0-9._~-]|%[0-9A-Fa-f]{2})+$/.test(part)) return false;
+    const name = part.replace(/%([0-9A-Fa-f]{2})/g, (m, hex) => String.fromCharCode(parseInt(hex, 16)));
+    return name !== "." && name !== ".." && !/[\/\\]/.test(name);
+  });
+  const safeFile = f => typeof f === "string" && safeParts(f.split("/"));
+  // The original drawing: an absolute path on this machine, no scheme, no host.
+  const safeSource = f => typeof f === "string" && f.length > 1 && f[0] === "/" && f[1] !== "/" &&
+                          safeParts(f.slice(1).split("/"));
   const isText = v => typeof v === "string";
   const isNumber = v => typeof v === "number" && Number.isFinite(v);
-  const numbers = (v, n) => Array.isArray(v) && v.length === n && v.every(isNumber);
-  // An entry as the page shows it, or nothing where any part of it is not
-  // what dwg2pads writes (a file planted in the folder under such a name).
-  const clean = e => {
-    if (!e || typeof e !== "object" || !isText(e.name) || !isText(e.drawing || "")) return null;
-    if (e.failed !== null && e.failed !== undefined && !isText(e.failed)) return null;
-    const entry = {name: e.name, drawing: e.drawing || "", failed: e.failed || null, sheet: [0, 0], counts: [0, 0, 0],
-                   lost: false, losses: "",
-                   picture: null, outputs: [], texts: [], lower: null};
-    if (entry.failed) return entry;
-    if (!numbers(e.sheet, 2) || !numbers(e.counts, 3) || typeof e.lost !== "boolean" || !isText(e.losses)) return null;
-    if (!Array.isArray(e.outputs) || !Array.isArray(e.texts)) return null;
-    entry.sheet = e.sheet;
-    entry.counts = e.counts;
-    entry.lost = e.lost;
-    entry.losses = e.losses;
-    const p = e.picture;
-    if (p && typeof p === "object" && safeFile(p.file) && isNumber(p.w) && isNumber(p.h) && p.w > 0) {
-      entry.picture = {file: p.file, w: p.w, h: p.h};
+  // A drawing as the page shows it, or nothing where any part of it is not
+  // what dwg2pads writes.
+  const clean = (d, index) => {
+    if (!Array.isArray(d) || d.length !== 17 || !isText(d[0]) || !isText(d[1])) return null;
+    if (d[2] !== null && !isText(d[2])) return null;
+    if (!d.slice(3, 8).every(isNumber) || typeof d[8] !== "boolean" || !isText(d[9])) return null;
+    const e = {index, name: d[0], drawing: d[1], failed: d[2], sheet: [d[3], d[4]], counts: [d[5], d[6], d[7]],
+               lost: d[8] || !!d[2], losses: d[9], picture: null, outputs: [], source: null, title: [],
+               part: isNumber(d[16]) ? d[16] : -1};
+    if (safeFile(d[10]) && isNumber(d[11]) && isNumber(d[12]) && d[11] > 0) e.picture = {file: d[10], w: d[11], h: d[12]};
+    if (Array.isArray(d[13])) {
+      for (const o of d[13]) {
+        if (Array.isArray(o) && o.length === 2 && isText(o[0]) && safeFile(o[1])) e.outputs.push([o[0], o[1]]);
+      }
     }
-    for (const o of e.outputs) {
-      if (Array.isArray(o) && o.length === 2 && isText(o[0]) && safeFile(o[1])) entry.outputs.push([o[0], o[1]]);
-    }
-    for (const t of e.texts) {
-      if (!Array.isArray(t) || !isNumber(t[0]) || !isNumber(t[1]) || !isText(t[2])) continue;
-      entry.texts.push(t.length === 7 && t.slice(3).every(isNumber) ? t.slice(0, 7) : t.slice(0, 3));
-    }
-    return entry;
+    if (safeSource(d[14])) e.source = d[14];
+    if (Array.isArray(d[15])) e.title = d[15].filter(isText).slice(0, 4);
+    return e;
   };
+  const page = DWG_PAGE && typeof DWG_PAGE === "object" && Array.isArray(DWG_PAGE.drawings) ? DWG_PAGE : {drawings: []};
   const entries = [];
-  for (const text of DWG_ENTRIES) {
-    if (!isText(text)) continue;
-    let e = null;
-    try { e = clean(JSON.parse(text)); } catch (error) { e = null; }
-    if (e) entries.push(e);
-  }
+  page.drawings.forEach((d, i) => { const e = clean(d, i); if (e) entries.push(e); });
+  const byIndex = new Map(entries.map(e => [e.index, e]));
+  const parts = isNumber(page.places) ? page.places : 0;
+
   const list = document.getElementById("list");
   const search = document.getElementById("search");
   const sort = document.getElementById("sort");
@@ -130,38 +120,111 @@ main { padding: 8px 12px; }
   // Texts and searches alike in lower case without accents: "MULLER" finds
   // "M\u00dcLLER", "etude" finds "\u00c9TUDE".
   const folded = s => s.normalize("NFD").replace(/[\u0300-\u036f]/g, "").toLowerCase();
-  const lowerOf = e => {
-    if (e.lower === null) e.lower = e.texts.map(t => folded(t[2])).join("\n");
-    return e.lower;
-  };
   // What a search asks for: its words, and its "quoted phrases" whole.
   const termsOf = text => {
     const terms = [];
     const pattern = /"([^"]*)"?|(\S+)/g;
     for (let m; (m = pattern.exec(folded(text))) !== null;) {
       const term = m[1] !== undefined ? m[1].trim().replace(/\s+/g, " ") : m[2];
-      if (term.length > 0) terms.push(term);
+      if (term.length > 0 && terms.length < 30 && !terms.includes(term)) terms.push(term);
     }
     return terms;
   };
+  const byName = (a, b) => a.name < b.name ? -1 : a.name > b.name ? 1 : a.index - b.index;
   const order = {
-    name: (a, b) => a.name < b.name ? -1 : a.name > b.name ? 1 : 0,
-    size: (a, b) => (b.sheet[0] * b.sheet[1]) - (a.sheet[0] * a.sheet[1]) || order.name(a, b),
-    losses: (a, b) => (!!b.failed - !!a.failed) || (b.lost - a.lost) || order.name(a, b),
+    name: byName,
+    size: (a, b) => (b.sheet[0] * b.sheet[1]) - (a.sheet[0] * a.sheet[1]) || byName(a, b),
+    losses: (a, b) => (!!b.failed - !!a.failed) || (b.lost - a.lost) || byName(a, b),
   };
+  const sorted = {};  // each order's drawings, made when first asked for
+  const inOrder = key => sorted[key] || (sorted[key] = entries.slice().sort(order[key] || byName));
+
+  // The texts, once loaded: each distinct one, and each drawing's as numbers.
+  let texts = null;  // {strings, folded, starts, holdStart, holdText}
+  const digit = new Int8Array(128).fill(-1);
+  "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-_".split("").forEach((c, i) => { digit[c.charCodeAt(0)] = i; });
+  window.DWG_TEXTS = data => {
+    if (!data || !isText(data.strings) || !isText(data.holds) || !isNumber(data.count)) return;
+    const strings = data.count === 0 ? [] : data.strings.split("\n");
+    if (strings.length !== data.count) return;
+    const all = folded(data.strings);
+    const starts = new Uint32Array(strings.length + 1);
+    for (let n = 1, at = 0; n < strings.length; ++n) {
+      at = all.indexOf("\n", at) + 1;
+      starts[n] = at;
+    }
+    starts[strings.length] = all.length + 1;
+    const holds = data.holds;
+    const holdStart = new Uint32Array(page.drawings.length + 1);
+    const holdText = new Uint32Array(holds.length);
+    let drawing = 0, taken = 0, last = 0, value = 0, shift = 0;
+    for (let i = 0; i < holds.length && drawing < page.drawings.length; ++i) {
+      const c = holds.charCodeAt(i);
+      if (c === 46) {  // "."
+        holdStart[++drawing] = taken;
+        last = 0;
+        continue;
+      }
+      const d = c < 128 ? digit[c] : -1;
+      if (d < 0) return;
+      value += (d & 31) * Math.pow(2, shift);
+      if (d >= 32) { shift += 5; continue; }
+      last += value;
+      if (last >= strings.length) return;
+      holdText[taken++] = last;
+      value = 0;
+      shift = 0;
+    }
+    for (; drawing < page.drawings.length; ++drawing) holdStart[drawing + 1] = taken;
+    texts = {strings, folded: all, starts, holdStart, holdText};
+    document.body.dataset.texts = "loaded";  // for scripts that drive the page
+    render();
+  };
+  // Which texts hold each term: bit k for term k.
+  function matchesOf(words) {
+    const mask = new Uint32Array(texts.strings.length);
+    const {folded: all, starts} = texts;
+    words.forEach((w, k) => {
+      const bit = 1 << k;
+      for (let at = all.indexOf(w); at >= 0;) {
+        let low = 0, high = starts.length - 2;  // the text holding `at`
+        while (low < high) {
+          const mid = (low + high + 1) >> 1;
+          if (starts[mid] <= at) low = mid; else high = mid - 1;
+        }
+        mask[low] |= bit;
+        at = all.indexOf(w, starts[low + 1]);
+      }
+    });
+    return mask;
+  }
+  let mask = null;  // the last search's, for its hits
 
   function render() {
     const words = termsOf(search.value);
-    const matching = entries.filter(e => {
-      if (lostOnly.checked && !e.lost && !e.failed) return false;
-      if (words.length === 0) return true;
-      const lower = lowerOf(e);
-      return words.every(w => lower.includes(w));
-    });
-    matching.sort(order[sort.value] || order.name);
-    count.textContent = matching.length + " of " + entries.length + " drawings";
+    const all = inOrder(sort.value);
+    let matching;
+    if (words.length > 0 && !texts) {
+      matching = [];
+      count.textContent = "loading the texts to search\u2026";
+    } else {
+      const wanted = words.length > 0 ? (words.length === 32 ? -1 : (1 << words.length) - 1) >>> 0 : 0;
+      mask = words.length > 0 ? matchesOf(words) : null;
+      const {holdStart, holdText} = texts || {};
+      matching = all.filter(e => {
+        if (lostOnly.checked && !e.lost) return false;
+        if (!mask) return true;
+        let found = 0;
+        for (let h = holdStart[e.index], end = holdStart[e.index + 1]; h < end; ++h) {
+          found |= mask[holdText[h]];
+          if ((found >>> 0) === wanted) return true;
+        }
+        return false;
+      });
+      count.textContent = matching.length + " of " + entries.length + " drawings";
+    }
     const fragment = document.createDocumentFragment();
-    for (const e of matching.slice(0, shownUpTo)) fragment.appendChild(row(e, words));
+    for (const e of matching.slice(0, shownUpTo)) fragment.appendChild(row(e, words.length > 0));
     if (matching.length > shownUpTo) {
       const more = element("button", "more", "Show " + Math.min(kShown, matching.length - shownUpTo) + " more");
       more.type = "button";
@@ -171,18 +234,7 @@ main { padding: 8px 12px; }
     list.replaceChildren(fragment);
   }
 
-  // The title block's texts, as a schematic's frame puts them: those in the
-  // sheet's bottom-right quarter (y grows downwards), nearest its corner
-  // first, at most four.
-  function titleBlock(e) {
-    const [w, h] = e.sheet;
-    if (!(w > 0 && h > 0)) return [];
-    return e.texts.filter(t => t[0] >= w / 2 && t[1] >= h / 2 && t[0] <= w && t[1] <= h && t[2].trim().length > 0)
-        .map(t => [Math.hypot(w - t[0], h - t[1]), t[2].trim()])
-        .sort((a, b) => a[0] - b[0]).slice(0, 4).map(d => d[1]);
-  }
-
-  function row(e, words) {
+  function row(e, searching) {
     const section = element("section", "drawing");
     section.dataset.name = e.name;
     if (e.picture) {
@@ -190,7 +242,7 @@ main { padding: 8px 12px; }
       thumbnail.loading = "lazy";
       thumbnail.alt = "";
       thumbnail.src = e.picture.file;
-      thumbnail.addEventListener("click", () => show(e, null));
+      thumbnail.addEventListener("click", () => show(e, -1));
       section.appendChild(thumbnail);
     } else {
       section.appendChild(element("div", "none"));
@@ -198,38 +250,44 @@ main { padding: 8px 12px; }
     const about = element("div");
     about.appendChild(element("div", "name", e.name));
     if (e.drawing && e.drawing !== e.name) about.appendChild(element("div", "path", e.drawing));
-    const title = titleBlock(e);
-    if (title.length > 0) about.appendChild(element("div", "title", "title block: " + title.join(" \u00b7 ")));
+    if (e.title.length > 0) about.appendChild(element("div", "title", "title block: " + e.title.join(" \u00b7 ")));
     if (e.failed) {
       about.appendChild(element("div", "failed", "Failed: " + e.failed));
     } else {
       about.appendChild(element("div", "facts", "sheet " + e.sheet[0] + " x " + e.sheet[1] + " - " + e.counts[0] +
                                 " lines, " + e.counts[1] + " outlines, " + e.counts[2] + " texts"));
       if (e.lost) about.appendChild(element("div", "lost", "lost: " + e.losses));
-      const links = element("div", "links");
-      for (const [what, file] of e.outputs) {
-        const link = element("a", "", what);
-        link.href = file;
-        links.appendChild(link);
-      }
-      about.appendChild(links);
     }
-    if (words.length > 0) {
+    const links = element("div", "links");
+    for (const [what, file] of e.outputs) {
+      const link = element("a", "", what);
+      link.href = file;
+      links.appendChild(link);
+    }
+    if (e.source) {
+      const link = element("a", "source", "drawing");
+      link.href = e.source;
+      link.title = "the original drawing";
+      links.appendChild(link);
+    }
+    if (links.childNodes.length > 0) about.appendChild(links);
+    if (searching && mask) {
       const hits = element("ul", "hits");
       let shown = 0, found = 0;
-      e.texts.forEach(t => {
-        const lower = folded(t[2]);
-        if (!words.some(w => lower.includes(w))) return;
+      const {holdStart, holdText, strings} = texts;
+      for (let h = holdStart[e.index], end = holdStart[e.index + 1]; h < end; ++h) {
+        const t = holdText[h];
+        if (!mask[t]) continue;
         ++found;
-        if (shown >= kHitsShown) return;
+        if (shown >= kHitsShown) continue;
         ++shown;
         const item = element("li");
-        const open = element("button", "", t[2] + "  (at " + t[0] + "," + t[1] + ")");
+        const open = element("button", "", strings[t]);
         open.type = "button";
         open.addEventListener("click", () => show(e, t));
         item.appendChild(open);
         hits.appendChild(item);
-      });
+      }
       if (found > shown) hits.appendChild(element("li", "more", (found - shown) + " more"));
       about.appendChild(hits);
     }
@@ -237,46 +295,101 @@ main { padding: 8px 12px; }
     return section;
   }
 
+  // The places of the drawings' texts, a part at a time, loaded when one
+  // of its drawings' hits is opened.
+  const places = new Map();   // part -> Map(drawing -> [text, x, y, box x, y, width, height, ...])
+  const waiting = new Map();  // part -> what to do once it is loaded
+  window.DWG_PLACES = (part, drawings) => {
+    if (!isNumber(part) || !Array.isArray(drawings) || places.has(part)) return;
+    const of = new Map();
+    for (const d of drawings) {
+      if (Array.isArray(d) && d.length === 2 && isNumber(d[0]) && Array.isArray(d[1])) of.set(d[0], d[1]);
+    }
+    places.set(part, of);
+  };
+  function placesOf(e, then) {
+    if (!(e.part >= 0 && e.part < parts && Number.isInteger(e.part))) return then(null);
+    if (places.has(e.part)) return then(places.get(e.part).get(e.index) || null);
+    if (waiting.has(e.part)) return waiting.get(e.part).push(then);
+    waiting.set(e.part, [then]);
+    const script = document.createElement("script");
+    const done = () => {
+      script.remove();
+      const of = places.get(e.part);
+      for (const next of waiting.get(e.part) || []) next(of ? of.get(e.index) || null : null);
+      waiting.delete(e.part);
+    };
+    script.onload = done;
+    script.onerror = done;
+    script.src = "index.places." + e.part + ".js";
+    document.head.appendChild(script);
+  }
+
   // The drawing's picture (its SVG where one was written, which stays sharp
-  // when zoomed; else the PNG), scrolled to the text, the text marked; the
-  // wheel zooms about the pointer, a drag moves it.
+  // when zoomed; else the PNG), scrolled to the text, the text marked where
+  // it shows; the wheel zooms about the pointer, a drag moves it.
   const view = document.getElementById("view");
   const viewArea = document.getElementById("viewArea");
+  const frame = document.getElementById("viewFrame");
   const picture = document.getElementById("viewPicture");
   const mark = document.getElementById("mark");
-  let shown = null;  // {e, t}: the drawing on show, and the text marked (or null)
+  const caption = document.getElementById("viewCaption");
+  let shown = null;  // {e, boxes}: the drawing on show, and the boxes of the text marked
   let zoom = 1;      // picture pixels on screen per pixel of the drawing's picture at scale 1
+  let marks = [mark];
   const layOut = () => {
     if (!shown || !picture.naturalWidth) return;
-    const {e, t} = shown;
-    picture.style.width = (e.picture.w * zoom) + "px";
-    if (!t || t.length < 7) return;
-    mark.style.left = (t[3] * zoom - 3) + "px";
-    mark.style.top = (t[4] * zoom - 3) + "px";
-    mark.style.width = (t[5] * zoom + 4) + "px";
-    mark.style.height = (t[6] * zoom + 4) + "px";
-    mark.hidden = false;
+    picture.style.width = (shown.e.picture.w * zoom) + "px";
+    shown.boxes.forEach((b, i) => {
+      if (!marks[i]) {
+        marks[i] = element("div", "mark");
+        frame.appendChild(marks[i]);
+      }
+      const m = marks[i];
+      m.style.left = (b[0] * zoom - 3) + "px";
+      m.style.top = (b[1] * zoom - 3) + "px";
+      m.style.width = (b[2] * zoom + 4) + "px";
+      m.style.height = (b[3] * zoom + 4) + "px";
+      m.hidden = false;
+    });
   };
   function show(e, t) {
-    document.getElementById("viewCaption").textContent =
-        t ? e.name + ": " + t[2] + " (at " + t[0] + "," + t[1] + ")" : e.name;
-    mark.hidden = true;
+    const name = t >= 0 ? e.name + ": " + texts.strings[t] : e.name;
+    caption.textContent = name;
+    for (const m of marks) m.hidden = true;
     view.hidden = false;
     shown = null;
-    if (!e.picture) return;
-    const svg = e.outputs.find(o => o[0] === "SVG");
-    const file = svg ? svg[1] : e.picture.file;
-    const place = () => {
-      if (!picture.naturalWidth || !e.picture.w) return;
-      shown = {e, t};
-      zoom = picture.naturalWidth / e.picture.w;  // as drawn: a PNG at --scale 2 shows twice as large
-      layOut();
-      if (shown.t && !mark.hidden) mark.scrollIntoView({block: "center", inline: "center"});
+    let opened = true;
+    const open = (found) => {
+      if (!opened) return;
+      const boxes = [];
+      if (t >= 0 && found) {
+        const at = [];
+        for (let i = 0; i + 6 < found.length; i += 7) {
+          if (found[i] !== t) continue;
+          at.push(found[i + 1] + "," + found[i + 2]);
+          if (found[i + 5] > 0 && found[i + 6] > 0) boxes.push(found.slice(i + 3, i + 7));
+        }
+        if (at.length > 0) caption.textContent = name + " (at " + at.slice(0, 3).join("; ") + (at.length > 3 ? "; \u2026" : "") + ")";
+      }
+      if (!e.picture) return;
+      const svg = e.outputs.find(o => o[0] === "SVG");
+      const file = svg ? svg[1] : e.picture.file;
+      const place = () => {
+        if (!picture.naturalWidth || !e.picture.w) return;
+        shown = {e, boxes};
+        zoom = picture.naturalWidth / e.picture.w;  // as drawn: a PNG at --scale 2 shows twice as large
+        layOut();
+        if (boxes.length > 0) mark.scrollIntoView({block: "center", inline: "center"});
+      };
+      picture.onload = place;
+      if (picture.getAttribute("src") === file && picture.complete) place();
+      else picture.src = file;
     };
-    picture.onload = place;
-    if (picture.getAttribute("src") === file && picture.complete) place();
-    else picture.src = file;
+    if (t >= 0) placesOf(e, open); else open(null);
+    closeView = () => { opened = false; view.hidden = true; };
   }
+  let closeView = () => { view.hidden = true; };
   viewArea.addEventListener("wheel", event => {
     if (!shown) return;
     event.preventDefault();
@@ -304,8 +417,8 @@ main { padding: 8px 12px; }
     dragFrom = null;
     viewArea.classList.remove("dragging");
   });
-  document.getElementById("close").addEventListener("click", () => { view.hidden = true; });
-  document.addEventListener("keydown", event => { if (event.key === "Escape") view.hidden = true; });
+  document.getElementById("close").addEventListener("click", () => closeView());
+  document.addEventListener("keydown", event => { if (event.key === "Escape") closeView(); });
 
   search.addEventListener("input", () => { shownUpTo = kShown; render(); });
   // Enter opens the first hit.
@@ -317,15 +430,13 @@ main { padding: 8px 12px; }
   sort.addEventListener("change", render);
   lostOnly.addEventListener("change", () => { shownUpTo = kShown; render(); });
   render();
-  // The texts in lower case, made a slice at a time once the list is on
-  // screen, so that the first keystroke of a search finds them made.
-  let next = 0;
-  const prepare = () => {
-    const until = performance.now() + 8;
-    while (next < entries.length && performance.now() < until) lowerOf(entries[next++]);
-    if (next < entries.length) setTimeout(prepare, 0);
-  };
-  setTimeout(prepare, 0);
+  // The texts, once the list is on screen: the search waits for them.
+  requestAnimationFrame(() => setTimeout(() => {
+    const script = document.createElement("script");
+    script.onload = script.onerror = () => script.remove();
+    script.src = "index.texts.js";
+    document.head.appendChild(script);
+  }, 0));
 })();
 </script>
 </body>

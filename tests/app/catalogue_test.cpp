@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -50,7 +51,7 @@ TEST_F(CatalogueTest, HoldsEachDrawingsFactsOutputsAndTextsAndFindsThemFolded) {
                                 .WriteTo(dir.Path("arch/pr\xFC" "f/SHEET1.dwg"));
   ASSERT_EQ(Convert({"--relative", sheet, dir.Path("missing.dwg")}).status, 1);
   const std::string path = sheet.substr(1);  // as --relative keeps it: the leading / dropped
-  EXPECT_EQ(Query("PRAGMA integrity_check; PRAGMA user_version;"), "ok\n1\n");
+  EXPECT_EQ(Query("PRAGMA integrity_check; PRAGMA user_version; PRAGMA journal_mode;"), "ok\n2\nwal\n");
   EXPECT_EQ(Query("SELECT name, sheet_x, sheet_y, lines, outlines, texts, lost_something, failure IS NULL "
                   "FROM drawings WHERE failure IS NULL"),
             "SHEET1.dwg|400|300|1|1|2|0|1\n");
@@ -74,8 +75,8 @@ TEST_F(CatalogueTest, HoldsEachDrawingsFactsOutputsAndTextsAndFindsThemFolded) {
             "PADS " + folder + "/SHEET1.txt\nPNG " + folder + "/SHEET1.png\n");
   // Searched as a user types: case and accents folded, phrases whole.
   const auto found = [&](const std::string& words) {
-    return Query("SELECT t.record || ' ' || t.x || ',' || t.y || ' ' || t.text FROM texts_search s "
-                 "JOIN texts t ON t.id = s.rowid WHERE texts_search MATCH '" + words + "' ORDER BY t.record");
+    return Query("SELECT t.record || ' ' || t.x || ',' || t.y || ' ' || t.text FROM texts t WHERE t.string IN "
+                 "(SELECT rowid FROM texts_search WHERE texts_search MATCH '" + words + "') ORDER BY t.record");
   };
   EXPECT_EQ(found("muller"), "2 10,20 M\xC3\x9CLLER GmbH\n");
   EXPECT_EQ(found("\"clock in\""), "3 30,40 NET CLOCK IN\n");
@@ -128,6 +129,87 @@ TEST_F(CatalogueTest, RunsAtOnceLoseNoDrawingAndAKilledRunLeavesItSound) {
   EXPECT_EQ(Query("SELECT count(*) >= 40 FROM drawings; SELECT count(*) FROM drawings d WHERE texts != "
                   "(SELECT count(*) FROM texts t WHERE t.drawing = d.id)"),
             "1\n0\n");
+}
+
+// A catalogue an earlier version made (every text a row of its own) is
+// brought up to this one by the next run: its drawings, texts and outputs
+// kept, searched and listed as the new ones are.
+TEST_F(CatalogueTest, AnOlderCatalogueIsBroughtUpToDateKeepingItsDrawings) {
+  fs::create_directory(dir.Path("out"));
+  ASSERT_EQ(test::RunProgram("/usr/bin/sqlite3", {dir.Path("out/index.sqlite"), R"SQL(
+CREATE TABLE drawings (id INTEGER PRIMARY KEY, entry BLOB NOT NULL UNIQUE, path TEXT NOT NULL,
+  path_bytes BLOB NOT NULL, name TEXT NOT NULL, folder TEXT NOT NULL, sheet_x INTEGER, sheet_y INTEGER,
+  lines INTEGER, outlines INTEGER, texts INTEGER, lost_something INTEGER NOT NULL, losses TEXT, failure TEXT,
+  picture TEXT);
+CREATE TABLE outputs (drawing INTEGER NOT NULL REFERENCES drawings(id), kind TEXT NOT NULL, file TEXT NOT NULL);
+CREATE INDEX outputs_of ON outputs(drawing);
+CREATE TABLE texts (id INTEGER PRIMARY KEY, drawing INTEGER NOT NULL REFERENCES drawings(id),
+  record INTEGER NOT NULL, x INTEGER NOT NULL, y INTEGER NOT NULL, text TEXT NOT NULL);
+CREATE INDEX texts_of ON texts(drawing);
+CREATE VIRTUAL TABLE texts_search USING fts5(text, content='texts', content_rowid='id',
+  tokenize='unicode61 remove_diacritics 2');
+CREATE TRIGGER texts_added AFTER INSERT ON texts BEGIN
+  INSERT INTO texts_search(rowid, text) VALUES (new.id, new.text); END;
+CREATE TRIGGER texts_removed AFTER DELETE ON texts BEGIN
+  INSERT INTO texts_search(texts_search, rowid, text) VALUES ('delete', old.id, old.text); END;
+PRAGMA user_version = 1;
+INSERT INTO drawings VALUES (7, CAST('old.index.json' AS BLOB), 'old.dwg', CAST('old.dwg' AS BLOB), 'old.dwg', '',
+  100, 80, 1, 0, 2, 0, '', NULL, 'old.png');
+INSERT INTO outputs VALUES (7, 'PADS', 'old.txt'), (7, 'PNG', 'old.png');
+INSERT INTO texts (drawing, record, x, y, text) VALUES (7, 1, 10, 20, 'ÉTUDE'), (7, 2, 30, 40, 'VCC');
+)SQL"}).status, 0);
+  const std::string drawing = test::DrawingBytes().Header(10, 10).Text(1, 1, 0, "VCC").WriteTo(dir.Path("new.dwg"));
+  ASSERT_EQ(Convert({drawing}).status, 0);
+  EXPECT_EQ(Query("PRAGMA integrity_check; PRAGMA user_version;"), "ok\n2\n");
+  EXPECT_EQ(Query("SELECT d.name, t.record, t.x, t.y, t.text FROM texts t JOIN drawings d ON d.id = t.drawing "
+                  "WHERE t.string IN (SELECT rowid FROM texts_search WHERE texts_search MATCH 'etude OR vcc') "
+                  "ORDER BY d.id, t.record"),
+            "old.dwg|1|10|20|\xC3\x89TUDE\nold.dwg|2|30|40|VCC\nnew.dwg|0|1|1|VCC\n");
+  EXPECT_EQ(Query("SELECT count(*) FROM strings"), "2\n");  // VCC once
+  const std::string data = test::ReadFileBytes(dir.Path("out/index.data.js"));
+  EXPECT_NE(data.find("[\"old.dwg\",\"old.dwg\",null,100,80,1,0,2,false,\"\",\"old.png\""), std::string::npos) << data;
+  EXPECT_NE(data.find("[[\"PADS\",\"old.txt\"],[\"PNG\",\"old.png\"]]"), std::string::npos) << data;
+}
+
+// Workers of a job array, each into an OUTDIR of its own: their outputs
+// copied into one, their catalogues added to its own, the page lists every
+// drawing once, links and all; a shard added again replaces its rows; a
+// file that is not a catalogue is refused, nothing added.
+TEST_F(CatalogueTest, ShardsCatalogueIsOneOnceTheirOutputsAreCopiedTogether) {
+  for (int shard = 1; shard <= 2; ++shard) {
+    const std::string name = "arch/p" + std::to_string(shard) + "/SHEET1.DWG";
+    fs::create_directories(dir.Path("arch/p" + std::to_string(shard)));
+    test::DrawingBytes().Header(100, 80).Text(5, 5, 0, shard == 1 ? "ONE" : "TWO").WriteTo(dir.Path(name));
+    const test::ProgramRun run = test::RunProgram(
+        "/bin/sh", {"-c", "cd \"$1\" && exec \"$0\" -d \"$2\" --relative --write pads,index \"$3\"", DWG2PADS_PATH,
+                    dir.Root().string(), "shard" + std::to_string(shard), name});
+    ASSERT_EQ(run.status, 0) << run.output;
+  }
+  fs::create_directory(dir.Path("out"));
+  for (const char* shard : {"shard1", "shard2"}) {
+    ASSERT_EQ(test::RunProgram("/bin/sh", {"-c", "cp -R \"$0\"/arch \"$1\"", dir.Path(shard), dir.Path("out")}).status, 0);
+  }
+  const std::vector<std::string> both{"-d", dir.Path("out"), "--add-catalogue", dir.Path("shard1/index.sqlite"),
+                                      "--add-catalogue", dir.Path("shard2/index.sqlite")};
+  test::ProgramRun run = test::RunProgram(DWG2PADS_PATH, both);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, "dwg2pads: 1 drawing added from " + dir.Path("shard1/index.sqlite") +
+                            "\ndwg2pads: 1 drawing added from " + dir.Path("shard2/index.sqlite") + "\n");
+  run = test::RunProgram(DWG2PADS_PATH, both);  // again: replaced, not added to
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(Query("PRAGMA integrity_check; SELECT path, (SELECT group_concat(text) FROM texts t WHERE t.drawing = d.id) "
+                  "FROM drawings d ORDER BY path"),
+            "ok\narch/p1/SHEET1.DWG|ONE\narch/p2/SHEET1.DWG|TWO\n");
+  const std::string data = test::ReadFileBytes(dir.Path("out/index.data.js"));
+  for (const char* link : {"\"arch/p1/SHEET1.txt\"", "\"arch/p2/SHEET1.png\""}) {
+    EXPECT_NE(data.find(link), std::string::npos) << link;
+    EXPECT_TRUE(fs::exists(dir.Path("out/") + std::string(link).substr(1, std::strlen(link) - 2))) << link;
+  }
+  test::WriteFileBytes(dir.Path("garbage"), std::string(4096, 'x'));
+  run = test::RunProgram(DWG2PADS_PATH, {"-d", dir.Path("out"), "--add-catalogue", dir.Path("garbage")});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.output, "dwg2pads: Cannot read the catalogue " + dir.Path("garbage") + ": not a catalogue (file is not a database)\n");
+  EXPECT_EQ(Query("SELECT count(*) FROM drawings"), "2\n");
 }
 
 // Something else under the catalogue's name stops the run before anything is

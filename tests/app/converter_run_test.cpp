@@ -4,6 +4,7 @@
 
 #include "converter/converter_run.h"
 #include "converter/archive_index.h"
+#include "converter/catalogue.h"
 #include "file_safety/file_ledger.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <utility>
 
 #include "support/drawing_bytes.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace dwg {
@@ -95,15 +97,19 @@ TEST(ConverterRun, TheIndexListsADrawingThatRanOutOfMemoryAsFailed) {
     });
   };
   ASSERT_EQ(RunBatch(options, withPictures(false)).first, 0);
-  const std::string entry = dir.Path("out/never.index.json");
-  EXPECT_NE(test::ReadFileBytes(entry).find("\"failed\":null"), std::string::npos);
-  EXPECT_NE(test::ReadFileBytes(entry).find("\"U17\""), std::string::npos);
+  const auto rows = [&] {
+    const test::ProgramRun run = test::RunProgram(
+        "/usr/bin/sqlite3", {dir.Path("out/index.sqlite"), "SELECT d.failure IS NULL, count(t.id) FROM drawings d "
+                                                           "LEFT JOIN texts t ON t.drawing = d.id GROUP BY d.id"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    return run.output;
+  };
+  EXPECT_EQ(rows(), "1|1\n");
 
   const auto [status, output] = RunBatch(options, withPictures(true));
   EXPECT_EQ(status, 1) << output;
-  EXPECT_NE(test::ReadFileBytes(entry).find("\"failed\":\"Out of memory\""), std::string::npos)
-      << test::ReadFileBytes(entry);
-  EXPECT_NE(test::ReadFileBytes(dir.Path("out/index.data.js")).find("Out of memory"), std::string::npos);
+  EXPECT_EQ(rows(), "0|0\n");
+  EXPECT_NE(test::ReadFileBytes(dir.Path("out/index.data.js")).find("\"Out of memory\""), std::string::npos);
 }
 
 // A drawing tried again may replace what its own first attempt wrote, and
@@ -138,24 +144,68 @@ TEST(ConverterRun, ADrawingTriedAgainReplacesOnlyItsOwnOutputs) {
   EXPECT_NE(test::ReadFileBytes(dir.Path("out/a.txt")).find("\r\na\r\n"), std::string::npos);
 }
 
-// The index's data: entries of the folder and those the run knows but could
-// not save, in name order, one each (the run's own in place of a file of the
-// same name); its size as written, for the warning past what a page loads.
-TEST(ArchiveIndex, ListsTheRunsOwnEntriesInNameOrderAndCountsTheDataItWrites) {
+// The page's data, made from the catalogue alone and read back by Node: the
+// list in the order the drawings went in (one replaced by a later run of
+// the same outputs), each distinct text once and each drawing's as numbers
+// into them, the title block, the places in parts, and the size of what the
+// page loads whole.
+TEST(ArchiveIndex, IsMadeFromTheCatalogueEachTextOnceWithTheDrawingsPlacesInParts) {
   test::TempDir dir;
   const std::string out = dir.Path("out");
   std::filesystem::create_directory(out);
-  test::WriteFileBytes(out + "/b.index.json", "{\"on\":\"disk\"}");
-  test::WriteFileBytes(out + "/c.index.json", "{\"stale\":1}");
+  Catalogue catalogue(out);
+  IndexEntry sheet;
+  sheet.drawing = "arch/p1/S.DWG";
+  sheet.source = "/srv/arch/p1/S.DWG";
+  sheet.folder = "arch/p1";
+  sheet.sheetX = 1000;
+  sheet.sheetY = 800;
+  sheet.texts = 5;
+  sheet.picture = "S.png";
+  sheet.pictureWidth = 905;
+  sheet.pictureHeight = 641;
+  sheet.outputs = {{"PADS", "arch/p1/S.txt"}, {"PNG", "arch/p1/S.png"}};
+  sheet.textList = {{10, 10, 1, "R1", IndexTextBox{1, 2, 3, 4}},
+                    {900, 700, 2, "DWG 4711", std::nullopt},   // in the title block, nearest the corner
+                    {600, 450, 3, "M\xDCLLER", std::nullopt},  // in it, further away
+                    {700, 500, 4, "   ", std::nullopt},          // blank: no title
+                    {20, 20, 5, "R1", std::nullopt}};
+  IndexEntry other = sheet;
+  other.drawing = "arch/p2/S.DWG";
+  other.folder = "arch/p2";
+  other.textList = {{5, 5, 1, "GND", std::nullopt}, {6, 6, 2, "R1", std::nullopt}};
+  IndexEntry failed;
+  failed.drawing = "gone.dwg";
+  failed.failure = "No such drawing file gone.dwg";
+  catalogue.Put(sheet, "arch/p1/S.index.json");
+  catalogue.Put(failed, "gone.index.json");
+  catalogue.Put(other, "arch/p2/S.index.json");
+  sheet.textList.pop_back();  // the same outputs again, one text fewer
+  catalogue.Put(sheet, "arch/p1/S.index.json");
+
   FileLedger ledger(true);
-  const ArchiveIndexWritten written =
-      WriteArchiveIndex(out, ledger, {{out + "/a.index.json", "{\"own\":\"a\"}"}, {out + "/c.index.json", "{\"own\":\"c\"}"}});
-  EXPECT_TRUE(written.leftOut.empty());
-  const std::string data = test::ReadFileBytes(out + "/index.data.js");
-  EXPECT_EQ(data,
-            "var DWG_ENTRIES = [\n\"{\\\"own\\\":\\\"a\\\"}\",\n\"{\\\"on\\\":\\\"disk\\\"}\",\n"
-            "\"{\\\"own\\\":\\\"c\\\"}\",\n];\n");
-  EXPECT_EQ(written.dataBytes, data.size());
+  const ArchiveIndexWritten written = WriteArchiveIndex(out, catalogue, ledger);
+  EXPECT_EQ(written.drawings, 3u);
+  EXPECT_EQ(written.dataBytes, std::filesystem::file_size(out + "/index.data.js") +
+                                   std::filesystem::file_size(out + "/index.texts.js"));
+  const test::ProgramRun read = test::RunProgram("/usr/bin/node", {TESTS_DIR "/index/read_index_data.js", out});
+  ASSERT_EQ(read.status, 0) << read.output;
+  EXPECT_EQ(read.output,
+            "{\"drawings\":["
+            "{\"name\":\"gone.dwg\",\"path\":\"gone.dwg\",\"failed\":\"No such drawing file gone.dwg\",\"sheet\":[0,0],"
+            "\"counts\":[0,0,0],\"lost\":false,\"losses\":\"\",\"picture\":null,\"outputs\":[],"
+            "\"source\":\"\",\"title\":[],\"texts\":[],\"places\":[],\"part\":-1},"
+            "{\"name\":\"S.DWG\",\"path\":\"arch/p2/S.DWG\",\"failed\":null,\"sheet\":[1000,800],\"counts\":[0,0,5],"
+            "\"lost\":false,\"losses\":\"\",\"picture\":{\"file\":\"arch/p2/S.png\",\"w\":905,\"h\":641},"
+            "\"outputs\":[[\"PADS\",\"arch/p2/S.txt\"],[\"PNG\",\"arch/p2/S.png\"]],\"source\":\"/srv/arch/p1/S.DWG\","
+            "\"title\":[],\"texts\":[\"GND\",\"R1\"],"
+            "\"places\":[[\"GND\",5,5,0,0,0,0],[\"R1\",6,6,0,0,0,0]],\"part\":0},"
+            "{\"name\":\"S.DWG\",\"path\":\"arch/p1/S.DWG\",\"failed\":null,\"sheet\":[1000,800],\"counts\":[0,0,5],"
+            "\"lost\":false,\"losses\":\"\",\"picture\":{\"file\":\"arch/p1/S.png\",\"w\":905,\"h\":641},"
+            "\"outputs\":[[\"PADS\",\"arch/p1/S.txt\"],[\"PNG\",\"arch/p1/S.png\"]],\"source\":\"/srv/arch/p1/S.DWG\","
+            "\"title\":[\"DWG 4711\",\"M\xC3\x9CLLER\"],\"texts\":[\"R1\",\"DWG 4711\",\"M\xC3\x9CLLER\",\"   \"],"
+            "\"places\":[[\"R1\",10,10,1,2,3,4],[\"DWG 4711\",900,700,0,0,0,0],[\"M\xC3\x9CLLER\",600,450,0,0,0,0],"
+            "[\"   \",700,500,0,0,0,0]],\"part\":0}]}");
 }
 
 }  // namespace

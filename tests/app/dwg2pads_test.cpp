@@ -208,12 +208,12 @@ TEST_F(Dwg2PadsTest, RelativeKeepsATreeOfSameNamedSheetsApart) {
   }
   const std::string data = test::ReadFileBytes(dir.Path("OUT/index.data.js"));
   for (const char* link : {"arch/proj1/SHEET1.txt", "arch/proj2/SHEET1.txt", "arch/proj2/SHEET1.png"}) {
-    EXPECT_NE(data.find(std::string("\\\"") + link + "\\\""), std::string::npos) << link;
+    EXPECT_NE(data.find(std::string("\"") + link + "\""), std::string::npos) << link;
   }
-  // Run again with fewer outputs: its entry still links the report the first run wrote.
+  // Run again with fewer outputs: it still links the report the first run wrote.
   run = inArchive("-d OUT --relative --write pads,index arch/proj1/SHEET1.DWG");
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_NE(test::ReadFileBytes(dir.Path("OUT/arch/proj1/SHEET1.index.json")).find("[\"report\",\"arch/proj1/SHEET1.json\"]"),
+  EXPECT_NE(test::ReadFileBytes(dir.Path("OUT/index.data.js")).find("[\"report\",\"arch/proj1/SHEET1.json\"]"),
             std::string::npos);
 
   // A link, or another user's folder, inside OUTDIR on a drawing's path is
@@ -250,8 +250,10 @@ TEST_F(Dwg2PadsTest, RelativeKeepsATreeOfSameNamedSheetsApart) {
 }
 
 // The folder's index: every drawing of the run (and of earlier runs into the
-// folder) with its figures, outputs and texts, failures with their message;
-// hostile names and texts stay data. Read back by Node, an outside reader.
+// folder) with its figures, outputs, texts and a link to the drawing itself,
+// failures with their message; hostile names and texts stay data; the
+// index's files planted as links or FIFOs are replaced, never written
+// through. Read back by Node, an outside reader.
 TEST_F(Dwg2PadsTest, TheIndexListsEveryDrawingOfTheFolderAndKeepsHostileBytesAsData) {
   const std::string hostile = dir.Path("<img src=x onerror=alert(1)> \"q\" & \x1B[2J \xE9.dwg");
   test::DrawingBytes()
@@ -270,75 +272,57 @@ TEST_F(Dwg2PadsTest, TheIndexListsEveryDrawingOfTheFolderAndKeepsHostileBytesAsD
   ASSERT_TRUE(std::filesystem::exists(out + "/index.html")) << run.output;
   EXPECT_NE(test::ReadFileBytes(out + "/index.html").find("<script src=\"index.data.js\"></script>"), std::string::npos);
 
-  // A file planted in the folder under an entry's name is an entry that does not parse, never script;
-  // a link planted there is not followed (it could show another user's file to whoever reads the index).
-  test::WriteFileBytes(out + "/planted.index.json", "\"]; alert(1); //</script>\xFF");
-  test::WriteFileBytes(dir.Path("secret"), "TOPSECRET");
-  std::filesystem::create_symlink(dir.Path("secret"), out + "/linked.index.json");
-  // A link planted under the name of the run's own drawing's entry, and a
-  // FIFO under another's: replaced by the entries, never written through or
-  // into; both drawings listed.
+  // Links and a FIFO planted under the index's names: replaced, never
+  // written through or into; a link to a drawing of the run under the
+  // page's name: the page replaces the link, the drawing stays as it was.
   test::WriteFileBytes(dir.Path("victim"), "victim's");
-  std::filesystem::remove(out + "/plain.index.json");
-  std::filesystem::create_symlink(dir.Path("victim"), out + "/plain.index.json");
-  const std::string fifoDrawing = test::DrawingBytes().Header(10, 10).Text(1, 1, 0, "FIFO").WriteTo(dir.Path("fifo.dwg"));
-  ASSERT_EQ(::mkfifo((out + "/fifo.index.json").c_str(), 0644), 0);
-  // A link to a drawing of the run under the page's name: the page replaces
-  // the link, the run goes on, the drawing stays as it was.
+  std::filesystem::remove(out + "/index.places.0.js");
+  std::filesystem::create_symlink(dir.Path("victim"), out + "/index.places.0.js");
+  std::filesystem::remove(out + "/index.texts.js");
+  ASSERT_EQ(::mkfifo((out + "/index.texts.js").c_str(), 0644), 0);
   std::filesystem::remove(out + "/index.html");
   std::filesystem::create_symlink(plain, out + "/index.html");
   const std::string plainBytes = test::ReadFileBytes(plain);
-  // A planted file of gigabytes (sparse: it takes no disk) is left out unread.
-  test::WriteFileBytes(out + "/huge.index.json", "");
-  std::filesystem::resize_file(out + "/huge.index.json", std::uintmax_t{3} << 30);
-  run = RunConverter({"-d", out, "--write", "pads,index", plain, fifoDrawing});  // a later run adds to the index
+  // A part the page was never told of: never loaded.
+  test::WriteFileBytes(out + "/index.places.7.js", "DWG_PLACES(0, [[1, [0, 0, 0, 0, 0, 0, 0]]]); alert(1);");
+  const std::string second = test::DrawingBytes().Header(10, 10).Text(1, 1, 0, "SECOND").WriteTo(dir.Path("second.dwg"));
+  run = RunConverter({"-d", out, "--write", "pads,index", plain, second});  // a later run adds to the index
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(test::ReadFileBytes(dir.Path("victim")), "victim's");
   EXPECT_EQ(test::ReadFileBytes(plain), plainBytes);
-  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(out + "/index.html")));
-  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(out + "/plain.index.json")));
-  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(out + "/fifo.index.json")));
-  EXPECT_NE(run.output.find("left out of the index: " + out + "/linked.index.json"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("left out of the index: " + out + "/huge.index.json"), std::string::npos) << run.output;
-  EXPECT_LT(std::filesystem::file_size(out + "/index.data.js"), std::uintmax_t{1} << 20);
-  EXPECT_EQ(test::ReadFileBytes(out + "/index.data.js").find("TOPSECRET"), std::string::npos);
-  const RunResult read = test::RunProgram("/usr/bin/node", {TESTS_DIR "/index/read_index_data.js", out + "/index.data.js"});
+  for (const char* name : {"index.html", "index.texts.js", "index.places.0.js"}) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(out + "/" + name))) << name;
+  }
+  const RunResult read = test::RunProgram("/usr/bin/node", {TESTS_DIR "/index/read_index_data.js", out});
   ASSERT_EQ(read.status, 0) << read.output;
   const std::string& seen = read.output;
   const auto has = [&](const std::string& text) { return seen.find(text) != std::string::npos; };
-  EXPECT_TRUE(has("\"unreadable\":1")) << seen;
-  // Names shown as text, their control bytes escaped; every text as the picture shows it.
-  EXPECT_TRUE(has("\"name\":\"<img src=x onerror=alert(1)> \\\"q\\\" & \\\\x1B[2J \\\\xE9.dwg\"")) << seen;
-  EXPECT_TRUE(has("<script>alert('x')</script>|&amp; \xC3\xA9t\xC3\xA9")) << seen;
-  EXPECT_TRUE(has("VCC\xEF\xBF\xBD")) << seen;  // CR and LF show nothing, the control a box
-  EXPECT_TRUE(has("\"74LS138\"")) << seen;
+  // Names shown as text, Latin-1 read as such, their control characters written \xNN; every text as the picture
+  // shows it.
+  EXPECT_TRUE(has("\"name\":\"<img src=x onerror=alert(1)> \\\"q\\\" & \\\\x1B[2J \xC3\xA9.dwg\"")) << seen;
+  EXPECT_TRUE(has("\"<script>alert('x')</script>|&amp; \xC3\xA9t\xC3\xA9\"")) << seen;
+  EXPECT_TRUE(has("\"VCC\xEF\xBF\xBD\"")) << seen;  // CR and LF show nothing, the control a box
+  EXPECT_TRUE(has("\"texts\":[\"74LS138\"]")) << seen;
   EXPECT_TRUE(has("\"failed\":\"Cannot open file " + dir.Path("folder.dwg") + "\"")) << seen;
   EXPECT_TRUE(has("\"counts\":[1,1,2],\"lost\":true")) << seen;
-  // Links are plain names in the folder, every other byte %XX.
+  // Links are plain names in the folder, every other byte %XX; the drawing by its absolute path.
   EXPECT_TRUE(has("[\"PADS\",\"%3Cimg%20src%3Dx%20onerror%3Dalert%281%29%3E%20%22q%22%20%26%20%1B%5B2J%20%E9.txt\"]"))
       << seen;
   EXPECT_TRUE(has("\"picture\":{\"file\":\"plain.png\",\"w\":905,\"h\":641}")) << seen;
-  // A name whose entry cannot be made (too long for the folder, while its other outputs fit)
-  // fails before anything of it is written.
-  const std::string longStem = dir.Path(std::string(246, 'x') + ".dwg");
-  test::WriteFileBytes(longStem, test::ReadFileBytes(plain));
-  const RunResult tooLong = RunConverter({"-d", dir.Path("long"), "--write", "pads,index", longStem});
-  EXPECT_EQ(tooLong.status, 1) << tooLong.output;
-  EXPECT_NE(tooLong.output.find("Cannot create file"), std::string::npos) << tooLong.output;
-  EXPECT_FALSE(std::filesystem::exists(dir.Path("long/" + std::string(246, 'x') + ".txt")));
-  // It is listed all the same, from what the run knows, and the summary says so.
-  EXPECT_NE(tooLong.output.find("dwg2pads: 1 failed drawing is listed in the index from this run, without an entry "
-                                "file of its own\n"),
-            std::string::npos)
-      << tooLong.output;
-  EXPECT_NE(tooLong.output.find("dwg2pads: 0 of 1 drawings converted, 1 failed; 1 warning\n"), std::string::npos)
-      << tooLong.output;
-  EXPECT_NE(test::ReadFileBytes(dir.Path("long/index.data.js")).find(std::string(246, 'x') + ".dwg"), std::string::npos);
-  // Four drawings and the failure, once each: the second run replaced plain's entry.
-  EXPECT_TRUE(has("\"FIFO\"")) << seen;
+  EXPECT_TRUE(has("\"source\":\"" + dir.Path("plain.dwg") + "\"")) << seen;
+  EXPECT_FALSE(has("alert(1);")) << seen;
+  // Four drawings, once each: the second run replaced plain's rows.
   std::size_t names = 0;
   for (std::size_t at = 0; (at = seen.find("\"name\":", at)) != std::string::npos; ++at) ++names;
   EXPECT_EQ(names, 4u) << seen;
+  EXPECT_TRUE(has("\"texts\":[\"SECOND\"]")) << seen;
+
+  // A name as long as the folder takes is indexed as any other.
+  const std::string longStem = dir.Path(std::string(246, 'x') + ".dwg");
+  test::WriteFileBytes(longStem, test::ReadFileBytes(plain));
+  const RunResult longName = RunConverter({"-d", dir.Path("long"), "--write", "pads,index", longStem});
+  EXPECT_EQ(longName.status, 0) << longName.output;
+  EXPECT_NE(test::ReadFileBytes(dir.Path("long/index.data.js")).find(std::string(246, 'x') + ".dwg"), std::string::npos);
 }
 
 // The index page as a user uses it, in a real browser (headless Chromium
@@ -360,14 +344,6 @@ TEST_F(Dwg2PadsTest, TheIndexPageSearchesSortsFiltersAndOpensPicturesInABrowser)
       .WriteTo(dir.Path("power.dwg"));
   std::filesystem::create_directory(dir.Path("folder.dwg"));
   const std::string out = dir.Path("out");
-  // Entries planted in the folder: one whose fields are not what dwg2pads writes (left out), one
-  // whose links name the folder above (listed, without them).
-  std::filesystem::create_directory(out);
-  test::WriteFileBytes(out + "/weird.index.json", "{\"name\":\"w\",\"texts\":[],\"failed\":{\"toString\":1}}");
-  test::WriteFileBytes(out + "/dots.index.json",
-                       "{\"name\":\"dots\",\"failed\":null,\"sheet\":[1,1],\"counts\":[0,0,0],\"lost\":false,"
-                       "\"losses\":\"\",\"picture\":{\"file\":\"%2E%2E\",\"w\":9,\"h\":9},"
-                       "\"outputs\":[[\"up\",\"%2e%2E\"],[\"here\",\"%2E\"]],\"texts\":[[1,2,{\"toString\":1}]]}");
   const RunResult run = RunConverter({"-d", out, "--write", "pads,index", dir.Path(hostileName), dir.Path("plain.dwg"),
                                       dir.Path("power.dwg"), dir.Path("folder.dwg")});
   ASSERT_EQ(run.status, 1) << run.output;
@@ -378,9 +354,9 @@ TEST_F(Dwg2PadsTest, TheIndexPageSearchesSortsFiltersAndOpensPicturesInABrowser)
                                 .WriteTo(dir.Path("tree/pr\xFC""f/SHEET1.dwg"));
   const RunResult relative = RunConverter({"-d", out, "--relative", "--write", "pads,png,svg,index", sheet});
   ASSERT_EQ(relative.status, 0) << relative.output;
-  const std::string shown = "<img src=x onerror=alert(1)> \\\"q\\\" & \\\\x1B[2J \\\\xE9.dwg";
+  const std::string shown = "<img src=x onerror=alert(1)> \\\"q\\\" & \\\\x1B[2J \xC3\xA9.dwg";
   test::WriteFileBytes(dir.Path("expected.json"),
-                       "{\"drawings\": 6, \"hostile_name\": \"" + shown + "\","
+                       "{\"drawings\": 5, \"hostile_name\": \"" + shown + "\","
                        "\"searches\": {\"74ls138\": [\"plain.dwg\"], \"vcc\": [\"" + shown + "\", \"power.dwg\"],"
                        " \"vcc gnd\": [\"power.dwg\"], \"\xC3\x89T\xC3\x89\": [\"" + shown + "\"],"
                        " \"<script>\": [\"" + shown + "\"], \"subsheet\": [\"SHEET1.dwg\"], \"nothing like this\": [],"

@@ -574,7 +574,8 @@ TEST_F(HostileSystemTest, TheIndexsFilesPlantedByAnotherUserBecomeTheRunsOwn) {
   fs::create_directory(out);
   fs::permissions(out, fs::perms::all);  // 0777, not sticky
   const std::string drawing = DrawingBytes().Header(10, 10).Text(1, 1, 0, "T").WriteTo(dir.Path("d.dwg"));
-  for (const char* name : {"index.html", "index.data.js", "d.index.json"}) {
+  const char* const indexFiles[] = {"index.html", "index.data.js", "index.texts.js", "index.places.0.js"};
+  for (const char* name : indexFiles) {
     const std::string planted = out + "/" + name;
     test::WriteFileBytes(planted, "planted");
     ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
@@ -582,7 +583,7 @@ TEST_F(HostileSystemTest, TheIndexsFilesPlantedByAnotherUserBecomeTheRunsOwn) {
   }
   const test::ProgramRun run = Dwg2Pads({"-d", out, "--write", "pads,index", drawing});
   EXPECT_EQ(run.status, 0) << run.output;
-  for (const char* name : {"index.html", "index.data.js", "d.index.json"}) {
+  for (const char* name : indexFiles) {
     SCOPED_TRACE(name);
     struct stat status {};
     ASSERT_EQ(::stat((out + "/" + name).c_str(), &status), 0);
@@ -629,11 +630,22 @@ TEST_F(HostileSystemTest, ADrawingTriedAgainAloneConvertsAsARunOfItAloneDoes) {
   const test::ProgramRun two = batch("2", "two");
   EXPECT_EQ(two.status, 0) << two.output;
   EXPECT_NE(two.output.find("dwg2pads: 3 of 3 drawings converted, 0 failed"), std::string::npos) << two.output;
-  for (const char* name : {"a1.txt", "a2.png", "a3.index.json"}) {
+  for (const char* name : {"a1.txt", "a2.png", "a3.txt"}) {
     EXPECT_TRUE(test::ReadFileBytes(dir.Path(std::string("two/") + name)) ==
                 test::ReadFileBytes(dir.Path(std::string("alone/") + name)))
         << name;
   }
+  // The catalogue holds each as the run of it alone does: its figures, its texts and their places.
+  const auto rows = [&](const std::string& out) {
+    const test::ProgramRun query = test::RunProgram(
+        "/usr/bin/sqlite3", {dir.Path(out + "/index.sqlite"),
+                             "SELECT name, lines, outlines, texts, failure, (SELECT count(*) || ' ' || total(x + y + "
+                             "coalesce(box_x, 0) + coalesce(box_width, 0)) FROM places p WHERE p.drawing = d.id) "
+                             "FROM drawings d ORDER BY name"});
+    EXPECT_EQ(query.status, 0) << query.output;
+    return query.output;
+  };
+  EXPECT_EQ(rows("two"), rows("alone"));
   EXPECT_EQ(test::ReadFileBytes(dir.Path("two/index.data.js")).find("Out of memory"), std::string::npos);
 }
 

@@ -19,6 +19,7 @@ import os
 import shutil
 import sys
 import tempfile
+import urllib.parse
 
 
 def main():
@@ -67,6 +68,9 @@ def main():
         except TimeoutException:
             return False
 
+    def texts_loaded():
+        return browser.execute_script("return document.body.dataset.texts === 'loaded'")
+
     def shown_names():
         return [e.get_attribute("data-name") for e in browser.find_elements(By.CSS_SELECTOR, "section.drawing")]
 
@@ -96,16 +100,28 @@ def main():
         check(expectations["hostile_name"] in names, "the hostile name is not shown as itself: %r" % names)
         check(not browser.find_elements(By.CSS_SELECTOR, "[onerror], [onmouseover]"),
               "markup from a name or text made an element")
-        check(len(browser.find_elements(By.TAG_NAME, "script")) == 3, "a script the page does not have")
-        # Links and pictures only to files in the folder, never to it or above it.
+        check(settled(lambda: texts_loaded()), "the texts were not loaded")
+        scripts = [e.get_attribute("src") or "" for e in browser.find_elements(By.TAG_NAME, "script")]
+        check(len(scripts) == 3 and sum(1 for s in scripts if s) == 1 and scripts[1].endswith("/index.data.js"),
+              "a script the page does not have: %r" % scripts)
+        # Links and pictures only to files in the folder, never to it or above it;
+        # the original drawings by their absolute paths, files that are there.
         folder = "file://" + os.path.abspath(out) + "/"
+        sources = 0
         for what, attribute in (("a", "href"), ("img", "src")):
             for e in browser.find_elements(By.TAG_NAME, what):
                 target = e.get_attribute(attribute) or ""
                 if what == "img" and not target:
                     continue
+                if what == "a" and e.get_attribute("class") == "source":
+                    sources += 1
+                    local = urllib.parse.unquote_to_bytes(target[len("file://"):]) if target.startswith("file:///") else b""
+                    check(os.path.exists(local) and "?" not in target and "#" not in target,
+                          "a link to a drawing %r that is not one" % target)
+                    continue
                 check(target.startswith(folder) and len(target) > len(folder) and not target.endswith("/"),
                       "%s %s=%r leaves the folder" % (what, attribute, target))
+        check(sources == expectations["drawings"], "%d links to the drawings" % sources)
         check(browser.execute_script("return document.querySelectorAll('img[src=x]').length") == 0,
               "an image a name asked for")
 

@@ -1,20 +1,52 @@
-// Reads an index's data file as the page does, in a context of its own, and
-// prints what the page would list, as JSON: an outside reader of what
-// dwg2pads wrote (Node's own JavaScript engine and JSON parser).
+// Reads an index's data files as the page does, each in a context of its
+// own, and prints what they say, as JSON: an outside reader of what dwg2pads
+// wrote (Node's own JavaScript engine). node read_index_data.js OUTDIR
+//   {"drawings": [{name, path, failed, sheet, counts, lost, losses, picture,
+//                  outputs, source, title, texts: [text, ...],
+//                  places: [[text, x, y, box x, y, width, height], ...]}, ...]}
 "use strict";
 const fs = require("fs");
+const path = require("path");
 const vm = require("vm");
-const data = fs.readFileSync(process.argv[2], "utf8");
-const context = {};
-vm.runInNewContext(data + "\n;this.entries = DWG_ENTRIES;", context);
-const parsed = [];
-let unreadable = 0;
-for (const text of context.entries) {
-  if (typeof text !== "string") throw new Error("an entry that is not a string");
-  try {
-    parsed.push(JSON.parse(text));
-  } catch (error) {
-    ++unreadable;
+const out = process.argv[2];
+const run = (file, context) => vm.runInNewContext(fs.readFileSync(path.join(out, file), "utf8"), context);
+
+const list = {};
+run("index.data.js", list);
+let texts = null;
+run("index.texts.js", {DWG_TEXTS: data => { texts = data; }});
+const strings = texts.count === 0 ? [] : texts.strings.split("\n");
+if (strings.length !== texts.count) throw new Error("the count of texts is not theirs");
+// Each drawing's texts: steps between ascending numbers, five bits a digit.
+const alphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-_";
+const holds = texts.holds.split(".").slice(0, list.DWG_PAGE.drawings.length).map(steps => {
+  const numbers = [];
+  let last = 0, value = 0, shift = 0;
+  for (const c of steps) {
+    const d = alphabet.indexOf(c);
+    if (d < 0) throw new Error("not a digit: " + c);
+    value += (d & 31) * 2 ** shift;
+    if (d >= 32) { shift += 5; continue; }
+    last += value;
+    numbers.push(strings[last]);
+    value = 0;
+    shift = 0;
   }
+  return numbers;
+});
+const places = {};
+for (let part = 0; part < list.DWG_PAGE.places; ++part) {
+  run("index.places." + part + ".js", {DWG_PLACES: (n, drawings) => {
+    if (n !== part) throw new Error("part " + n + " in the file of " + part);
+    for (const [drawing, flat] of drawings) {
+      const of = [];
+      for (let i = 0; i < flat.length; i += 7) of.push([strings[flat[i]], ...flat.slice(i + 1, i + 7)]);
+      places[drawing] = of;
+    }
+  }});
 }
-process.stdout.write(JSON.stringify({entries: parsed, unreadable}));
+const drawings = list.DWG_PAGE.drawings.map((d, i) => ({
+  name: d[0], path: d[1], failed: d[2], sheet: [d[3], d[4]], counts: [d[5], d[6], d[7]], lost: d[8], losses: d[9],
+  picture: d[10] === null ? null : {file: d[10], w: d[11], h: d[12]}, outputs: d[13], source: d[14], title: d[15],
+  texts: holds[i] || [], places: places[i] || [], part: d[16]}));
+process.stdout.write(JSON.stringify({drawings}));

@@ -1,5 +1,6 @@
 #include "support/sample_drawings.h"
 
+#include <iterator>
 #include <random>
 
 #include <vector>
@@ -191,6 +192,93 @@ std::string AnyShapeDrawing(std::uint32_t seed, std::size_t records) {
     }
   }
   return drawing.Bytes();
+}
+
+}  // namespace dwg::test
+
+namespace dwg::test {
+
+std::string SchematicSheet(std::uint32_t seed, std::size_t records) {
+  std::mt19937 random(seed);
+  const auto next = [&](std::uint32_t below) { return static_cast<std::int32_t>(random() % below); };
+  const auto pick = [&](const auto& pool) { return std::string(pool[static_cast<std::size_t>(next(std::size(pool)))]); };
+  static const char* const kCompanies[] = {"ELEKTRON GMBH", "NORDSTROM AB", "SOCIETE D'ETUDES ELECTRONIQUES",
+                                           "ACME INSTRUMENTS", "HALVORSEN & S\xD8N"};
+  static const char* const kEngineers[] = {"M\xDCLLER", "J\xD6RG SCHR\xD6DER", "A. LEF\xC8VRE", "K. NIELSEN",
+                                           "P. GONZ\xC1LEZ", "R. SMITH", "T. \xC5KESSON", "B. WEI\xDF"};
+  static const char* const kTitles[] = {"NETZTEIL", "STEUERUNG", "ALIMENTATION", "CPU BOARD", "I/O INTERFACE",
+                                        "MOTOR DRIVE", "\xC9TAGE D'ENTR\xC9E", "MESSVERST\xC4RKER", "CLOCK GENERATOR"};
+  static const char* const kValues[] = {"10K", "4K7", "100R", "1M", "47K", "2K2", "100NF", "10UF", "1NF", "22PF",
+                                        "74HC00", "74HC74", "74LS138", "74LS245", "LM358", "NE555", "78L05",
+                                        "1N4148", "BC547", "2N2222", "CD4017", "MAX232", "Z80 CPU", "27C256"};
+  static const char* const kPrefixes[] = {"R", "R", "R", "C", "C", "U", "IC", "D", "Q", "L", "J", "TP"};
+  static const char* const kNets[] = {"VCC", "GND", "+5V", "+12V", "-12V", "AGND", "CLK", "RESET", "/WR", "/RD",
+                                      "A0", "A1", "A2", "A3", "D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7",
+                                      "TXD", "RXD", "CTS", "RTS", "INT", "NMI", "SCL", "SDA", "MOSI", "MISO"};
+  static const char* const kNotes[] = {
+      "ALLE WIDERST\xC4NDE 1% METALLFILM", "NICHT BEST\xDC""CKT", "VOIR NOMENCLATURE", "R\xC9GLAGE EN USINE",
+      "ALL CAPACITORS 50V UNLESS NOTED", "DO NOT FIT FOR EXPORT VERSION", "SIEHE BLATT 2", "K\xDCHLK\xD6RPER ERFORDERLICH",
+      "J1 PIN 1 = GND", "ADJUST R5 FOR 2.50V AT TP1"};
+  const std::uint16_t sheetX = static_cast<std::uint16_t>(1700 + 400 * next(4));
+  const std::uint16_t sheetY = static_cast<std::uint16_t>(sheetX * 7 / 10);
+  DrawingBytes d;
+  d.Header(sheetX, sheetY);
+  std::size_t made = 0;
+  // The frame, and the title block in its bottom-right corner.
+  d.Line(0, 0, static_cast<std::int16_t>(sheetX), 0).Line(0, 0, 0, static_cast<std::int16_t>(sheetY));
+  d.Line(0, static_cast<std::int16_t>(sheetY), static_cast<std::int16_t>(sheetX), 0);
+  d.Line(static_cast<std::int16_t>(sheetX), 0, 0, static_cast<std::int16_t>(sheetY));
+  const auto bx = static_cast<std::int16_t>(sheetX - 600), by = static_cast<std::int16_t>(sheetY - 160);
+  d.Line(bx, by, 600, 0).Line(bx, by, 0, 160);
+  const std::uint32_t project = seed / 8;
+  d.Text(static_cast<std::int16_t>(bx + 10), static_cast<std::int16_t>(by + 20), 0x60, pick(kCompanies));
+  d.Text(static_cast<std::int16_t>(bx + 10), static_cast<std::int16_t>(by + 60), 0x80,
+         pick(kTitles) + " " + std::to_string(project % 97));
+  d.Text(static_cast<std::int16_t>(bx + 10), static_cast<std::int16_t>(by + 100), 0x40, pick(kEngineers));
+  d.Text(static_cast<std::int16_t>(bx + 300), static_cast<std::int16_t>(by + 100), 0x40,
+         std::to_string(1 + next(28)) + "." + std::to_string(1 + next(12)) + "." + std::to_string(1984 + next(12)));
+  d.Text(static_cast<std::int16_t>(bx + 300), static_cast<std::int16_t>(by + 140), 0x60,
+         "DWG " + std::to_string(10000 + project) + "-" + std::to_string(seed % 8 + 1));
+  d.Text(static_cast<std::int16_t>(bx + 500), static_cast<std::int16_t>(by + 140), 0x40,
+         "SHEET " + std::to_string(seed % 8 + 1));
+  made += 12;
+  std::size_t part = 0;
+  const auto x = [&] { return static_cast<std::int16_t>(20 + next(sheetX - 640)); };
+  const auto y = [&] { return static_cast<std::int16_t>(20 + next(sheetY - 80)); };
+  while (made < records) {
+    switch (next(10)) {
+      case 0: case 1: case 2: {  // a part: its outline, reference and value
+        const std::int16_t px = x(), py = y();
+        const auto w = static_cast<std::int16_t>(20 + next(140)), h = static_cast<std::int16_t>(20 + next(200));
+        d.Component(px, py, w, h, static_cast<std::int16_t>(1 + next(60)), 1);
+        d.Text(px, static_cast<std::int16_t>(py - 12), 0x60, pick(kPrefixes) + std::to_string(++part));
+        d.Text(static_cast<std::int16_t>(px + 4), static_cast<std::int16_t>(py + h / 2), 0x40, pick(kValues));
+        made += 3;
+        break;
+      }
+      case 3: {  // a net label
+        std::string net = next(3) == 0 ? "N$" + std::to_string(next(400)) : pick(kNets);
+        d.Text(x(), y(), 0x40, net);
+        ++made;
+        break;
+      }
+      case 4:
+        if (next(6) == 0) {  // a note
+          d.Text(x(), y(), 0x40, pick(kNotes));
+          ++made;
+          break;
+        }
+        [[fallthrough]];
+      default: {  // a wire, across or down
+        const std::int16_t wx = x(), wy = y();
+        const auto length = static_cast<std::int16_t>(10 + next(300));
+        if (next(2)) d.Line(wx, wy, length, 0);
+        else d.Line(wx, wy, 0, length);
+        ++made;
+      }
+    }
+  }
+  return d.Bytes();
 }
 
 }  // namespace dwg::test

@@ -33,6 +33,13 @@ std::string RandomDrawing(std::uint32_t seed, std::size_t records);
 // none (0), small, the largest (65535), or of an ordinary size.
 std::string AnyShapeDrawing(std::uint32_t seed, std::size_t records);
 
+// A sheet of an archive as engineers drew them, from a fixed seed: a frame
+// and a title block (company, title, drawing number, engineer, date, sheet),
+// parts as outlines with reference and value texts, wires between them, net
+// labels from a shared vocabulary and Latin-1 notes; about `records`
+// records, the sheet's project and number by the seed.
+std::string SchematicSheet(std::uint32_t seed, std::size_t records);
+
 // A small schematic to open at once: component outlines, wires between them,
 // labels and at least one record of each kind.
 std::string SampleSchematic();
