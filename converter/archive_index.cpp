@@ -1,6 +1,7 @@
 #include "converter/archive_index.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -62,7 +63,11 @@ std::string ControlsShown(std::string_view utf8) {
   return shown;
 }
 
-void AppendNumber(std::string& out, std::int64_t value) { out += std::to_string(value); }
+void AppendNumber(std::string& out, std::int64_t value) {
+  char digits[24];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, end);
+}
 
 // A drawing's texts as the page searches them: its distinct texts' numbers,
 // ascending, each as the step from the last in digits of five bits (the
@@ -141,7 +146,7 @@ ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, Catalogue& cata
 
     // The places, a drawing at a time, into parts of about kPlacesPartBytes;
     // each drawing's distinct texts for the search; its title block.
-    std::string holds, part, group;
+    std::string holds, part;
     std::vector<std::uint32_t> texts;
     std::vector<std::pair<double, std::uint32_t>> corner;
     std::size_t parts = 0, holdsDone = 0;
@@ -163,13 +168,11 @@ ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, Catalogue& cata
       ++holdsDone;
       std::sort(corner.begin(), corner.end());
       for (std::size_t i = 0; i < corner.size() && i < 4; ++i) l.title.push_back(corner[i].second);
-      if (!part.empty()) part += ',';
-      part += "[" + std::to_string(*current) + ",[" + group + "]]";
+      part += "]]";
       l.placesPart = static_cast<int>(parts);
       if (part.size() >= kPlacesPartBytes) savePart();
       texts.clear();
       corner.clear();
-      group.clear();
       current.reset();
     };
     read.ForEachPlace([&](const CataloguePlace& p) {
@@ -179,13 +182,19 @@ ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, Catalogue& cata
       if (current != found->second) {
         endDrawing();
         current = found->second;
+        part += part.empty() ? "[" : ",[";
+        AppendNumber(part, static_cast<std::int64_t>(*current));
+        part += ",[";
+      } else {
+        part += ',';
       }
       texts.push_back(*n);
-      if (!group.empty()) group += ',';
-      group += std::to_string(*n) + ',' + std::to_string(p.x) + ',' + std::to_string(p.y);
       const IndexTextBox box = p.box.value_or(IndexTextBox{});
-      group += ',' + std::to_string(box.x) + ',' + std::to_string(box.y) + ',' + std::to_string(box.width) + ',' +
-               std::to_string(box.height);
+      const std::int64_t values[] = {*n, p.x, p.y, box.x, box.y, box.width, box.height};
+      for (std::size_t v = 0; v < std::size(values); ++v) {
+        if (v) part += ',';
+        AppendNumber(part, values[v]);
+      }
       // The title block, as a schematic's frame puts it: the texts in the
       // sheet's bottom-right quarter (y grows downwards), nearest its corner.
       const CatalogueDrawing& d = listed[found->second].drawing;

@@ -194,6 +194,7 @@ Catalogue::Catalogue(const std::string& outDir) : file_((fs::path(outDir) / kCat
   if (found < kCatalogueVersion && sqlite3_db_readonly(db_.handle, "main") == 1) {
     throw Failure(FailureKind::CannotCreateFile, file_, EROFS);
   }
+  made_ = found == 0;
   if (found == 0) {
     Execute(kDrawings);
     Execute(kTables);

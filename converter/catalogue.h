@@ -81,6 +81,9 @@ class Catalogue {
   // be read or is not a catalogue of this version.
   std::size_t AddFrom(const std::string& otherFile);
 
+  // True where this run made the catalogue (there was none).
+  bool Made() const { return made_; }
+
   // Runs `read` with no other run writing until it returns (so that what is
   // made from it is made from the latest rows, whichever run ends last).
   void Held(const std::function<void(CatalogueRead&)>& read);
@@ -96,6 +99,7 @@ class Catalogue {
     ~Connection();  // closed, an unfinished transaction rolled back
   };
   std::string file_;
+  bool made_ = false;
   Connection db_;
   std::mutex mutex_;
   // The ids of texts already in the catalogue (they never change), and

@@ -18,6 +18,7 @@
 
 #include "converter/archive_index.h"
 #include "converter/catalogue.h"
+#include "converter/old_entries.h"
 #include "converter/picture_thread.h"
 #include "converter/streamed_pads_save.h"
 #include "converter/terminal_text.h"
@@ -221,6 +222,14 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
     jobs = PlanConversions(options);
     if (!options.outDir.empty()) MakeOutputFolder(options.outDir);
     if (!options.outDir.empty() && (options.batchOutputs & kIndexOutput)) catalogue.emplace(options.outDir);
+    // An index an earlier dwg2pads kept in entry files beside the outputs:
+    // its drawings go into the new catalogue, so the page keeps them.
+    if (catalogue && catalogue->Made()) {
+      if (const std::size_t added = AddOldEntries(options.outDir, *catalogue)) {
+        say("dwg2pads: " + std::to_string(added) + (added == 1 ? " drawing" : " drawings") + " of " + options.outDir +
+            "'s earlier index added to its catalogue");
+      }
+    }
     // Other OUTDIRs' drawings (shards of a job array, merged), each
     // catalogue whole or not at all, before this run's own.
     for (const std::string& other : options.addCatalogues) {

@@ -92,10 +92,12 @@ inline constexpr BatchOutputKind kLinkedOutputs[] = {
     {kKicadOutput, ".kicad_sch", &ConversionJob::kicadFile, "KiCad"},
     {kReportOutput, ".json", &ConversionJob::reportFile, "report"}};
 
-// The folder's index, rebuilt from every entry in it (batch mode).
+// The folder's index: its page and the page's data, made from its catalogue (batch mode).
 inline constexpr const char* kIndexPage = "index.html";
 inline constexpr const char* kIndexData = "index.data.js";
 inline constexpr const char* kIndexTexts = "index.texts.js";
+// A drawing's entry in the index: the name its outputs are known by in the
+// catalogue, and the file beside them that versions before the catalogue wrote.
 inline constexpr const char* kIndexEntryExtension = ".index.json";
 
 // Every job of a run. Throws a Failure when two outputs would share a name

@@ -107,7 +107,7 @@ main { padding: 8px 12px; }
   const sort = document.getElementById("sort");
   const lostOnly = document.getElementById("lostOnly");
   const count = document.getElementById("count");
-  const kShown = 200;      // drawings laid out at once; the rest on request
+  const kShown = 50;       // drawings laid out at once (a few screens); the rest as the list is scrolled to them
   const kHitsShown = 20;   // matching texts shown per drawing
   let shownUpTo = kShown;
 
@@ -230,9 +230,19 @@ main { padding: 8px 12px; }
       more.type = "button";
       more.addEventListener("click", () => { shownUpTo += kShown; render(); });
       fragment.appendChild(more);
+      moreSeen.observe(more);
     }
     list.replaceChildren(fragment);
   }
+  // The next drawings, once the end of the list comes into sight.
+  const moreSeen = new IntersectionObserver(seen => {
+    for (const s of seen) {
+      if (s.isIntersecting && s.target.isConnected) {
+        moreSeen.unobserve(s.target);
+        s.target.click();
+      }
+    }
+  });
 
   function row(e, searching) {
     const section = element("section", "drawing");

@@ -171,6 +171,39 @@ INSERT INTO texts (drawing, record, x, y, text) VALUES (7, 1, 10, 20, 'ÉTUDE'),
   EXPECT_NE(data.find("[[\"PADS\",\"old.txt\"],[\"PNG\",\"old.png\"]]"), std::string::npos) << data;
 }
 
+// An OUTDIR whose index an earlier dwg2pads kept in entry files beside the
+// outputs (before the catalogue): its drawings go into the catalogue when
+// it is made, texts, places and links as they were; an entry that is not
+// what dwg2pads wrote is passed over; a later run adds nothing again.
+TEST_F(CatalogueTest, AnIndexOfEntryFilesGoesIntoTheCatalogueWhenItIsMade) {
+  fs::create_directories(dir.Path("out/arch/pr\xFC" "f"));
+  test::WriteFileBytes(dir.Path("out/arch/pr\xFC" "f/S.index.json"),
+                       "{\"name\":\"S.dwg\",\"drawing\":\"arch/pr\\\\xFCf/S.dwg\",\"failed\":null,\"sheet\":[400,300],"
+                       "\"counts\":[1,0,2],\"lost\":false,\"losses\":\"\",\"picture\":{\"file\":\"arch/pr%FCf/S.png\","
+                       "\"w\":905,\"h\":641},\"outputs\":[[\"PADS\",\"arch/pr%FCf/S.txt\"],[\"PNG\",\"arch/pr%FCf/S.png\"]],"
+                       "\"texts\":[[10,20,\"M\xC3\x9CLLER\",1,2,3,4],[30,40,\"VCC\xEF\xBF\xBD\"]]}");
+  test::WriteFileBytes(dir.Path("out/gone.index.json"),
+                       "{\"name\":\"gone.dwg\",\"drawing\":\"gone.dwg\",\"failed\":\"No such drawing file gone.dwg\"}");
+  test::WriteFileBytes(dir.Path("out/weird.index.json"), "{\"name\":\"w\",\"texts\":[],\"failed\":{\"toString\":1}}");
+  const std::string drawing = test::DrawingBytes().Header(10, 10).Text(1, 1, 0, "NEW").WriteTo(dir.Path("new.dwg"));
+  test::ProgramRun run = Convert({drawing});
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.rfind("dwg2pads: 2 drawings of " + dir.Path("out") + "'s earlier index added to its catalogue\n", 0),
+            0u)
+      << run.output;
+  EXPECT_EQ(Query("SELECT name, sheet_x, texts, failure, picture_link, (SELECT group_concat(link) FROM outputs o "
+                  "WHERE o.drawing = d.id), (SELECT group_concat(s.text || ' ' || x || ' ' || y || ' ' || "
+                  "(box_width IS NOT NULL), '; ') FROM places p JOIN strings s ON s.id = p.string "
+                  "WHERE p.drawing = d.id) FROM drawings d ORDER BY id"),
+            "S.dwg|400|2||arch/pr%FCf/S.png|arch/pr%FCf/S.txt,arch/pr%FCf/S.png|M\xC3\x9CLLER 10 20 1; VCC\xEF\xBF\xBD 30 40 0\n"
+            "gone.dwg|||No such drawing file gone.dwg|||\n"
+            "new.dwg|10|1||new.png|new.txt,new.png|NEW 1 1 1\n");
+  run = Convert({drawing});
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("earlier index"), std::string::npos) << run.output;
+  EXPECT_EQ(Query("SELECT count(*) FROM drawings"), "3\n");
+}
+
 // Workers of a job array, each into an OUTDIR of its own: their outputs
 // copied into one, their catalogues added to its own, the page lists every
 // drawing once, links and all; a shard added again replaces its rows; a
