@@ -26,8 +26,11 @@ namespace fs = std::filesystem;
 // and placed by the places that name it: an archive's texts are mostly the
 // same few thousand references, values and nets, and a run writes the
 // search index only for texts it has not seen. `texts` reads them as one.
-// No index on places(string): kept up as the places go in, in no order, it
-// tripled the time a drawing's rows take; a search scans the places once.
+// The places are kept in the order of their drawing and record (WITHOUT
+// ROWID: a drawing's rows are one run at the end of the table, found and
+// removed without an index of their own). No index on places(string): kept
+// up as the places go in, in no order, it tripled the time a drawing's rows
+// take; a search scans the places once.
 // The links are the page's: relative to OUTDIR, each byte but the
 // unreserved ones %XX.
 constexpr const char* kTables = R"SQL(
@@ -36,7 +39,6 @@ CREATE TABLE strings (
   text TEXT NOT NULL UNIQUE
 );
 CREATE TABLE places (
-  id INTEGER PRIMARY KEY,
   drawing INTEGER NOT NULL REFERENCES drawings(id),
   record INTEGER NOT NULL,
   x INTEGER NOT NULL,
@@ -45,13 +47,13 @@ CREATE TABLE places (
   box_x INTEGER,
   box_y INTEGER,
   box_width INTEGER,
-  box_height INTEGER
-);
-CREATE INDEX places_of ON places(drawing);
+  box_height INTEGER,
+  PRIMARY KEY (drawing, record)
+) WITHOUT ROWID;
 )SQL";
 
 constexpr const char* kSearch = R"SQL(
-CREATE VIEW texts AS SELECT places.id AS id, places.drawing AS drawing, places.record AS record, places.x AS x,
+CREATE VIEW texts AS SELECT places.drawing AS drawing, places.record AS record, places.x AS x,
   places.y AS y, places.string AS string, strings.text AS text FROM places JOIN strings ON strings.id = places.string;
 CREATE VIRTUAL TABLE texts_search USING fts5(text, content='strings', content_rowid='id',
                                              tokenize='unicode61 remove_diacritics 2');
@@ -107,8 +109,8 @@ ALTER TABLE texts RENAME TO texts_version1;
 )SQL";
 constexpr const char* kFromVersion1Texts = R"SQL(
 INSERT INTO strings (text) SELECT DISTINCT text FROM texts_version1;
-INSERT INTO places (id, drawing, record, x, y, string)
-  SELECT t.id, t.drawing, t.record, t.x, t.y, s.id FROM texts_version1 t JOIN strings s ON s.text = t.text ORDER BY t.id;
+INSERT OR IGNORE INTO places (drawing, record, x, y, string)
+  SELECT t.drawing, t.record, t.x, t.y, s.id FROM texts_version1 t JOIN strings s ON s.text = t.text ORDER BY t.id;
 DROP TABLE texts_version1;
 )SQL";
 
@@ -428,7 +430,7 @@ INSERT INTO main.outputs (drawing, kind, file, link)
 INSERT INTO main.places (drawing, record, x, y, string, box_x, box_y, box_width, box_height)
   SELECT m.new, p.record, p.x, p.y, s.id, p.box_x, p.box_y, p.box_width, p.box_height
   FROM other.places p JOIN temp.moved m ON m.old = p.drawing JOIN other.strings os ON os.id = p.string
-  JOIN main.strings s ON s.text = os.text ORDER BY p.drawing, p.id;
+  JOIN main.strings s ON s.text = os.text ORDER BY p.drawing, p.record;
 )SQL");
     const std::size_t added = static_cast<std::size_t>(Number("SELECT count(*) FROM temp.moved"));
     Execute("DROP TABLE temp.moved");
@@ -487,7 +489,7 @@ class HeldRead final : public CatalogueRead {
   void ForEachPlace(const std::function<void(const CataloguePlace&)>& each) override {
     Statement rows;
     Prepare(rows, "SELECT drawing, string, x, y, box_x, box_y, box_width, box_height FROM places "
-                  "ORDER BY drawing, id");
+                  "ORDER BY drawing, record");
     CataloguePlace p;
     while (Step(rows)) {
       sqlite3_stmt* row = rows.handle;

@@ -99,7 +99,7 @@ TEST(ConverterRun, TheIndexListsADrawingThatRanOutOfMemoryAsFailed) {
   ASSERT_EQ(RunBatch(options, withPictures(false)).first, 0);
   const auto rows = [&] {
     const test::ProgramRun run = test::RunProgram(
-        "/usr/bin/sqlite3", {dir.Path("out/index.sqlite"), "SELECT d.failure IS NULL, count(t.id) FROM drawings d "
+        "/usr/bin/sqlite3", {dir.Path("out/index.sqlite"), "SELECT d.failure IS NULL, count(t.record) FROM drawings d "
                                                            "LEFT JOIN texts t ON t.drawing = d.id GROUP BY d.id"});
     EXPECT_EQ(run.status, 0) << run.output;
     return run.output;
