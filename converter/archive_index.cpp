@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <random>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -104,8 +106,17 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
+std::string MakingId() {
+  std::random_device entropy;
+  const auto now = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  char id[40];
+  std::snprintf(id, sizeof id, "%016llx%08x", static_cast<unsigned long long>(now), entropy());
+  return id;
+}
+
+// What the page lists of a drawing besides its row: made from its places.
 struct Listed {
-  CatalogueDrawing drawing;
+  std::int64_t sheetX = 0, sheetY = 0;
   std::vector<std::uint32_t> title;  ///< texts of its title block, nearest the corner first
   int placesPart = -1;
 };
@@ -114,46 +125,61 @@ struct Listed {
 
 ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, Catalogue& catalogue, FileLedger& ledger) {
   ArchiveIndexWritten written;
+  // Which making of the page each file is of: the page reads no texts or
+  // places of another (a run killed while it wrote them, a page opened
+  // while the next run writes its files one after another).
+  const std::string made = MakingId();
   const fs::path folder(outDir);
   catalogue.Held([&](CatalogueRead& read) {
-    // Every text of the catalogue by its id; the page's own numbers are
-    // given in the order the drawings first show them, to those shown.
+    // Every text of the catalogue by its id, which is its number in the
+    // page too: the texts first, then each drawing's numbers as its places
+    // are read.
     std::vector<std::string> strings;
     read.ForEachString([&](std::int64_t id, std::string_view text) {
       if (id < 0 || static_cast<std::uint64_t>(id) > (std::uint64_t{1} << 31)) return;
       if (strings.size() <= static_cast<std::size_t>(id)) strings.resize(static_cast<std::size_t>(id) + 1);
       strings[static_cast<std::size_t>(id)] = text;
     });
-    std::vector<std::uint32_t> number(strings.size(), 0);  // 0: none yet; else the page's number + 1
-    std::vector<std::uint32_t> order;  // the page's numbers' ids
     const auto numberOf = [&](std::int64_t id) -> std::optional<std::uint32_t> {
       if (id < 0 || static_cast<std::size_t>(id) >= strings.size()) return std::nullopt;
-      std::uint32_t& n = number[static_cast<std::size_t>(id)];
-      if (n == 0) {
-        order.push_back(static_cast<std::uint32_t>(id));
-        n = static_cast<std::uint32_t>(order.size());
-      }
-      return n - 1;
+      return static_cast<std::uint32_t>(id);
     };
+    FileSave textsFile((folder / kIndexTexts).string(), &ledger, SaveName::ProgramData);
+    std::string holds = "DWG_TEXTS({\"made\":\"" + made + "\",\"strings\":\"";
+    const auto writeTexts = [&](bool atLeast) {
+      if (atLeast && holds.size() < (std::size_t{1} << 20)) return;
+      textsFile.Sink().Write(holds);
+      written.dataBytes += holds.size();
+      holds.clear();
+    };
+    for (std::size_t n = 0; n < strings.size(); ++n) {
+      std::string one;
+      AppendJsonString(one, strings[n]);
+      holds.append(one, 1, one.size() - 2);
+      if (n + 1 < strings.size()) holds += "\\n";
+      writeTexts(true);
+    }
+    holds += "\",\"count\":" + std::to_string(strings.size()) + ",\"holds\":\"";
 
+    // A few numbers a drawing are kept while its places are read; its row
+    // is read again as its line of the list is written.
     std::vector<Listed> listed;
     std::unordered_map<std::int64_t, std::size_t> at;
-    read.ForEachDrawing([&](const CatalogueDrawing& d) {
-      at.emplace(d.id, listed.size());
-      listed.push_back({d, {}, -1});
+    read.ForEachSheet([&](std::int64_t id, std::int64_t sheetX, std::int64_t sheetY) {
+      at.emplace(id, listed.size());
+      listed.push_back({sheetX, sheetY, {}, -1});
     });
-    written.drawings = listed.size();
 
     // The places, a drawing at a time, into parts of about kPlacesPartBytes;
     // each drawing's distinct texts for the search; its title block.
-    std::string holds, part;
+    std::string part;
     std::vector<std::uint32_t> texts;
     std::vector<std::pair<double, std::uint32_t>> corner;
     std::size_t parts = 0, holdsDone = 0;
     std::optional<std::size_t> current;
     const auto savePart = [&] {
       if (part.empty()) return;
-      part = "DWG_PLACES(" + std::to_string(parts) + ",[" + part + "]);\n";
+      part = "DWG_PLACES(" + std::to_string(parts) + ",[" + part + "],\"" + made + "\");\n";
       SaveFile((folder / PlacesFile(parts)).string(), [&](ByteSink& sink) { sink.Write(part); }, &ledger,
                SaveName::ProgramData);
       part.clear();
@@ -166,6 +192,7 @@ ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, Catalogue& cata
       AppendSteps(holds, texts);
       holds += '.';
       ++holdsDone;
+      writeTexts(true);
       std::sort(corner.begin(), corner.end());
       for (std::size_t i = 0; i < corner.size() && i < 4; ++i) l.title.push_back(corner[i].second);
       part += "]]";
@@ -197,7 +224,7 @@ ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, Catalogue& cata
       }
       // The title block, as a schematic's frame puts it: the texts in the
       // sheet's bottom-right quarter (y grows downwards), nearest its corner.
-      const CatalogueDrawing& d = listed[found->second].drawing;
+      const Listed& d = listed[found->second];
       if (d.sheetX > 0 && d.sheetY > 0 && 2 * p.x >= d.sheetX && 2 * p.y >= d.sheetY && p.x <= d.sheetX &&
           p.y <= d.sheetY && !Blank(strings[static_cast<std::size_t>(p.string)])) {
         corner.emplace_back(std::hypot(double(d.sheetX - p.x), double(d.sheetY - p.y)), *n);
@@ -206,14 +233,19 @@ ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, Catalogue& cata
     endDrawing();
     savePart();
     for (; holdsDone < listed.size(); ++holdsDone) holds += '.';
+    holds += "\"});\n";
+    writeTexts(false);
+    textsFile.Commit();
 
     // The list: a drawing a line.
     {
       FileSave data((folder / kIndexData).string(), &ledger, SaveName::ProgramData);
-      std::string line = "DWG_PAGE = {\"version\":2,\"drawings\":[\n";
-      for (std::size_t i = 0; i < listed.size(); ++i) {
+      std::string line = "DWG_PAGE = {\"version\":2,\"made\":\"" + made + "\",\"drawings\":[\n";
+      std::size_t i = 0;
+      read.ForEachDrawing([&](const CatalogueDrawing& d) {
+        if (i >= listed.size()) return;  // none went in while held
         const Listed& l = listed[i];
-        const CatalogueDrawing& d = l.drawing;
+        if (i) line += ",\n";
         line += '[';
         AppendJsonString(line, ControlsShown(d.name));
         line += ',';
@@ -244,42 +276,21 @@ ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, Catalogue& cata
         line += ",[";
         for (std::size_t t = 0; t < l.title.size(); ++t) {
           if (t) line += ',';
-          AppendJsonString(line, Trimmed(strings[order[l.title[t]]]));
+          AppendJsonString(line, Trimmed(strings[l.title[t]]));
         }
         line += "]," + std::to_string(l.placesPart) + "]";
-        line += i + 1 < listed.size() ? ",\n" : "\n";
         data.Sink().Write(line);
         written.dataBytes += line.size();
         line.clear();
-      }
-      line = "],\"places\":" + std::to_string(parts) + "};\n";
+        ++i;
+      });
+      written.drawings = i;
+      line = "\n],\"places\":" + std::to_string(parts) + "};\n";
       data.Sink().Write(line);
       written.dataBytes += line.size();
       data.Commit();
     }
 
-    // The texts: each once, in the page's order, then each drawing's.
-    {
-      FileSave texts((folder / kIndexTexts).string(), &ledger, SaveName::ProgramData);
-      std::string chunk = "DWG_TEXTS({\"strings\":\"";
-      for (std::size_t n = 0; n < order.size(); ++n) {
-        std::string one;
-        AppendJsonString(one, strings[order[n]]);
-        chunk.append(one, 1, one.size() - 2);
-        if (n + 1 < order.size()) chunk += "\\n";
-        if (chunk.size() > (std::size_t{1} << 20)) {
-          texts.Sink().Write(chunk);
-          written.dataBytes += chunk.size();
-          chunk.clear();
-        }
-      }
-      chunk += "\",\"count\":" + std::to_string(order.size()) + ",\"holds\":\"";
-      for (const std::string_view bytes : {std::string_view(chunk), std::string_view(holds), std::string_view("\"});\n")}) {
-        texts.Sink().Write(bytes);
-        written.dataBytes += bytes.size();
-      }
-      texts.Commit();
-    }
   });
   SaveFile((folder / kIndexPage).string(), [&](ByteSink& sink) { sink.Write(IndexPageHtml()); }, &ledger,
            SaveName::ProgramData);

@@ -486,6 +486,15 @@ class HeldRead final : public CatalogueRead {
     }
   }
 
+  void ForEachSheet(const std::function<void(std::int64_t, std::int64_t, std::int64_t)>& each) override {
+    Statement rows;
+    Prepare(rows, "SELECT id, sheet_x, sheet_y FROM drawings ORDER BY id");
+    while (Step(rows)) {
+      each(sqlite3_column_int64(rows.handle, 0), sqlite3_column_int64(rows.handle, 1),
+           sqlite3_column_int64(rows.handle, 2));
+    }
+  }
+
   void ForEachPlace(const std::function<void(const CataloguePlace&)>& each) override {
     Statement rows;
     Prepare(rows, "SELECT drawing, string, x, y, box_x, box_y, box_width, box_height FROM places "

@@ -52,6 +52,8 @@ class CatalogueRead {
   virtual ~CatalogueRead() = default;
   // In the order of their ids, which is the order they went in.
   virtual void ForEachDrawing(const std::function<void(const CatalogueDrawing&)>& each) = 0;
+  // The same drawings' ids and sheets alone.
+  virtual void ForEachSheet(const std::function<void(std::int64_t id, std::int64_t x, std::int64_t y)>& each) = 0;
   // Every drawing's places, the drawing's one after another, in the order of ForEachDrawing.
   virtual void ForEachPlace(const std::function<void(const CataloguePlace&)>& each) = 0;
   virtual void ForEachString(const std::function<void(std::int64_t id, std::string_view text)>& each) = 0;

@@ -145,6 +145,11 @@ main { padding: 8px 12px; }
   "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-_".split("").forEach((c, i) => { digit[c.charCodeAt(0)] = i; });
   window.DWG_TEXTS = data => {
     if (!data || !isText(data.strings) || !isText(data.holds) || !isNumber(data.count)) return;
+    if (data.made !== page.made) {  // of another run's page: its numbers are not this list's
+      document.body.dataset.texts = "stale";
+      count.textContent = "the texts are not those of this list: open the page again once dwg2pads has ended";
+      return;
+    }
     const strings = data.count === 0 ? [] : data.strings.split("\n");
     if (strings.length !== data.count) return;
     const all = folded(data.strings);
@@ -206,7 +211,7 @@ main { padding: 8px 12px; }
     let matching;
     if (words.length > 0 && !texts) {
       matching = [];
-      count.textContent = "loading the texts to search\u2026";
+      if (document.body.dataset.texts !== "stale") count.textContent = "loading the texts to search\u2026";
     } else {
       const wanted = words.length > 0 ? (words.length === 32 ? -1 : (1 << words.length) - 1) >>> 0 : 0;
       mask = words.length > 0 ? matchesOf(words) : null;
@@ -309,8 +314,8 @@ main { padding: 8px 12px; }
   // of its drawings' hits is opened.
   const places = new Map();   // part -> Map(drawing -> [text, x, y, box x, y, width, height, ...])
   const waiting = new Map();  // part -> what to do once it is loaded
-  window.DWG_PLACES = (part, drawings) => {
-    if (!isNumber(part) || !Array.isArray(drawings) || places.has(part)) return;
+  window.DWG_PLACES = (part, drawings, made) => {
+    if (!isNumber(part) || !Array.isArray(drawings) || places.has(part) || made !== page.made) return;
     const of = new Map();
     for (const d of drawings) {
       if (Array.isArray(d) && d.length === 2 && isNumber(d[0]) && Array.isArray(d[1])) of.set(d[0], d[1]);

@@ -198,7 +198,7 @@ TEST(ArchiveIndex, IsMadeFromTheCatalogueEachTextOnceWithTheDrawingsPlacesInPart
             "{\"name\":\"S.DWG\",\"path\":\"arch/p2/S.DWG\",\"failed\":null,\"sheet\":[1000,800],\"counts\":[0,0,5],"
             "\"lost\":false,\"losses\":\"\",\"picture\":{\"file\":\"arch/p2/S.png\",\"w\":905,\"h\":641},"
             "\"outputs\":[[\"PADS\",\"arch/p2/S.txt\"],[\"PNG\",\"arch/p2/S.png\"]],\"source\":\"/srv/arch/p1/S.DWG\","
-            "\"title\":[],\"texts\":[\"GND\",\"R1\"],"
+            "\"title\":[],\"texts\":[\"R1\",\"GND\"],"
             "\"places\":[[\"GND\",5,5,0,0,0,0],[\"R1\",6,6,0,0,0,0]],\"part\":0},"
             "{\"name\":\"S.DWG\",\"path\":\"arch/p1/S.DWG\",\"failed\":null,\"sheet\":[1000,800],\"counts\":[0,0,5],"
             "\"lost\":false,\"losses\":\"\",\"picture\":{\"file\":\"arch/p1/S.png\",\"w\":905,\"h\":641},"

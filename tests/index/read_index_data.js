@@ -15,6 +15,7 @@ const list = {};
 run("index.data.js", list);
 let texts = null;
 run("index.texts.js", {DWG_TEXTS: data => { texts = data; }});
+if (texts.made !== list.DWG_PAGE.made) throw new Error("the texts are of another making of the page");
 const strings = texts.count === 0 ? [] : texts.strings.split("\n");
 if (strings.length !== texts.count) throw new Error("the count of texts is not theirs");
 // Each drawing's texts: steps between ascending numbers, five bits a digit.
@@ -36,8 +37,9 @@ const holds = texts.holds.split(".").slice(0, list.DWG_PAGE.drawings.length).map
 });
 const places = {};
 for (let part = 0; part < list.DWG_PAGE.places; ++part) {
-  run("index.places." + part + ".js", {DWG_PLACES: (n, drawings) => {
+  run("index.places." + part + ".js", {DWG_PLACES: (n, drawings, made) => {
     if (n !== part) throw new Error("part " + n + " in the file of " + part);
+    if (made !== list.DWG_PAGE.made) throw new Error("part " + n + " is of another making of the page");
     for (const [drawing, flat] of drawings) {
       const of = [];
       for (let i = 0; i < flat.length; i += 7) of.push([strings[flat[i]], ...flat.slice(i + 1, i + 7)]);
