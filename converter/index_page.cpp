@@ -211,7 +211,7 @@ main { padding: 8px 12px; }
     let matching;
     if (words.length > 0 && !texts) {
       matching = [];
-      if (document.body.dataset.texts !== "stale") count.textContent = "loading the texts to search\u2026";
+      if (!document.body.dataset.texts) count.textContent = "loading the texts to search\u2026";
     } else {
       const wanted = words.length > 0 ? (words.length === 32 ? -1 : (1 << words.length) - 1) >>> 0 : 0;
       mask = words.length > 0 ? matchesOf(words) : null;
@@ -448,7 +448,12 @@ main { padding: 8px 12px; }
   // The texts, once the list is on screen: the search waits for them.
   requestAnimationFrame(() => setTimeout(() => {
     const script = document.createElement("script");
-    script.onload = script.onerror = () => script.remove();
+    script.onload = script.onerror = () => {
+      script.remove();
+      if (texts || document.body.dataset.texts) return;
+      document.body.dataset.texts = "failed";  // missing, or not what dwg2pads writes
+      count.textContent = "the texts could not be loaded (index.texts.js): the search finds nothing";
+    };
     script.src = "index.texts.js";
     document.head.appendChild(script);
   }, 0));

@@ -228,6 +228,22 @@ def main():
               "only those that lost something: %r" % shown_names())
         errors = [entry for entry in browser.get_log("browser") if entry["level"] == "SEVERE"]
         check(not errors, "console errors: %r" % errors)
+
+        # Texts of another making of the page (a run killed while it wrote them, or
+        # the next run's, written while the page opens): never read as this list's.
+        texts_file = os.path.join(out, "index.texts.js")
+        kept = open(texts_file, "rb").read()
+        try:
+            with open(texts_file, "wb") as other:
+                other.write(kept.replace(b'"made":"', b'"made":"0', 1))
+            browser.get("file://" + os.path.abspath(os.path.join(out, "index.html")))
+            check(settled(lambda: browser.execute_script("return document.body.dataset.texts") == "stale"),
+                  "texts of another making of the page were read")
+            type_words(next(iter(expectations["searches"])))
+            check(shown_names() == [], "a search of texts of another making showed %r" % shown_names())
+        finally:
+            with open(texts_file, "wb") as restored:
+                restored.write(kept)
     finally:
         browser.quit()
         shutil.rmtree(profile, ignore_errors=True)
