@@ -132,34 +132,29 @@ ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, Catalogue& cata
   const fs::path folder(outDir);
   catalogue.Held([&](CatalogueRead& read) {
     // Every text of the catalogue by its id, which is its number in the
-    // page too: the texts first, then each drawing's numbers as its places
-    // are read.
+    // page too: each drawing's numbers first, as its places are read, then
+    // the texts some drawing holds (no other: a text a drawing converted
+    // again no longer holds is not published).
     std::vector<std::string> strings;
     read.ForEachString([&](std::int64_t id, std::string_view text) {
       if (id < 0 || static_cast<std::uint64_t>(id) > (std::uint64_t{1} << 31)) return;
       if (strings.size() <= static_cast<std::size_t>(id)) strings.resize(static_cast<std::size_t>(id) + 1);
       strings[static_cast<std::size_t>(id)] = text;
     });
+    std::vector<bool> held(strings.size(), false);
     const auto numberOf = [&](std::int64_t id) -> std::optional<std::uint32_t> {
       if (id < 0 || static_cast<std::size_t>(id) >= strings.size()) return std::nullopt;
+      held[static_cast<std::size_t>(id)] = true;
       return static_cast<std::uint32_t>(id);
     };
     FileSave textsFile((folder / kIndexTexts).string(), &ledger, SaveName::ProgramData);
-    std::string holds = "DWG_TEXTS({\"made\":\"" + made + "\",\"strings\":\"";
+    std::string holds = "DWG_TEXTS({\"made\":\"" + made + "\",\"holds\":\"";
     const auto writeTexts = [&](bool atLeast) {
       if (atLeast && holds.size() < (std::size_t{1} << 20)) return;
       textsFile.Sink().Write(holds);
       written.dataBytes += holds.size();
       holds.clear();
     };
-    for (std::size_t n = 0; n < strings.size(); ++n) {
-      std::string one;
-      AppendJsonString(one, strings[n]);
-      holds.append(one, 1, one.size() - 2);
-      if (n + 1 < strings.size()) holds += "\\n";
-      writeTexts(true);
-    }
-    holds += "\",\"count\":" + std::to_string(strings.size()) + ",\"holds\":\"";
 
     // A few numbers a drawing are kept while its places are read; its row
     // is read again as its line of the list is written.
@@ -233,6 +228,20 @@ ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, Catalogue& cata
     endDrawing();
     savePart();
     for (; holdsDone < listed.size(); ++holdsDone) holds += '.';
+    // One text a line: a line feed in one (a row another tool wrote; the
+    // picture shows none) is a space.
+    holds += "\",\"count\":" + std::to_string(strings.size()) + ",\"strings\":\"";
+    for (std::size_t n = 0; n < strings.size(); ++n) {
+      if (held[n]) {
+        std::string one;
+        std::string text = strings[n];
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        AppendJsonString(one, text);
+        holds.append(one, 1, one.size() - 2);
+      }
+      if (n + 1 < strings.size()) holds += "\\n";
+      writeTexts(true);
+    }
     holds += "\"});\n";
     writeTexts(false);
     textsFile.Commit();

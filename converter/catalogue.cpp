@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -93,6 +94,11 @@ CREATE TABLE outputs (
   link TEXT
 );
 CREATE INDEX outputs_of ON outputs(drawing);
+CREATE TABLE settings (
+  name TEXT PRIMARY KEY,
+  value
+);
+INSERT INTO settings VALUES ('entry files added', 0);
 )SQL";
 
 // Version 1 held every text in a table of its own, each searched.
@@ -147,7 +153,8 @@ void CheckOwn(const std::string& name) {
 // The file as a URI, so that another catalogue can be attached by one
 // (read-only) whatever its name holds.
 std::string UriOf(const std::string& file) {
-  return "file:" + LinkOfPath(fs::absolute(file).lexically_normal().string());
+  // Not made lexically normal: "link/.." is wherever the kernel takes it.
+  return "file:" + LinkOfPath(fs::absolute(file).string());
 }
 
 std::string ColumnText(sqlite3_stmt* row, int at) {
@@ -196,7 +203,6 @@ Catalogue::Catalogue(const std::string& outDir) : file_((fs::path(outDir) / kCat
   if (found < kCatalogueVersion && sqlite3_db_readonly(db_.handle, "main") == 1) {
     throw Failure(FailureKind::CannotCreateFile, file_, EROFS);
   }
-  made_ = found == 0;
   if (found == 0) {
     Execute(kDrawings);
     Execute(kTables);
@@ -206,10 +212,20 @@ Catalogue::Catalogue(const std::string& outDir) : file_((fs::path(outDir) / kCat
     Execute(kTables);
     Execute(kFromVersion1Texts);
     Execute(kSearch);
+    LinkVersion1Files(outDir);
   }
   // Ours as this version makes it, every table and trigger there: else
   // every drawing would fail to go in.
   if (Number(kCountOfOurs) != kPartsOfOurs) throw notOurs;
+  // The entry files an index was kept in before the catalogue: added once,
+  // by the run that makes it (or the next, where that one was killed);
+  // a catalogue of version 1 was kept beside them, and holds them already.
+  if (Number("SELECT count(*) FROM sqlite_schema WHERE name = 'settings'") == 0) {
+    Execute("CREATE TABLE settings (name TEXT PRIMARY KEY, value); INSERT INTO settings VALUES ('entry files added', 1)");
+  } else if (found == 1) {
+    Execute("INSERT OR REPLACE INTO settings VALUES ('entry files added', 1)");
+  }
+  entryFilesAdded_ = Number("SELECT coalesce((SELECT value FROM settings WHERE name = 'entry files added'), 1)") != 0;
   if (sqlite3_db_readonly(db_.handle, "main") == 1) throw Failure(FailureKind::CannotCreateFile, file_, EROFS);
   Execute("COMMIT");
   // A drawing's rows are one append to the log, with no wait for the disk:
@@ -370,35 +386,49 @@ void Catalogue::Put(const IndexEntry& entry, const std::string& key) {
   newStrings_.clear();
 }
 
-std::size_t Catalogue::AddFrom(const std::string& otherFile) {
-  const std::lock_guard<std::mutex> lock(mutex_);
+Catalogue::Attached Catalogue::Attach(const std::string& otherFile) {
   const std::string shown = EscapedForTerminal(otherFile);
+  const auto cannotRead = [&](const std::string& why) {
+    return Failure::Saying(FailureKind::CannotReadFile, "Cannot read the catalogue " + shown + ": " + why);
+  };
+  // The file named (through any links), read as it lies: never a FIFO that
+  // would hold the run, and nothing written beside it (no lock, no log: a
+  // shard may be another user's, or on a disk the run cannot write).
+  std::error_code error;
+  const fs::path file = fs::canonical(otherFile, error);
+  struct stat status {};
+  if (error || ::stat(file.c_str(), &status) != 0) {
+    throw cannotRead(std::strerror(error ? error.value() : errno));
+  }
+  if (!S_ISREG(status.st_mode)) throw cannotRead("not a catalogue (not a regular file)");
+  // A run into it that did not end (killed) may have left rows only in its
+  // log, which a file read as it lies would leave out.
+  for (const char* suffix : {"-wal", "-journal"}) {
+    struct stat log {};
+    if (::lstat((file.string() + suffix).c_str(), &log) == 0 && log.st_size > 0) {
+      throw Failure::Saying(FailureKind::BadRequest,
+                            shown + " has an unfinished log (" + EscapedForTerminal(file.string() + suffix) +
+                                "): run dwg2pads into its OUTDIR again, or open it with sqlite3, to finish it; "
+                                "nothing was added");
+    }
+  }
   {
     Statement attach;
-    const std::string uri = UriOf(otherFile) + "?mode=ro";
+    const std::string uri = "file:" + LinkOfPath(file.string()) + "?mode=ro&immutable=1";
     if (sqlite3_prepare_v2(db_.handle, "ATTACH ?1 AS other", -1, &attach.handle, nullptr) != SQLITE_OK) Fail("read");
     sqlite3_bind_text(attach.handle, 1, uri.c_str(), -1, SQLITE_TRANSIENT);
     if (sqlite3_step(attach.handle) != SQLITE_DONE) {
       const std::string why = sqlite3_errmsg(db_.handle);
-      throw Failure::Saying(FailureKind::CannotReadFile, "Cannot read the catalogue " + shown + ": " +
-                                                             (sqlite3_errcode(db_.handle) == SQLITE_NOTADB
-                                                                  ? "not a catalogue (" + why + ")"
-                                                                  : why));
+      throw cannotRead(sqlite3_errcode(db_.handle) == SQLITE_NOTADB ? "not a catalogue (" + why + ")" : why);
     }
   }
-  struct Detach {
-    sqlite3* db;
-    ~Detach() { sqlite3_exec(db, "DETACH other", nullptr, nullptr, nullptr); }
-  } detach{db_.handle};
+  Attached attached{db_.handle};
   const auto number = [&](const char* sql) {
     Statement query;
     if (sqlite3_prepare_v2(db_.handle, sql, -1, &query.handle, nullptr) != SQLITE_OK ||
         sqlite3_step(query.handle) != SQLITE_ROW) {
       const std::string why = sqlite3_errmsg(db_.handle);
-      throw Failure::Saying(FailureKind::BadRequest, "Cannot read the catalogue " + shown + ": " +
-                                                         (sqlite3_errcode(db_.handle) == SQLITE_NOTADB
-                                                              ? "not a catalogue (" + why + ")"
-                                                              : why));
+      throw cannotRead(sqlite3_errcode(db_.handle) == SQLITE_NOTADB ? "not a catalogue (" + why + ")" : why);
     }
     return sqlite3_column_int64(query.handle, 0);
   };
@@ -409,6 +439,70 @@ std::size_t Catalogue::AddFrom(const std::string& otherFile) {
     throw Failure::Saying(FailureKind::BadRequest, shown + " is not a catalogue of drawings of version " +
                                                        std::to_string(kCatalogueVersion) + "; nothing was added");
   }
+  return attached;
+}
+
+Catalogue::Attached::~Attached() {
+  if (db) sqlite3_exec(db, "DETACH other", nullptr, nullptr, nullptr);
+}
+
+void Catalogue::CheckOther(const std::string& otherFile) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  Attach(otherFile);
+}
+
+// Version 1 kept its files' paths as text alone, bytes that were not UTF-8
+// read as Latin-1: each link is made from the bytes of the file that is there.
+void Catalogue::LinkVersion1Files(const std::string& outDir) {
+  const auto onDisk = [&](const std::string& utf8) {
+    struct stat status {};
+    if (::lstat((fs::path(outDir) / utf8).c_str(), &status) == 0) return utf8;
+    std::string latin1;
+    for (std::size_t i = 0; i < utf8.size();) {
+      const auto lead = static_cast<unsigned char>(utf8[i]);
+      if (lead < 0x80) {
+        latin1 += utf8[i++];
+      } else if ((lead == 0xC2 || lead == 0xC3) && i + 1 < utf8.size()) {
+        latin1 += static_cast<char>(((lead & 0x03) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F));
+        i += 2;
+      } else {
+        return utf8;  // past Latin-1: it was UTF-8 as given
+      }
+    }
+    return ::lstat((fs::path(outDir) / latin1).c_str(), &status) == 0 ? latin1 : utf8;
+  };
+  for (const char* table : {"outputs", "drawings"}) {
+    const bool outputs = std::string_view(table) == "outputs";
+    Statement rows, update;
+    if (sqlite3_prepare_v2(db_.handle,
+                           outputs ? "SELECT rowid, file FROM outputs WHERE link IS NULL"
+                                   : "SELECT id, picture FROM drawings WHERE picture IS NOT NULL AND picture_link IS NULL",
+                           -1, &rows.handle, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db_.handle,
+                           outputs ? "UPDATE outputs SET link = ?1 WHERE rowid = ?2"
+                                   : "UPDATE drawings SET picture_link = ?1 WHERE id = ?2",
+                           -1, &update.handle, nullptr) != SQLITE_OK) {
+      Fail("write");
+    }
+    while (sqlite3_step(rows.handle) == SQLITE_ROW) {
+      const std::string link = LinkOfPath(onDisk(ColumnText(rows.handle, 1)));
+      sqlite3_reset(update.handle);
+      sqlite3_bind_text(update.handle, 1, link.data(), static_cast<int>(link.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_int64(update.handle, 2, sqlite3_column_int64(rows.handle, 0));
+      if (sqlite3_step(update.handle) != SQLITE_DONE) Fail("write");
+    }
+  }
+}
+
+void Catalogue::EntryFilesAdded() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  Execute("UPDATE settings SET value = 1 WHERE name = 'entry files added'");
+  entryFilesAdded_ = true;
+}
+
+std::size_t Catalogue::AddFrom(const std::string& otherFile) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  const Attached attached = Attach(otherFile);
   Execute("BEGIN IMMEDIATE");
   try {
     // Its drawings in place of ours of the same outputs, after ours, in its

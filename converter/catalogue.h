@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "converter/index_entry.h"
@@ -82,15 +83,31 @@ class Catalogue {
   // outputs here. Throws a Failure, having added nothing, where it cannot
   // be read or is not a catalogue of this version.
   std::size_t AddFrom(const std::string& otherFile);
+  // Throws the Failure AddFrom would before it adds anything: for every
+  // catalogue to add, before any is.
+  void CheckOther(const std::string& otherFile);
 
-  // True where this run made the catalogue (there was none).
-  bool Made() const { return made_; }
+  // True until the entry files of an index kept before the catalogue
+  // (converter/old_entries.h) have been added to it, which EntryFilesAdded notes.
+  bool OwesEntryFiles() const { return !entryFilesAdded_; }
+  void EntryFilesAdded();
 
   // Runs `read` with no other run writing until it returns (so that what is
   // made from it is made from the latest rows, whichever run ends last).
   void Held(const std::function<void(CatalogueRead&)>& read);
 
  private:
+  // Another catalogue attached as "other", read-only as it lies, checked;
+  // detached when this goes.
+  struct Attached {
+    sqlite3* db = nullptr;
+    Attached(sqlite3* handle) : db(handle) {}
+    Attached(Attached&& from) noexcept : db(std::exchange(from.db, nullptr)) {}
+    Attached(const Attached&) = delete;
+    ~Attached();
+  };
+  Attached Attach(const std::string& otherFile);
+  void LinkVersion1Files(const std::string& outDir);
   void Execute(const char* sql);
   int Number(const char* sql);  // a query's one number
   std::int64_t StringId(const std::string& text);
@@ -101,7 +118,7 @@ class Catalogue {
     ~Connection();  // closed, an unfinished transaction rolled back
   };
   std::string file_;
-  bool made_ = false;
+  bool entryFilesAdded_ = true;
   Connection db_;
   std::mutex mutex_;
   // The ids of texts already in the catalogue (they never change), and

@@ -37,8 +37,9 @@ namespace {
 // Where the drawing is, for a link to it from the index: its absolute path.
 std::string SourceOf(const std::string& drawing) {
   std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(drawing, error);
-  return error ? std::string() : absolute.lexically_normal().string();
+  // Through its links: "link/.." is wherever the kernel takes it.
+  const std::filesystem::path absolute = std::filesystem::weakly_canonical(std::filesystem::absolute(drawing), error);
+  return error ? std::string() : absolute.string();
 }
 
 // What the folder's index says of a drawing just converted: its report's
@@ -224,14 +225,16 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
     if (!options.outDir.empty() && (options.batchOutputs & kIndexOutput)) catalogue.emplace(options.outDir);
     // An index an earlier dwg2pads kept in entry files beside the outputs:
     // its drawings go into the new catalogue, so the page keeps them.
-    if (catalogue && catalogue->Made()) {
+    if (catalogue && catalogue->OwesEntryFiles()) {
       if (const std::size_t added = AddOldEntries(options.outDir, *catalogue)) {
         say("dwg2pads: " + std::to_string(added) + (added == 1 ? " drawing" : " drawings") + " of " + options.outDir +
             "'s earlier index added to its catalogue");
       }
+      catalogue->EntryFilesAdded();
     }
     // Other OUTDIRs' drawings (shards of a job array, merged), each
     // catalogue whole or not at all, before this run's own.
+    for (const std::string& other : options.addCatalogues) catalogue->CheckOther(other);
     for (const std::string& other : options.addCatalogues) {
       const std::size_t added = catalogue->AddFrom(other);
       say("dwg2pads: " + std::to_string(added) + (added == 1 ? " drawing" : " drawings") + " added from " + other);

@@ -66,10 +66,12 @@ main { padding: 8px 12px; }
   // names of plain or %XX bytes joined by "/", never a scheme, a query, a
   // name that reads as a folder itself or the one above it, nor one holding
   // a separator. Bytes are read as bytes: a name need not be UTF-8.
+  // A backslash is part of a name here, but a separator where the page may
+  // be opened too: no piece between them may be "." or "..".
   const safeParts = parts => parts.every(part => {
     if (!/^(?:[A-Za-z0-9._~-]|%[0-9A-Fa-f]{2})+$/.test(part)) return false;
     const name = part.replace(/%([0-9A-Fa-f]{2})/g, (m, hex) => String.fromCharCode(parseInt(hex, 16)));
-    return name !== "." && name !== ".." && !/[\/\\]/.test(name);
+    return !name.includes("/") && name.split("\\").every(piece => piece !== "." && piece !== "..");
   });
   const safeFile = f => typeof f === "string" && safeParts(f.split("/"));
   // The original drawing: an absolute path on this machine, no scheme, no host.
@@ -86,7 +88,8 @@ main { padding: 8px 12px; }
     const e = {index, name: d[0], drawing: d[1], failed: d[2], sheet: [d[3], d[4]], counts: [d[5], d[6], d[7]],
                lost: d[8] || !!d[2], losses: d[9], picture: null, outputs: [], source: null, title: [],
                part: isNumber(d[16]) ? d[16] : -1};
-    if (safeFile(d[10]) && isNumber(d[11]) && isNumber(d[12]) && d[11] > 0) e.picture = {file: d[10], w: d[11], h: d[12]};
+    // A size of 0 (a drawing an older catalogue kept): the picture's own.
+    if (safeFile(d[10]) && isNumber(d[11]) && isNumber(d[12]) && d[11] >= 0) e.picture = {file: d[10], w: d[11], h: d[12]};
     if (Array.isArray(d[13])) {
       for (const o of d[13]) {
         if (Array.isArray(o) && o.length === 2 && isText(o[0]) && safeFile(o[1])) e.outputs.push([o[0], o[1]]);
@@ -109,7 +112,7 @@ main { padding: 8px 12px; }
   const count = document.getElementById("count");
   const kShown = 50;       // drawings laid out at once (a few screens); the rest as the list is scrolled to them
   const kHitsShown = 20;   // matching texts shown per drawing
-  let shownUpTo = kShown;
+  let shownUpTo = 0;  // drawings of the list laid out
 
   const element = (tag, cls, text) => {
     const made = document.createElement(tag);
@@ -126,7 +129,7 @@ main { padding: 8px 12px; }
     const pattern = /"([^"]*)"?|(\S+)/g;
     for (let m; (m = pattern.exec(folded(text))) !== null;) {
       const term = m[1] !== undefined ? m[1].trim().replace(/\s+/g, " ") : m[2];
-      if (term.length > 0 && terms.length < 30 && !terms.includes(term)) terms.push(term);
+      if (term.length > 0 && !terms.includes(term)) terms.push(term);
     }
     return terms;
   };
@@ -152,7 +155,8 @@ main { padding: 8px 12px; }
     }
     const strings = data.count === 0 ? [] : data.strings.split("\n");
     if (strings.length !== data.count) return;
-    const all = folded(data.strings);
+    // A run of blanks as one space, as a phrase is searched.
+    const all = folded(data.strings).replace(/[^\S\n]+/g, " ");
     const starts = new Uint32Array(strings.length + 1);
     for (let n = 1, at = 0; n < strings.length; ++n) {
       at = all.indexOf("\n", at) + 1;
@@ -185,7 +189,7 @@ main { padding: 8px 12px; }
     document.body.dataset.texts = "loaded";  // for scripts that drive the page
     render();
   };
-  // Which texts hold each term: bit k for term k.
+  // Which texts hold each term: bit k for term k (of at most 30).
   function matchesOf(words) {
     const mask = new Uint32Array(texts.strings.length);
     const {folded: all, starts} = texts;
@@ -213,31 +217,47 @@ main { padding: 8px 12px; }
       matching = [];
       if (!document.body.dataset.texts) count.textContent = "loading the texts to search\u2026";
     } else {
-      const wanted = words.length > 0 ? (words.length === 32 ? -1 : (1 << words.length) - 1) >>> 0 : 0;
-      mask = words.length > 0 ? matchesOf(words) : null;
+      // Every word counts: 30 at a time, a bit each.
+      const groups = [];
+      for (let g = 0; g < words.length; g += 30) groups.push(words.slice(g, g + 30));
+      const masks = groups.map(matchesOf);
+      const wanted = groups.map(group => ((1 << group.length) - 1) >>> 0);
+      mask = masks.length > 0 ? masks.reduce((any, m) => { for (let t = 0; t < m.length; ++t) any[t] |= m[t]; return any; },
+                                              new Uint32Array(texts.strings.length)) : null;
       const {holdStart, holdText} = texts || {};
-      matching = all.filter(e => {
-        if (lostOnly.checked && !e.lost) return false;
-        if (!mask) return true;
+      const holds = (e, m, want) => {
         let found = 0;
         for (let h = holdStart[e.index], end = holdStart[e.index + 1]; h < end; ++h) {
-          found |= mask[holdText[h]];
-          if ((found >>> 0) === wanted) return true;
+          found |= m[holdText[h]];
+          if ((found >>> 0) === want) return true;
         }
         return false;
-      });
+      };
+      matching = all.filter(e => (!lostOnly.checked || e.lost) && masks.every((m, g) => holds(e, m, wanted[g])));
       count.textContent = matching.length + " of " + entries.length + " drawings";
     }
+    shownMatching = matching;
+    shownWords = words.length > 0;
+    list.replaceChildren();
+    shownUpTo = 0;
+    showMore();
+  }
+  // The next drawings of the list, after those laid out: none laid out again.
+  let shownMatching = [], shownWords = false;
+  function showMore() {
     const fragment = document.createDocumentFragment();
-    for (const e of matching.slice(0, shownUpTo)) fragment.appendChild(row(e, words.length > 0));
-    if (matching.length > shownUpTo) {
-      const more = element("button", "more", "Show " + Math.min(kShown, matching.length - shownUpTo) + " more");
+    const from = shownUpTo;
+    shownUpTo = Math.min(shownMatching.length, from + kShown);
+    for (const e of shownMatching.slice(from, shownUpTo)) fragment.appendChild(row(e, shownWords));
+    list.querySelector(":scope > .more")?.remove();
+    if (shownMatching.length > shownUpTo) {
+      const more = element("button", "more", "Show " + Math.min(kShown, shownMatching.length - shownUpTo) + " more");
       more.type = "button";
-      more.addEventListener("click", () => { shownUpTo += kShown; render(); });
+      more.addEventListener("click", showMore);
       fragment.appendChild(more);
       moreSeen.observe(more);
     }
-    list.replaceChildren(fragment);
+    list.appendChild(fragment);
   }
   // The next drawings, once the end of the list comes into sight.
   const moreSeen = new IntersectionObserver(seen => {
@@ -354,7 +374,7 @@ main { padding: 8px 12px; }
   let marks = [mark];
   const layOut = () => {
     if (!shown || !picture.naturalWidth) return;
-    picture.style.width = (shown.e.picture.w * zoom) + "px";
+    picture.style.width = ((shown.e.picture.w || picture.naturalWidth) * zoom) + "px";
     shown.boxes.forEach((b, i) => {
       if (!marks[i]) {
         marks[i] = element("div", "mark");
@@ -391,9 +411,10 @@ main { padding: 8px 12px; }
       const svg = e.outputs.find(o => o[0] === "SVG");
       const file = svg ? svg[1] : e.picture.file;
       const place = () => {
-        if (!picture.naturalWidth || !e.picture.w) return;
+        if (!picture.naturalWidth) return;
         shown = {e, boxes};
-        zoom = picture.naturalWidth / e.picture.w;  // as drawn: a PNG at --scale 2 shows twice as large
+        // As drawn: a PNG at --scale 2 shows twice as large.
+        zoom = e.picture.w ? picture.naturalWidth / e.picture.w : 1;
         layOut();
         if (boxes.length > 0) mark.scrollIntoView({block: "center", inline: "center"});
       };
@@ -435,7 +456,7 @@ main { padding: 8px 12px; }
   document.getElementById("close").addEventListener("click", () => closeView());
   document.addEventListener("keydown", event => { if (event.key === "Escape") closeView(); });
 
-  search.addEventListener("input", () => { shownUpTo = kShown; render(); });
+  search.addEventListener("input", render);
   // Enter opens the first hit.
   search.addEventListener("keydown", event => {
     if (event.key !== "Enter") return;
@@ -443,7 +464,7 @@ main { padding: 8px 12px; }
     if (first) first.click();
   });
   sort.addEventListener("change", render);
-  lostOnly.addEventListener("change", () => { shownUpTo = kShown; render(); });
+  lostOnly.addEventListener("change", render);
   render();
   // The texts, once the list is on screen: the search waits for them.
   requestAnimationFrame(() => setTimeout(() => {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <vector>
 #include <nlohmann/json.hpp>
@@ -86,7 +87,14 @@ std::string BytesShownAs(const std::string& utf8) {
 
 // The entry, where every field is what dwg2pads wrote.
 std::optional<IndexEntry> EntryOf(const json& e, const std::string& folder) {
-  const auto number = [](const json& v) { return v.is_number_integer(); };
+  // Numbers as dwg2pads wrote them: places and sizes of 32 bits, counts never below 0.
+  const auto number = [](const json& v) {
+    if (v.is_number_unsigned()) return v.get<std::uint64_t>() <= std::uint64_t{INT32_MAX};
+    return v.is_number_integer() && v.get<std::int64_t>() >= INT32_MIN && v.get<std::int64_t>() <= INT32_MAX;
+  };
+  const auto count = [](const json& v) {
+    return v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() >= 0);
+  };
   if (!e.is_object() || !e.contains("drawing") || !e["drawing"].is_string() || !e.contains("failed")) return std::nullopt;
   IndexEntry entry;
   entry.drawing = e["drawing"].get<std::string>();
@@ -100,7 +108,7 @@ std::optional<IndexEntry> EntryOf(const json& e, const std::string& folder) {
   }
   const json &sheet = e["sheet"], &counts = e["counts"];
   if (!e["failed"].is_null() || !sheet.is_array() || sheet.size() != 2 || !number(sheet[0]) || !number(sheet[1]) ||
-      !counts.is_array() || counts.size() != 3 || !number(counts[0]) || !number(counts[1]) || !number(counts[2]) ||
+      !counts.is_array() || counts.size() != 3 || !count(counts[0]) || !count(counts[1]) || !count(counts[2]) ||
       !e["lost"].is_boolean() || !e["losses"].is_string() || !e["outputs"].is_array() || !e["texts"].is_array()) {
     return std::nullopt;
   }

@@ -109,6 +109,11 @@ TEST_F(CatalogueTest, RunsAtOnceLoseNoDrawingAndAKilledRunLeavesItSound) {
   EXPECT_EQ(one.Wait().status, 0);
   EXPECT_EQ(two.Wait().status, 0);
   EXPECT_EQ(Query("PRAGMA integrity_check; SELECT count(*) FROM drawings;"), "ok\n40\n");
+  // Whichever ended last made the page with every drawing of both.
+  const std::string page = test::ReadFileBytes(dir.Path("out/index.data.js"));
+  std::size_t listed = 0;
+  for (std::size_t at = 0; (at = page.find("\n[\"", at)) != std::string::npos; ++at) ++listed;
+  EXPECT_EQ(listed, 40u);
   EXPECT_EQ(Query("INSERT INTO texts_search(texts_search) VALUES ('integrity-check'); SELECT count(*) FROM "
                   "drawings d WHERE texts != (SELECT count(*) FROM texts t WHERE t.drawing = d.id)"),
             "0\n");
@@ -155,9 +160,10 @@ CREATE TRIGGER texts_removed AFTER DELETE ON texts BEGIN
 PRAGMA user_version = 1;
 INSERT INTO drawings VALUES (7, CAST('old.index.json' AS BLOB), 'old.dwg', CAST('old.dwg' AS BLOB), 'old.dwg', '',
   100, 80, 1, 0, 2, 0, '', NULL, 'old.png');
-INSERT INTO outputs VALUES (7, 'PADS', 'old.txt'), (7, 'PNG', 'old.png');
+INSERT INTO outputs VALUES (7, 'PADS', 'old.txt'), (7, 'PNG', 'old.png'), (7, 'log', 'café.log');
 INSERT INTO texts (drawing, record, x, y, text) VALUES (7, 1, 10, 20, 'ÉTUDE'), (7, 2, 30, 40, 'VCC');
 )SQL"}).status, 0);
+  test::WriteFileBytes(dir.Path("out/caf\xE9.log"), "a log whose name is Latin-1, as it was given");
   const std::string drawing = test::DrawingBytes().Header(10, 10).Text(1, 1, 0, "VCC").WriteTo(dir.Path("new.dwg"));
   ASSERT_EQ(Convert({drawing}).status, 0);
   EXPECT_EQ(Query("PRAGMA integrity_check; PRAGMA user_version;"), "ok\n2\n");
@@ -168,7 +174,9 @@ INSERT INTO texts (drawing, record, x, y, text) VALUES (7, 1, 10, 20, 'ÉTUDE'),
   EXPECT_EQ(Query("SELECT count(*) FROM strings"), "2\n");  // VCC once
   const std::string data = test::ReadFileBytes(dir.Path("out/index.data.js"));
   EXPECT_NE(data.find("[\"old.dwg\",\"old.dwg\",null,100,80,1,0,2,false,\"\",\"old.png\""), std::string::npos) << data;
-  EXPECT_NE(data.find("[[\"PADS\",\"old.txt\"],[\"PNG\",\"old.png\"]]"), std::string::npos) << data;
+  // Its links made from the files that are there: the log's name as its bytes.
+  EXPECT_NE(data.find("[[\"PADS\",\"old.txt\"],[\"PNG\",\"old.png\"],[\"log\",\"caf%E9.log\"]]"), std::string::npos)
+      << data;
 }
 
 // An OUTDIR whose index an earlier dwg2pads kept in entry files beside the
@@ -201,6 +209,11 @@ TEST_F(CatalogueTest, AnIndexOfEntryFilesGoesIntoTheCatalogueWhenItIsMade) {
   run = Convert({drawing});
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output.find("earlier index"), std::string::npos) << run.output;
+  EXPECT_EQ(Query("SELECT count(*) FROM drawings"), "3\n");
+  // As the run that made it left it when it was killed before the entries were in: the next adds them.
+  Query("UPDATE settings SET value = 0; DELETE FROM places; DELETE FROM outputs; DELETE FROM drawings;");
+  run = Convert({drawing});
+  EXPECT_NE(run.output.find("dwg2pads: 2 drawings of "), std::string::npos) << run.output;
   EXPECT_EQ(Query("SELECT count(*) FROM drawings"), "3\n");
 }
 
@@ -238,11 +251,40 @@ TEST_F(CatalogueTest, ShardsCatalogueIsOneOnceTheirOutputsAreCopiedTogether) {
     EXPECT_NE(data.find(link), std::string::npos) << link;
     EXPECT_TRUE(fs::exists(dir.Path("out/") + std::string(link).substr(1, std::strlen(link) - 2))) << link;
   }
+  // Read as it lies: nothing written beside it (a shard may be another user's, or read-only).
+  for (const char* beside : {"-wal", "-shm", "-journal"}) {
+    EXPECT_FALSE(fs::exists(dir.Path("shard1/index.sqlite") + beside)) << beside;
+  }
+  // A link to it is the file it leads to.
+  fs::create_symlink(dir.Path("shard2/index.sqlite"), dir.Path("linked.sqlite"));
+  run = test::RunProgram(DWG2PADS_PATH, {"-d", dir.Path("out"), "--add-catalogue", dir.Path("linked.sqlite")});
+  EXPECT_EQ(run.status, 0) << run.output;
+  // What is not a whole catalogue stops the run before any is added, saying why; a FIFO never holds it.
   test::WriteFileBytes(dir.Path("garbage"), std::string(4096, 'x'));
-  run = test::RunProgram(DWG2PADS_PATH, {"-d", dir.Path("out"), "--add-catalogue", dir.Path("garbage")});
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.output, "dwg2pads: Cannot read the catalogue " + dir.Path("garbage") + ": not a catalogue (file is not a database)\n");
-  EXPECT_EQ(Query("SELECT count(*) FROM drawings"), "2\n");
+  ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0644), 0);
+  fs::copy_file(dir.Path("shard1/index.sqlite"), dir.Path("killed.sqlite"));
+  test::WriteFileBytes(dir.Path("killed.sqlite-wal"), "the rows a killed run left in its log");
+  ASSERT_EQ(test::RunProgram("/usr/bin/sqlite3", {dir.Path("out/index.sqlite"), "DELETE FROM drawings WHERE path LIKE '%p1%'"})
+                .status,
+            0);
+  const struct {
+    std::string file, says;
+  } refused[] = {
+      {dir.Path("garbage"), "Cannot read the catalogue " + dir.Path("garbage") + ": not a catalogue (file is not a database)"},
+      {dir.Path("fifo"), "Cannot read the catalogue " + dir.Path("fifo") + ": not a catalogue (not a regular file)"},
+      {dir.Path("missing"), "Cannot read the catalogue " + dir.Path("missing") + ": No such file or directory"},
+      {dir.Path("killed.sqlite"), dir.Path("killed.sqlite") + " has an unfinished log (" + dir.Path("killed.sqlite-wal") +
+                                      "): run dwg2pads into its OUTDIR again, or open it with sqlite3, to finish it; "
+                                      "nothing was added"},
+  };
+  for (const auto& row : refused) {
+    SCOPED_TRACE(row.file);
+    run = test::RunProgram(DWG2PADS_PATH, {"-d", dir.Path("out"), "--add-catalogue", dir.Path("shard1/index.sqlite"),
+                                           "--add-catalogue", row.file});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.output, "dwg2pads: " + row.says + "\n");
+    EXPECT_EQ(Query("SELECT count(*) FROM drawings"), "1\n");  // shard1's not added either
+  }
 }
 
 // Something else under the catalogue's name stops the run before anything is

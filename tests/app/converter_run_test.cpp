@@ -169,7 +169,7 @@ TEST(ArchiveIndex, IsMadeFromTheCatalogueEachTextOnceWithTheDrawingsPlacesInPart
                     {900, 700, 2, "DWG 4711", std::nullopt},   // in the title block, nearest the corner
                     {600, 450, 3, "M\xDCLLER", std::nullopt},  // in it, further away
                     {700, 500, 4, "   ", std::nullopt},          // blank: no title
-                    {20, 20, 5, "R1", std::nullopt}};
+                    {20, 20, 5, "OLD NOTE", std::nullopt}};
   IndexEntry other = sheet;
   other.drawing = "arch/p2/S.DWG";
   other.folder = "arch/p2";
@@ -180,7 +180,7 @@ TEST(ArchiveIndex, IsMadeFromTheCatalogueEachTextOnceWithTheDrawingsPlacesInPart
   catalogue.Put(sheet, "arch/p1/S.index.json");
   catalogue.Put(failed, "gone.index.json");
   catalogue.Put(other, "arch/p2/S.index.json");
-  sheet.textList.pop_back();  // the same outputs again, one text fewer
+  sheet.textList.pop_back();  // the same outputs again, without the note: which is not published
   catalogue.Put(sheet, "arch/p1/S.index.json");
 
   FileLedger ledger(true);
@@ -188,6 +188,7 @@ TEST(ArchiveIndex, IsMadeFromTheCatalogueEachTextOnceWithTheDrawingsPlacesInPart
   EXPECT_EQ(written.drawings, 3u);
   EXPECT_EQ(written.dataBytes, std::filesystem::file_size(out + "/index.data.js") +
                                    std::filesystem::file_size(out + "/index.texts.js"));
+  EXPECT_EQ(test::ReadFileBytes(out + "/index.texts.js").find("OLD NOTE"), std::string::npos);
   const test::ProgramRun read = test::RunProgram("/usr/bin/node", {TESTS_DIR "/index/read_index_data.js", out});
   ASSERT_EQ(read.status, 0) << read.output;
   EXPECT_EQ(read.output,

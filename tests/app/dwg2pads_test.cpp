@@ -342,10 +342,15 @@ TEST_F(Dwg2PadsTest, TheIndexPageSearchesSortsFiltersAndOpensPicturesInABrowser)
   test::DrawingBytes().Header(1000, 800).Line(0, 0, 900, 700).Text(300, 400, 0, "VCC").Text(600, 100, 0, "GND")
       .Text(600, 700, 0, "M\xDCLLER")  // Latin-1
       .WriteTo(dir.Path("power.dwg"));
+  // A backslash in a name (a separator elsewhere, a byte here), a text with a tab, 31 texts.
+  test::DrawingBytes words;
+  words.Header(300, 300).Text(5, 5, 0, "TAB\tSEP");
+  for (int w = 1; w <= 31; ++w) words.Text(static_cast<std::int16_t>(w), 20, 0, "W" + std::to_string(w));
+  words.WriteTo(dir.Path("back\\slash.dwg"));
   std::filesystem::create_directory(dir.Path("folder.dwg"));
   const std::string out = dir.Path("out");
   const RunResult run = RunConverter({"-d", out, "--write", "pads,index", dir.Path(hostileName), dir.Path("plain.dwg"),
-                                      dir.Path("power.dwg"), dir.Path("folder.dwg")});
+                                      dir.Path("power.dwg"), dir.Path("folder.dwg"), dir.Path("back\\slash.dwg")});
   ASSERT_EQ(run.status, 1) << run.output;
   // A sheet of a tree, kept at its path in OUTDIR by a later run: its picture
   // and links are in a folder inside OUTDIR, its name not UTF-8.
@@ -356,13 +361,19 @@ TEST_F(Dwg2PadsTest, TheIndexPageSearchesSortsFiltersAndOpensPicturesInABrowser)
   ASSERT_EQ(relative.status, 0) << relative.output;
   const std::string shown = "<img src=x onerror=alert(1)> \\\"q\\\" & \\\\x1B[2J \xC3\xA9.dwg";
   test::WriteFileBytes(dir.Path("expected.json"),
-                       "{\"drawings\": 5, \"hostile_name\": \"" + shown + "\","
+                       "{\"drawings\": 6, \"hostile_name\": \"" + shown + "\","
                        "\"searches\": {\"74ls138\": [\"plain.dwg\"], \"vcc\": [\"" + shown + "\", \"power.dwg\"],"
                        " \"vcc gnd\": [\"power.dwg\"], \"\xC3\x89T\xC3\x89\": [\"" + shown + "\"],"
                        " \"<script>\": [\"" + shown + "\"], \"subsheet\": [\"SHEET1.dwg\"], \"nothing like this\": [],"
                        // Case and accents folded, phrases whole.
                        " \"MULLER\": [\"power.dwg\"], \"m\xC3\xBCller\": [\"power.dwg\"],"
-                       " \"\\\"clock in\\\"\": [\"plain.dwg\"], \"\\\"in clock\\\"\": [], \"in clock\": [\"plain.dwg\"]},"
+                       " \"\\\"clock in\\\"\": [\"plain.dwg\"], \"\\\"in clock\\\"\": [], \"in clock\": [\"plain.dwg\"],"
+                       // A phrase across a tab; every one of more than 30 words.
+                       " \"\\\"tab sep\\\"\": [\"back\\\\slash.dwg\"], \"" + [] {
+                         std::string all;
+                         for (int w = 1; w <= 31; ++w) all += "w" + std::to_string(w) + " ";
+                         return all + "\": [\"back\\\\slash.dwg\"], \"" + all + "nothere";
+                       }() + "\": []},"
                        "\"enter\": {\"words\": \"gnd\", \"text\": \"GND\"},"
                        "\"title\": {\"name\": \"power.dwg\", \"text\": \"M\xC3\x9CLLER\"},"
                        "\"hit\": {\"words\": \"subsheet\", \"name\": \"SHEET1.dwg\", \"text\": \"SUBSHEET\", \"opens\": \".svg\"},"
