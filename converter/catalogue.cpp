@@ -225,6 +225,9 @@ Catalogue::Catalogue(const std::string& outDir) : file_((fs::path(outDir) / kCat
   } else if (found == 1) {
     Execute("INSERT OR REPLACE INTO settings VALUES ('entry files added', 1)");
   }
+  // A text removed with sqlite3 (one no drawing holds) leaves the search too.
+  Execute("CREATE TRIGGER IF NOT EXISTS strings_removed AFTER DELETE ON strings BEGIN "
+          "INSERT INTO texts_search(texts_search, rowid, text) VALUES ('delete', old.id, old.text); END");
   entryFilesAdded_ = Number("SELECT coalesce((SELECT value FROM settings WHERE name = 'entry files added'), 1)") != 0;
   if (sqlite3_db_readonly(db_.handle, "main") == 1) throw Failure(FailureKind::CannotCreateFile, file_, EROFS);
   Execute("COMMIT");

@@ -189,6 +189,12 @@ TEST(ArchiveIndex, IsMadeFromTheCatalogueEachTextOnceWithTheDrawingsPlacesInPart
   EXPECT_EQ(written.dataBytes, std::filesystem::file_size(out + "/index.data.js") +
                                    std::filesystem::file_size(out + "/index.texts.js"));
   EXPECT_EQ(test::ReadFileBytes(out + "/index.texts.js").find("OLD NOTE"), std::string::npos);
+  // Removed from the catalogue as the README says, it leaves the search whole.
+  const test::ProgramRun removed = test::RunProgram(
+      "/usr/bin/sqlite3", {out + "/index.sqlite", "DELETE FROM strings WHERE id NOT IN (SELECT string FROM places); "
+                                                  "INSERT INTO texts_search(texts_search) VALUES ('integrity-check'); "
+                                                  "SELECT group_concat(text, '|') FROM strings"});
+  EXPECT_EQ(removed.output, "R1|DWG 4711|M\xC3\x9CLLER|   |GND\n");
   const test::ProgramRun read = test::RunProgram("/usr/bin/node", {TESTS_DIR "/index/read_index_data.js", out});
   ASSERT_EQ(read.status, 0) << read.output;
   EXPECT_EQ(read.output,
