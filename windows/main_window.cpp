@@ -174,6 +174,31 @@ TForm1::TForm1(const BuildSettings& build, DialogRunner& dialogs, ErrorBox& erro
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
   connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+  // The buttons' commands by the usual keys, from either window.
+  openAction_ = shortcut("Select File...", QKeySequence(Qt::CTRL | Qt::Key_O));
+  saveAction_ = shortcut("Save File...", QKeySequence(Qt::CTRL | Qt::Key_S));
+  saveMemoAction_ = shortcut("Save Memo Text...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  quitAction_ = shortcut("Quit", QKeySequence(Qt::CTRL | Qt::Key_Q));
+  connect(openAction_, &QAction::triggered, this, &TForm1::Button1Click);
+  connect(saveAction_, &QAction::triggered, this, &TForm1::Button3Click);
+  connect(saveMemoAction_, &QAction::triggered, this, &TForm1::Button2Click);
+  connect(quitAction_, &QAction::triggered, this, &QWidget::close);
+  // F6 brings the other window to the front: the drawing window can lie
+  // over the whole of this one.
+  showDrawingAction_ = shortcut("Show Drawing Window", QKeySequence(Qt::Key_F6));
+  showMainAction_ = new QAction(QStringLiteral("Show Main Window"), this);
+  showMainAction_->setShortcut(QKeySequence(Qt::Key_F6));
+  connect(showDrawingAction_, &QAction::triggered, this, [this] {
+    if (!drawingWindow_) return;
+    drawingWindow_->show();
+    drawingWindow_->raise();
+    drawingWindow_->activateWindow();
+  });
+  connect(showMainAction_, &QAction::triggered, this, [this] {
+    show();
+    raise();
+    activateWindow();
+  });
   LogView1 = new RecordLogView(this);
   LogView1->setGeometry(Memo1->geometry());
   LogView1->hide();
@@ -192,11 +217,20 @@ void TForm1::SetDrawingWindow(TForm2* window) {
   drawingWindow_ = window;
   window->setAcceptDrops(true);
   window->installEventFilter(this);
-  window->addAction(reportAction_);
-  window->addAction(exportAction_);
-  window->addAction(printAction_);
-  // Finding works from the picture too: its keys act in either window.
+  // The main window's commands act from the picture too, by their keys and
+  // from its context menu.
+  const auto separator = [window] {
+    auto* line = new QAction(window);
+    line->setSeparator(true);
+    window->addAction(line);
+  };
+  for (QAction* action : {openAction_, saveAction_, saveMemoAction_}) window->addAction(action);
+  separator();
+  for (QAction* action : {exportAction_, printAction_, reportAction_}) window->addAction(action);
+  separator();
   for (QAction* action : {findAction_, findNextAction_, findPreviousAction_}) window->addAction(action);
+  separator();
+  for (QAction* action : {showMainAction_, quitAction_}) window->addAction(action);
   window->setContextMenuPolicy(Qt::ActionsContextMenu);
   connect(window, &TForm2::elementPicked, this, &TForm1::SelectElementLines);
 }
@@ -272,7 +306,16 @@ void TForm1::OpenDrawing(const std::string& fileName) {
     return;
   }
   openDialog1_.SetFileName(FileNameText(fileName));
-  RunCommand([&] { ScanDrawingFile(fileName); });
+  RunCommand([&] {
+    try {
+      ScanDrawingFile(fileName);
+    } catch (const Failure& failure) {
+      // A name given to the program (not typed in the open dialog) that
+      // names no file: said as any file that cannot be opened is.
+      if (failure.Kind() == FailureKind::NoSuchDrawing) throw CannotOpenFile(fileName);
+      throw;
+    }
+  });
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) { HandleDrop(event); }
@@ -381,7 +424,11 @@ void TForm1::ScanDrawingFile(const std::string& fileName) {
 
 void TForm1::ShowScanResults() {
   FillMemo();
-  if (drawingWindow_) drawingWindow_->SetStatusText(QString::fromStdString(ReportSummary(session_->Report())));
+  // Which drawing is on show, and what it became.
+  if (drawingWindow_) {
+    drawingWindow_->SetStatusText(Edit1->text().section(QLatin1Char('/'), -1) + QStringLiteral(": ") +
+                                  QString::fromStdString(ReportSummary(session_->Report())));
+  }
   for (QAction* action : {reportAction_, exportAction_, printAction_}) action->setEnabled(true);
   if (reportDialog_->isVisible()) reportDialog_->Show(session_->Report());
 }
@@ -392,11 +439,12 @@ void TForm1::ExportPictureCommand() {
   if (!name) return;
   if (IsKicadSchematicName(*name)) {  // the drawing itself, not the view
     ExportKicadSchematic(drawingWindow_->Model(), *name, session_->Ledger());
-    return;
+  } else {
+    // At the screen's pixel ratio: what the user sees, as sharp.
+    ExportPicture(drawingWindow_->Model(), drawingWindow_->View(), build_, *name, session_->Ledger(),
+                  std::max(1, qRound(drawingWindow_->devicePixelRatioF())));
   }
-  // At the screen's pixel ratio: what the user sees, as sharp.
-  ExportPicture(drawingWindow_->Model(), drawingWindow_->View(), build_, *name, session_->Ledger(),
-                std::max(1, qRound(drawingWindow_->devicePixelRatioF())));
+  SayDone(QStringLiteral("Saved %1").arg(FileNameText(*name)));
 }
 
 void TForm1::PrintCommand() {
@@ -563,10 +611,15 @@ void TForm1::SaveMemoText() {
   if (!Memo1->document()->isModified()) {
     // Unedited, the box shows the record log: save its bytes as they are.
     session_->SaveRecordLog(*name);
-    return;
+  } else {
+    const QString text = Memo1->toPlainText();
+    SaveFile(*name, [&](ByteSink& sink) { WriteMemoLines(text, sink); }, &session_->Ledger());
   }
-  const QString text = Memo1->toPlainText();
-  SaveFile(*name, [&](ByteSink& sink) { WriteMemoLines(text, sink); }, &session_->Ledger());
+  SayDone(QStringLiteral("Saved %1").arg(FileNameText(*name)));
+}
+
+void TForm1::SayDone(const QString& text) {
+  if (drawingWindow_ && drawingWindow_->isVisible()) drawingWindow_->ShowNote(text);
 }
 
 const DecodedElements& TForm1::KeptElements() const {
@@ -579,6 +632,7 @@ void TForm1::SavePadsFileCommand() {
   const auto name = AskSaveName(saveDialog1_);
   if (!name) return;
   session_->SavePadsFile(*name, KeptElements());
+  SayDone(QStringLiteral("Saved %1").arg(FileNameText(*name)));
 }
 
 }  // namespace dwg

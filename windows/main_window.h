@@ -21,8 +21,9 @@
 namespace dwg {
 
 // The main window: three commands over the drawing session, the record log in
-// Memo1, the file name and sheet size in the edit boxes. It holds no scan
-// results of its own; the session does.
+// Memo1, the file name and sheet size in the edit boxes. The session holds
+// the scan's results; the window keeps the last scan's drawing only where
+// there is no drawing window to show it.
 class TForm1 : public QWidget {
   Q_OBJECT
  public:
@@ -62,6 +63,9 @@ class TForm1 : public QWidget {
   // "Export picture..." (Ctrl+E) and "Print..." (Ctrl+P): the view on show,
   // from either window and the drawing window's context menu.
   QAction* ExportAction() const { return exportAction_; }
+  // Ctrl+O, Ctrl+S, Ctrl+Shift+S and Ctrl+Q in either window; F6 brings the other window to the front.
+  QAction* OpenAction() const { return openAction_; }
+  QAction* QuitAction() const { return quitAction_; }
   QAction* PrintAction() const { return printAction_; }
   QAction* FindNextAction() const { return findNextAction_; }
   QAction* FindPreviousAction() const { return findPreviousAction_; }
@@ -94,6 +98,8 @@ class TForm1 : public QWidget {
   void EditLongLog();
   void SaveMemoText();
   void SavePadsFileCommand();
+  // What a command did, where the user looks: the drawing window's status line.
+  void SayDone(const QString& text);
   // The elements of the last drawing scanned: the drawing window's, or those
   // the main window kept when it had none.
   const DecodedElements& KeptElements() const;
@@ -129,6 +135,12 @@ class TForm1 : public QWidget {
   FileDialog saveDialog1_;
   TForm2* drawingWindow_ = nullptr;
   std::unique_ptr<ScannedDrawing> ownDrawing_;  ///< the last scan's drawing where there is no drawing window
+  QAction* openAction_;
+  QAction* saveAction_;
+  QAction* saveMemoAction_;
+  QAction* quitAction_;
+  QAction* showDrawingAction_;  ///< F6 in this window
+  QAction* showMainAction_;     ///< F6 in the drawing window
   QAction* reportAction_;
   QAction* findAction_;
   QAction* exportAction_;

@@ -404,7 +404,7 @@ TEST_F(DrawingLoadTest, ViewCommandsFindSmallAndFarElements) {
   EXPECT_EQ(texts.mid(0, 5).join(QLatin1Char(' ')),
             QStringLiteral("Whole sheet=Home Zoom in=+ Zoom out=- Fit all elements=F Zoom to selection=Z"));
   EXPECT_TRUE(texts.contains(QStringLiteral("Find...=Ctrl+F")));
-  EXPECT_EQ(form2->StatusLine()->text(), QStringLiteral("3 line items, 0 text items; nothing lost; 1 off the sheet"));
+  EXPECT_EQ(form2->StatusLine()->text(), QStringLiteral("a.dwg: 3 line items, 0 text items; nothing lost; 1 off the sheet"));
 
   // A line one unit long is under a pixel: highlighted, a cyan box of 9 x 9 pixels marks it.
   const QImage before = form2->Plotter().Surface().Image().copy();

@@ -12,6 +12,8 @@
 #include <QUrl>
 #include <QScrollBar>
 #include <gtest/gtest.h>
+
+#include <QTest>
 #include <sys/stat.h>
 
 #include <QFile>
@@ -207,7 +209,10 @@ TEST_F(MainWindowTest, CancelScansTheSameDrawingAgainAndAMissingNameChangesNothi
 // "Select File" would; the open dialog offers it from then on.
 TEST_F(MainWindowTest, ANamedOrDroppedDrawingOpensAsSelectFileWould) {
   Start(TarnwickBuild());
-  form1->OpenDrawing(dir.Path("missing.dwg"));  // names no file: nothing changes
+  form1->OpenDrawing(dir.Path("missing.dwg"));  // names no file: said as Select File says it, nothing else changes
+  EXPECT_EQ(errors.shown, std::vector<QString>{QStringLiteral("Tarnwick | Cannot open file ") + Path("missing.dwg") +
+                                               QLatin1Char('.')});
+  errors.shown.clear();
   EXPECT_EQ(form1->Edit2->text(), QStringLiteral("Edit2"));
   EXPECT_FALSE(form2->isVisible());
 
@@ -254,7 +259,7 @@ TEST_F(MainWindowTest, TheSummaryLineAndTheReportSayWhatTheScanLostAndLeadToItsL
   Select(Drawing("a.dwg", DrawingBytes().Header(10, 10).Line(1, 1, 1, 1).Other(7, 0, 0, 0, 0).Text(1, 1, 0, "a\rb")
                               .Other(9, 0, 0, 0, 0)));
   EXPECT_EQ(form2->StatusLine()->text(),
-            QStringLiteral("1 line item, 1 text item; not converted: 2 other records; 1 text changed"));
+            QStringLiteral("a.dwg: 1 line item, 1 text item; not converted: 2 other records; 1 text changed"));
   EXPECT_EQ(form2->PaintBox1()->pos(), QPoint(0, 8));  // the picture keeps its place
   EXPECT_TRUE(form2->actions().contains(form1->ReportAction()));
   EXPECT_EQ(form2->contextMenuPolicy(), Qt::ActionsContextMenu);
@@ -277,7 +282,7 @@ TEST_F(MainWindowTest, TheSummaryLineAndTheReportSayWhatTheScanLostAndLeadToItsL
 
   Select(Drawing("b.dwg", DrawingBytes().Header(10, 10).Line(1, 1, 1, 1)));  // the open report follows the scan
   EXPECT_EQ(findings->count(), 0);
-  EXPECT_EQ(form2->StatusLine()->text(), QStringLiteral("1 line item, 0 text items; nothing lost"));
+  EXPECT_EQ(form2->StatusLine()->text(), QStringLiteral("b.dwg: 1 line item, 0 text items; nothing lost"));
 }
 
 // The picture and the record log point at each other; the view zooms and pans.
@@ -402,6 +407,65 @@ TEST_F(MainWindowTest, FindMovesThroughTheLogWrappingAndHighlightsTheRecordFound
   form1->FindAction()->trigger();
   EXPECT_EQ(dialogs.offered.back(), QStringLiteral("NET5"));
   EXPECT_EQ(form2->Highlighted(), 0u);
+}
+
+// The usual keys, pressed in either window: Ctrl+O selects, Ctrl+S saves
+// the PADS file, Ctrl+Shift+S the memo, and each save says so; F6 brings
+// the other window to the front; the drawing window's context menu holds
+// the main window's commands; Ctrl+Q ends both.
+TEST_F(MainWindowTest, TheUsualKeysWorkInBothWindowsAndSavesSaySo) {
+  Start(TarnwickBuild());
+  // A key goes to the window the user is in: each is made the active one, as a click would.
+  const auto activate = [](QWidget* window) {
+    window->show();
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+  };
+  ASSERT_TRUE(activate(form1.get()));
+  const QString drawing = Drawing("keys.dwg", DrawingBytes().Header(40, 30).Line(1, 1, 5, 0).Text(2, 2, 0, "K"));
+  dialogs.answers.push_back(drawing);
+  QTest::keyClick(form1.get(), Qt::Key_O, Qt::ControlModifier);
+  ASSERT_TRUE(form2->isVisible());
+  EXPECT_EQ(form1->Edit1->text(), drawing);
+  EXPECT_EQ(form2->StatusLine()->text(), QStringLiteral("keys.dwg: 1 line item, 1 text item; nothing lost"));
+
+  ASSERT_TRUE(activate(form2.get()));
+  dialogs.answers.push_back(Path("keys.txt"));
+  QTest::keyClick(form2.get(), Qt::Key_S, Qt::ControlModifier);  // from the drawing window
+  EXPECT_EQ(Saved("keys.txt").substr(0, 20), "*PADS-POWERLOGIC-V4.");
+  EXPECT_EQ(form2->StatusLine()->text(), QStringLiteral("Saved ") + Path("keys.txt"));
+  dialogs.answers.push_back(Path("keys.log"));
+  QTest::keyClick(form2.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(Saved("keys.log").substr(0, 5), "  0: ");
+  EXPECT_EQ(form2->StatusLine()->text(), QStringLiteral("Saved ") + Path("keys.log"));
+  dialogs.answers.push_back(Path("second.dwg"));  // Ctrl+O from the drawing window too
+  Drawing("second.dwg", DrawingBytes().Header(50, 60));
+  QTest::keyClick(form2.get(), Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(form1->Edit2->text(), QStringLiteral("50"));
+  EXPECT_TRUE(errors.shown.empty());
+
+  QStringList menu;
+  for (QAction* action : form2->actions()) {
+    if (!action->isSeparator() && !action->text().isEmpty()) menu << action->text();
+  }
+  for (const char* command : {"Select File...", "Save File...", "Save Memo Text...", "Export picture...",
+                              "Conversion report...", "Show Main Window", "Quit"}) {
+    EXPECT_TRUE(menu.contains(QString::fromLatin1(command))) << command << " " << menu.join(", ").toStdString();
+  }
+  int raised = 0;
+  for (QAction* action : form2->actions()) {
+    if (action->text() == QStringLiteral("Show Main Window")) {
+      EXPECT_EQ(action->shortcut(), QKeySequence(Qt::Key_F6));
+      QObject::connect(action, &QAction::triggered, [&raised] { ++raised; });
+    }
+  }
+  QTest::keyClick(form2.get(), Qt::Key_F6);
+  EXPECT_EQ(raised, 1);
+  EXPECT_TRUE(QTest::qWaitForWindowActive(form1.get()));  // the main window in front
+
+  QTest::keyClick(form1.get(), Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_FALSE(form1->isVisible());
+  EXPECT_FALSE(form2->isVisible());
 }
 
 TEST_F(MainWindowTest, AFileThatCannotBeOpenedShowsTheErrorWithAFullStop) {
