@@ -201,13 +201,15 @@ namespace dwg::test {
 std::string SchematicSheet(std::uint32_t seed, std::size_t records) {
   std::mt19937 random(seed);
   const auto next = [&](std::uint32_t below) { return static_cast<std::int32_t>(random() % below); };
-  const auto pick = [&](const auto& pool) { return std::string(pool[static_cast<std::size_t>(next(std::size(pool)))]); };
+  const auto pick = [&](const auto& pool) {
+    return std::string(pool[static_cast<std::size_t>(next(static_cast<std::uint32_t>(sizeof pool / sizeof pool[0])))]);
+  };
   static const char* const kCompanies[] = {"ELEKTRON GMBH", "NORDSTROM AB", "SOCIETE D'ETUDES ELECTRONIQUES",
                                            "ACME INSTRUMENTS", "HALVORSEN & S\xD8N"};
-  static const char* const kEngineers[] = {"M\xDCLLER", "J\xD6RG SCHR\xD6DER", "A. LEF\xC8VRE", "K. NIELSEN",
+  static const char* const kEngineers[] = {"M\xDCLLER", "J\326RG SCHR\326DER", "A. LEF\xC8VRE", "K. NIELSEN",
                                            "P. GONZ\xC1LEZ", "R. SMITH", "T. \xC5KESSON", "B. WEI\xDF"};
   static const char* const kTitles[] = {"NETZTEIL", "STEUERUNG", "ALIMENTATION", "CPU BOARD", "I/O INTERFACE",
-                                        "MOTOR DRIVE", "\xC9TAGE D'ENTR\xC9E", "MESSVERST\xC4RKER", "CLOCK GENERATOR"};
+                                        "MOTOR DRIVE", "\311TAGE D'ENTR\311E", "MESSVERST\xC4RKER", "CLOCK GENERATOR"};
   static const char* const kValues[] = {"10K", "4K7", "100R", "1M", "47K", "2K2", "100NF", "10UF", "1NF", "22PF",
                                         "74HC00", "74HC74", "74LS138", "74LS245", "LM358", "NE555", "78L05",
                                         "1N4148", "BC547", "2N2222", "CD4017", "MAX232", "Z80 CPU", "27C256"};
@@ -216,7 +218,7 @@ std::string SchematicSheet(std::uint32_t seed, std::size_t records) {
                                       "A0", "A1", "A2", "A3", "D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7",
                                       "TXD", "RXD", "CTS", "RTS", "INT", "NMI", "SCL", "SDA", "MOSI", "MISO"};
   static const char* const kNotes[] = {
-      "ALLE WIDERST\xC4NDE 1% METALLFILM", "NICHT BEST\xDC""CKT", "VOIR NOMENCLATURE", "R\xC9GLAGE EN USINE",
+      "ALLE WIDERST\xC4NDE 1% METALLFILM", "NICHT BEST\334CKT", "VOIR NOMENCLATURE", "R\xC9GLAGE EN USINE",
       "ALL CAPACITORS 50V UNLESS NOTED", "DO NOT FIT FOR EXPORT VERSION", "SIEHE BLATT 2", "K\xDCHLK\xD6RPER ERFORDERLICH",
       "J1 PIN 1 = GND", "ADJUST R5 FOR 2.50V AT TP1"};
   const std::uint16_t sheetX = static_cast<std::uint16_t>(1700 + 400 * next(4));
