@@ -67,7 +67,8 @@ IndexEntry IndexEntryOf(const ConversionJob& job, DrawingSession& session, Pictu
   entry.pictureHeight = build.paintBox.height;
   // What this run wrote, and what an earlier run wrote for it that is still
   // there (a run with fewer --write outputs leaves the others as they were).
-  for (const BatchOutputKind& output : kLinkedOutputs) {
+  for (const OutputKindRow& output : kOutputKinds) {
+    if (!output.file) continue;  // the index is OUTDIR's
     const std::string& file = job.*output.file;
     if (!file.empty()) {
       entry.outputs.emplace_back(output.what, file);

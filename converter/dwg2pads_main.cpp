@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!parsed.error.empty()) {
-    std::fprintf(stderr, "dwg2pads: %s\n%s", dwg::EscapedForTerminal(parsed.error).c_str(),
-                 dwg::ConverterUsage().c_str());
+    // The one line that says what is wrong, and where to read more (as coreutils do).
+    std::fprintf(stderr, "dwg2pads: %s\nTry 'dwg2pads --help'.\n", dwg::EscapedForTerminal(parsed.error).c_str());
     return 2;
   }
 

@@ -1,5 +1,8 @@
 #include "converter/dwg2pads_options.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <QCommandLineParser>
 #include <QStringList>
 #include <sys/stat.h>
@@ -25,15 +28,10 @@ unsigned ParseOutputs(const std::string& list) {
   while (start <= list.size()) {
     const std::size_t comma = std::min(list.find(',', start), list.size());
     const std::string word = list.substr(start, comma - start);
-    if (word == "pads") outputs |= kPadsOutput;
-    else if (word == "log") outputs |= kLogOutput;
-    else if (word == "png") outputs |= kPngOutput;
-    else if (word == "report") outputs |= kReportOutput;
-    else if (word == "svg") outputs |= kSvgOutput;
-    else if (word == "pdf") outputs |= kPdfOutput;
-    else if (word == "kicad") outputs |= kKicadOutput;
-    else if (word == "index") outputs |= kIndexOutput;
-    else return 0;
+    const auto* found = std::find_if(std::begin(kOutputKinds), std::end(kOutputKinds),
+                                     [&](const OutputKindRow& kind) { return word == kind.word; });
+    if (found == std::end(kOutputKinds)) return 0;
+    outputs |= found->kind;
     start = comma + 1;
   }
   return outputs;
@@ -65,6 +63,16 @@ bool IsWrittenInPlace(const std::string& name) {
 
 }  // namespace
 
+std::string OutputKindWords(const char* last) {
+  std::string words;
+  const std::size_t count = std::size(kOutputKinds);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i) words += i + 1 == count ? std::string(" ") + last + " " : std::string(", ");
+    words += kOutputKinds[i].word;
+  }
+  return words;
+}
+
 std::string ConverterUsage() {
   return "usage: dwg2pads [--build quillon|tarnwick] [-o PADSFILE] [--log LOGFILE] [--png PNGFILE]\n"
          "                [--svg SVGFILE] [--pdf PDFFILE] [--paper] [--view X0,Y0,X1,Y1]\n"
@@ -90,15 +98,24 @@ std::string ConverterUsage() {
          "  --strict       exit with status 3 when a drawing lost something in the PADS file:\n"
          "                 other records, components' extra blocks, changed texts, a record cut\n"
          "                 short (points off the sheet are no loss); 1 and 2 win over 3\n"
-         "  -d OUTDIR      convert several drawings into OUTDIR as <name>.txt, <name>.log, <name>.png,\n"
-         "                 <name>.svg, <name>.pdf, <name>.kicad_sch, <name>.json\n"
+         "  -d OUTDIR      convert several drawings into OUTDIR, each output as <name>.EXT:\n"
+         "                 " + [] {
+           std::string extensions;
+           for (const OutputKindRow& output : kOutputKinds) {
+             if (!output.file) continue;
+             extensions += (extensions.empty() ? "" : ", ") + std::string(output.extension);
+           }
+           return extensions;
+         }() + "\n"
          "  --relative     with -d: each drawing's outputs go under OUTDIR at the drawing's path as\n"
          "                 given (a/b/S.DWG: OUTDIR/a/b/S.txt), so same-named sheets of a tree stay\n"
          "                 apart; a path with a .. in it is refused\n"
          "  -j N           with -d: convert N drawings at once (0: one per core; default 1)\n"
-         "  --write LIST   with -d: which of pads, log, png, svg, pdf, kicad, report, index to write\n"
-         "                 (default: pads); index: OUTDIR/index.html, a page listing and searching\n"
-         "                 every drawing converted into OUTDIR (a PNG is written for it if no picture is)\n"
+         "  --write LIST   with -d: the outputs to write, by commas (default: pads), of\n"
+         "                 " + OutputKindWords("and") + "\n"
+         "                 (index: OUTDIR/index.html, a page listing and searching every drawing\n"
+         "                 converted into OUTDIR, and its catalogue OUTDIR/index.sqlite; a PNG is\n"
+         "                 written for it if no picture is)\n"
          "  --files-from LIST  also convert the drawings LIST names, one per line (- reads them\n"
          "                 from standard input); names are bytes, never options\n"
          "  --null         with --files-from: the names are separated by NUL bytes (find -print0)\n"
@@ -197,7 +214,7 @@ ParsedOptions ParseConverterOptions(const std::vector<std::string>& args) {
   if (sawWrite) {
     o.batchOutputs = ParseOutputs(ArgumentBytes(parser.value(names.write)));
     if (o.batchOutputs == 0) {
-      parsed.error = "--write takes a list of pads, log and png";  // and report: kept word for word
+      parsed.error = "--write takes a list of " + OutputKindWords("and");
       return parsed;
     }
     // The index shows each drawing's picture: a PNG unless one is written.
@@ -331,7 +348,9 @@ std::vector<ConversionJob> PlanConversions(const ConverterOptions& o) {
       const auto named = [&](unsigned kind, const char* extension) {
         return (o.batchOutputs & kind) ? fs::path(base).concat(extension).string() : std::string();
       };
-      for (const BatchOutputKind& output : kLinkedOutputs) job.*output.file = named(output.kind, output.extension);
+      for (const OutputKindRow& output : kOutputKinds) {
+        if (output.file) job.*output.file = named(output.kind, output.extension);
+      }
       job.indexEntryFile = named(kIndexOutput, kIndexEntryExtension);
     }
     jobs.push_back(std::move(job));

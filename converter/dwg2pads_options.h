@@ -75,22 +75,35 @@ struct ConversionJob {
   std::string outputBase;      ///< -d: where its outputs go, without the extension (OUTDIR/a/b/S)
 };
 
-// Each kind of output -d writes for a drawing: its extension, its file in
-// the job, and its link's words in the index, in the index's order.
-struct BatchOutputKind {
+// Every kind of output, in one table from which the parser, the checks,
+// the help (and the manual page made from it) and the index's links are
+// made, and against which a test checks the README: its word in --write,
+// its option for one drawing, its extension and file in the job (none for
+// the index, which is OUTDIR's), its link's words in the index, and what it
+// writes. In the index's order.
+struct OutputKindRow {
   unsigned kind;
+  const char* word;
+  const char* option;
   const char* extension;
   std::string ConversionJob::*file;
   const char* what;
+  const char* writes;
 };
-inline constexpr BatchOutputKind kLinkedOutputs[] = {
-    {kPadsOutput, ".txt", &ConversionJob::padsFile, "PADS"},
-    {kLogOutput, ".log", &ConversionJob::logFile, "log"},
-    {kPngOutput, ".png", &ConversionJob::pngFile, "PNG"},
-    {kSvgOutput, ".svg", &ConversionJob::svgFile, "SVG"},
-    {kPdfOutput, ".pdf", &ConversionJob::pdfFile, "PDF"},
-    {kKicadOutput, ".kicad_sch", &ConversionJob::kicadFile, "KiCad"},
-    {kReportOutput, ".json", &ConversionJob::reportFile, "report"}};
+inline constexpr OutputKindRow kOutputKinds[] = {
+    {kPadsOutput, "pads", "-o", ".txt", &ConversionJob::padsFile, "PADS", "the PADS ASCII schematic"},
+    {kLogOutput, "log", "--log", ".log", &ConversionJob::logFile, "log", "the record log (CR LF line ends)"},
+    {kPngOutput, "png", "--png", ".png", &ConversionJob::pngFile, "PNG", "the picture of the drawing window"},
+    {kSvgOutput, "svg", "--svg", ".svg", &ConversionJob::svgFile, "SVG", "the picture as SVG"},
+    {kPdfOutput, "pdf", "--pdf", ".pdf", &ConversionJob::pdfFile, "PDF", "the picture as a one-page PDF"},
+    {kKicadOutput, "kicad", "--kicad", ".kicad_sch", &ConversionJob::kicadFile, "KiCad", "a KiCad schematic"},
+    {kReportOutput, "report", "--report", ".json", &ConversionJob::reportFile, "report",
+     "the conversion report (JSON)"},
+    {kIndexOutput, "index", "", "", nullptr, "index",
+     "OUTDIR/index.html and its catalogue OUTDIR/index.sqlite, of every drawing converted into OUTDIR"},
+};
+// The kinds' words as a list in words: "pads, log, ... and index" (`last`: "and").
+std::string OutputKindWords(const char* last);
 
 // The folder's index: its page and the page's data, made from its catalogue (batch mode).
 inline constexpr const char* kIndexPage = "index.html";

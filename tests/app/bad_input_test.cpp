@@ -238,7 +238,7 @@ TEST(BadInput, Dwg2PadsSaysWhatHappenedAndChangesNoOtherFile) {
 TEST(BadInput, ALeadingDashWithoutSeparatorIsAnUnknownOption) {
   const test::ProgramRun run = test::RunProgram(DWG2PADS_PATH, {"-dash.dwg"});
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.output.rfind("dwg2pads: unknown option '-dash.dwg'\nusage:", 0), 0u);
+  EXPECT_EQ(run.output.rfind("dwg2pads: unknown option '-dash.dwg'\nTry 'dwg2pads --help'.\n", 0), 0u);
 }
 
 // The same rows through "Select File", then "Save File" where the row saves:

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "converter/dwg2pads_options.h"
 #include "session/drawing_session.h"
 #include "support/drawing_bytes.h"
 #include "support/file_size_limit.h"
@@ -61,30 +62,30 @@ TEST_F(Dwg2PadsTest, FailuresNameTheFileAndSetTheExitStatus) {
       {{"--log", dir.Path("x.log"), dir.Path("sock.dwg")}, 1,
        "dwg2pads: Cannot open file " + dir.Path("sock.dwg") + "\n"},
       {{"--log", dir.Path("x.log"), dir.Root().string()}, 1, "dwg2pads: Cannot open file " + dir.Root().string() + "\n"},
-      {{"--log"}, 2, "dwg2pads: option '--log' needs a value\nusage:"},
-      {{"--build", "other", "--log", "x", "a.dwg"}, 2, "dwg2pads: unknown build 'other'\nusage:"},
-      {{"--frobnicate", "a.dwg"}, 2, "dwg2pads: unknown option '--frobnicate'\nusage:"},
-      {{}, 2, "dwg2pads: name a drawing\nusage:"},
-      {{"a.dwg", "b.dwg"}, 2, "dwg2pads: name exactly one drawing, or use -d OUTDIR for several\nusage:"},
-      {{"--write", "log", "a.dwg"}, 2, "dwg2pads: --write goes with -d OUTDIR\nusage:"},
-      {{"-d", "out", "--write", "pads,gif", "a.dwg"}, 2, "dwg2pads: --write takes a list of pads, log and png\nusage:"},
+      {{"--log"}, 2, "dwg2pads: option '--log' needs a value\nTry 'dwg2pads --help'.\n"},
+      {{"--build", "other", "--log", "x", "a.dwg"}, 2, "dwg2pads: unknown build 'other'\nTry 'dwg2pads --help'.\n"},
+      {{"--frobnicate", "a.dwg"}, 2, "dwg2pads: unknown option '--frobnicate'\nTry 'dwg2pads --help'.\n"},
+      {{}, 2, "dwg2pads: name a drawing\nTry 'dwg2pads --help'.\n"},
+      {{"a.dwg", "b.dwg"}, 2, "dwg2pads: name exactly one drawing, or use -d OUTDIR for several\nTry 'dwg2pads --help'.\n"},
+      {{"--write", "log", "a.dwg"}, 2, "dwg2pads: --write goes with -d OUTDIR\nTry 'dwg2pads --help'.\n"},
+      {{"-d", "out", "--write", "pads,gif", "a.dwg"}, 2, "dwg2pads: --write takes a list of pads, log, png, svg, pdf, kicad, report and index\nTry 'dwg2pads --help'.\n"},
       {{"-d", "out", "-o", "x.txt", "a.dwg"}, 2, "dwg2pads: -o, --log and --png name the files of one drawing"},
-      {{"-o", "", "a.dwg"}, 2, "dwg2pads: option '-o' needs a value\nusage:"},
-      {{"--log", "", "a.dwg"}, 2, "dwg2pads: option '--log' needs a value\nusage:"},
-      {{"--png", "", "a.dwg"}, 2, "dwg2pads: option '--png' needs a value\nusage:"},
-      {{"-d", "", "a.dwg", "b.dwg"}, 2, "dwg2pads: option '-d' needs a value\nusage:"},
-      {{"--log=", "a.dwg"}, 2, "dwg2pads: option '--log' needs a value\nusage:"},
-      {{"-ox.txt", "a.dwg"}, 2, "dwg2pads: unknown option '-ox.txt'\nusage:"},  // never "-o x.txt"
+      {{"-o", "", "a.dwg"}, 2, "dwg2pads: option '-o' needs a value\nTry 'dwg2pads --help'.\n"},
+      {{"--log", "", "a.dwg"}, 2, "dwg2pads: option '--log' needs a value\nTry 'dwg2pads --help'.\n"},
+      {{"--png", "", "a.dwg"}, 2, "dwg2pads: option '--png' needs a value\nTry 'dwg2pads --help'.\n"},
+      {{"-d", "", "a.dwg", "b.dwg"}, 2, "dwg2pads: option '-d' needs a value\nTry 'dwg2pads --help'.\n"},
+      {{"--log=", "a.dwg"}, 2, "dwg2pads: option '--log' needs a value\nTry 'dwg2pads --help'.\n"},
+      {{"-ox.txt", "a.dwg"}, 2, "dwg2pads: unknown option '-ox.txt'\nTry 'dwg2pads --help'.\n"},  // never "-o x.txt"
       {{"--png", "x.png", "--view", "1,2,3", "a.dwg"}, 2, "dwg2pads: --view takes X0,Y0,X1,Y1"},
       {{"--png", "x.png", "--view", "1,2,3,4,5", "a.dwg"}, 2, "dwg2pads: --view takes X0,Y0,X1,Y1"},
       {{"--png", "x.png", "--view", "1,2,a,4", "a.dwg"}, 2, "dwg2pads: --view takes X0,Y0,X1,Y1"},
       {{"--png", "x.png", "--view", "5,2,5,4", "a.dwg"}, 2, "dwg2pads: --view takes X0,Y0,X1,Y1"},
       {{"--png", "x.png", "--view", "1,9,3,4", "a.dwg"}, 2, "dwg2pads: --view takes X0,Y0,X1,Y1"},
       {{"--view", "0,0,10,10", "a.dwg"}, 2, "dwg2pads: --view goes with a picture"},
-      {{"--png", "x.png", "--scale", "0", "a.dwg"}, 2, "dwg2pads: --scale takes a whole number from 1 to 8\nusage:"},
-      {{"--png", "x.png", "--scale", "9", "a.dwg"}, 2, "dwg2pads: --scale takes a whole number from 1 to 8\nusage:"},
-      {{"--png", "x.png", "--scale", "2x", "a.dwg"}, 2, "dwg2pads: --scale takes a whole number from 1 to 8\nusage:"},
-      {{"--png", "x.png", "--scale=", "a.dwg"}, 2, "dwg2pads: option '--scale' needs a value\nusage:"},
+      {{"--png", "x.png", "--scale", "0", "a.dwg"}, 2, "dwg2pads: --scale takes a whole number from 1 to 8\nTry 'dwg2pads --help'.\n"},
+      {{"--png", "x.png", "--scale", "9", "a.dwg"}, 2, "dwg2pads: --scale takes a whole number from 1 to 8\nTry 'dwg2pads --help'.\n"},
+      {{"--png", "x.png", "--scale", "2x", "a.dwg"}, 2, "dwg2pads: --scale takes a whole number from 1 to 8\nTry 'dwg2pads --help'.\n"},
+      {{"--png", "x.png", "--scale=", "a.dwg"}, 2, "dwg2pads: option '--scale' needs a value\nTry 'dwg2pads --help'.\n"},
       {{"--svg", "x.svg", "--scale", "2", "a.dwg"}, 2, "dwg2pads: --scale goes with a PNG picture"},
       {{"-d", "out", "--write", "pads,svg", "--scale", "2", "a.dwg"}, 2, "dwg2pads: --scale goes with a PNG picture"},
       {{"--help"}, 0, "usage: dwg2pads"},
@@ -96,6 +97,47 @@ TEST_F(Dwg2PadsTest, FailuresNameTheFileAndSetTheExitStatus) {
     EXPECT_EQ(run.output.substr(0, row.outputStart.size()), row.outputStart);
   }
   EXPECT_FALSE(std::filesystem::exists(dir.Path("x.log")));
+}
+
+// The kinds of output are one table: the --write words, the help (and the
+// manual page made from it) and the README's synopsis and table of outputs
+// say the same, so that a kind added in one place only fails here.
+TEST_F(Dwg2PadsTest, TheHelpAndTheReadmeSayEveryKindOfOutputAsTheTableDoes) {
+  const RunResult help = RunConverter({"--help"});
+  ASSERT_EQ(help.status, 0);
+  const std::string readme = test::ReadFileBytes(TESTS_DIR "/../README.md");
+  std::string words;
+  for (const OutputKindRow& kind : kOutputKinds) {
+    SCOPED_TRACE(kind.word);
+    words += std::string(words.empty() ? "" : ", ") + kind.word;
+    const std::string row = std::string("| `") + kind.word + "` | " +
+                            (*kind.option ? std::string("`") + kind.option + " FILE` " : std::string()) + "| `" +
+                            (kind.file ? std::string("<name>") + kind.extension : std::string("OUTDIR/index.html")) +
+                            "` | " + kind.writes + " |\n";
+    EXPECT_NE(readme.find(row), std::string::npos) << row;
+    if (kind.file) EXPECT_NE(help.output.find(kind.extension), std::string::npos);
+    // Each is a word --write takes.
+    test::DrawingBytes().Header(10, 10).WriteTo(dir.Path("k.dwg"));
+    EXPECT_EQ(RunConverter({"-d", dir.Path("k"), "--write", kind.word, dir.Path("k.dwg")}).status, 0);
+  }
+  std::size_t rows = 0;  // after the heading and its rule: no kind the table lacks
+  std::size_t at = readme.find("| `--write` | one drawing |");
+  ASSERT_NE(at, std::string::npos);
+  for (at = readme.find('\n', readme.find('\n', at) + 1) + 1; readme.compare(at, 3, "| `") == 0;
+       at = readme.find('\n', at) + 1) {
+    ++rows;
+  }
+  EXPECT_EQ(rows, std::size(kOutputKinds));
+  const std::size_t last = words.rfind(", ");
+  words.replace(last, 2, " and ");
+  EXPECT_NE(help.output.find("                 " + words + "\n"), std::string::npos) << help.output;
+  // The synopsis, as the README shows it.
+  std::string synopsis = help.output.substr(0, help.output.find("\n  --build"));
+  synopsis.replace(0, std::string("usage: ").size(), "");
+  for (std::size_t line = 0; (line = synopsis.find("\n       ", line)) != std::string::npos; ++line) {
+    synopsis.erase(line + 1, 7);
+  }
+  EXPECT_NE(readme.find("```\n" + synopsis + "\ndwg2pads --help | --version\n```"), std::string::npos) << synopsis;
 }
 
 // Drawings named in a list, as `find -print0` and job arrays hand them over:
@@ -134,7 +176,7 @@ TEST_F(Dwg2PadsTest, ConvertsTheDrawingsAListNamesFromAFileOrStandardInput) {
     std::vector<std::string> args;
     std::string output;
   } refused[] = {
-      {{"-d", dir.Path("x"), "--null", names[0]}, "dwg2pads: --null goes with --files-from\nusage:"},
+      {{"-d", dir.Path("x"), "--null", names[0]}, "dwg2pads: --null goes with --files-from\nTry 'dwg2pads --help'.\n"},
       {{"-d", dir.Path("x"), "--files-from", dir.Path("no-list")}, "dwg2pads: Cannot open file " + dir.Path("no-list")},
       {{"-d", dir.Path("x"), "--files-from", dir.Path("lines")}, "dwg2pads: Cannot read file " + dir.Path("lines")},
       {{"-d", dir.Path("x"), "--files-from", "/dev/null"}, "dwg2pads: name a drawing"},
