@@ -187,7 +187,9 @@ main { padding: 8px 12px; }
     for (; drawing < page.drawings.length; ++drawing) holdStart[drawing + 1] = taken;
     texts = {strings, folded: all, starts, holdStart, holdText};
     document.body.dataset.texts = "loaded";  // for scripts that drive the page
-    render();
+    // The list as it is stays (where the reader is in it), unless a search
+    // was typed meanwhile.
+    if (termsOf(search.value).length > 0) render();
   };
   // Which texts hold each term: bit k for term k (of at most 30).
   function matchesOf(words) {

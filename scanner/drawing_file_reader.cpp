@@ -24,7 +24,8 @@ DrawingFileReader::DrawingFileReader(const std::string& fileName) : fileName_(fi
   struct stat status {};
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     ::close(fd);
-    throw CannotOpenFile(fileName);
+    // A folder given as a drawing is the commonest: said so.
+    throw CannotOpenFile(fileName, S_ISDIR(status.st_mode) ? EISDIR : 0);
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);  // a regular file: reads may wait (a lease, a slow disk)
   // A piece no larger than the file: small drawings (and fuzzing) need not

@@ -1,6 +1,7 @@
 #include "scanner/failure.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace dwg {
 namespace {
@@ -46,10 +47,16 @@ Failure::Failure(FailureKind kind, std::string path, int systemError, const std:
 Failure Failure::Saying(FailureKind kind, const std::string& detail) { return Failure(kind, {}, 0, detail); }
 
 std::string Message(const Failure& failure, FailureReader reader) {
-  if (failure.Kind() == FailureKind::StreamWrite && reader == FailureReader::Converter && !failure.Path().empty()) {
-    return std::string(failure.what()) + " in " + failure.Path();
+  std::string message = failure.what();
+  if (reader != FailureReader::Converter) return message;
+  if (failure.Kind() == FailureKind::StreamWrite && !failure.Path().empty()) message += " in " + failure.Path();
+  // dwg2pads says why, as cp does ("Permission denied", "Not a directory"),
+  // where the system said and the words do not already.
+  const int why = failure.SystemError();
+  if (why != 0 && why != EMFILE && why != ENFILE) {
+    if (const char* reason = ::strerrordesc_np(why)) message += std::string(": ") + reason;
   }
-  return failure.what();
+  return message;
 }
 
 std::string Message(const std::exception& error, FailureReader reader) {

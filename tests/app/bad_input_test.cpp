@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -116,9 +118,9 @@ std::vector<Row> Rows() {
                   .Component(32767, -32768, 32767, 32767, 1, 1).Text(32767, 32767, 0xFF, "X").Bytes()),
        {}, 0, "", {"in.txt"}},
       {"a folder's name", "folder.dwg", [](test::TempDir& d) { fs::create_directory(d.Path("folder.dwg")); }, {}, 1,
-       "Cannot open file @/folder.dwg", {}},
+       "Cannot open file @/folder.dwg: Is a directory", {}},
       {"a Unix socket", "socket.dwg", [](test::TempDir& d) { test::MakeUnixSocket(d.Path("socket.dwg")); }, {}, 1,
-       "Cannot open file @/socket.dwg", {}},
+       "Cannot open file @/socket.dwg: No such device or address", {}},
       {"a name with spaces", "my drawing.dwg",
        [](test::TempDir& d) { test::WriteFileBytes(d.Path("my drawing.dwg"), Header()); }, {}, 0, "",
        {"my drawing.txt"}},
@@ -132,9 +134,9 @@ std::vector<Row> Rows() {
          test::WriteFileBytes(d.Path("in.dwg"), Header());
          ::mknod(d.Path("full").c_str(), S_IFCHR | 0666, makedev(1, 7));
        },
-       {"-o", "@/full"}, 1, "Stream write error in @/full", {}},
+       {"-o", "@/full"}, 1, "Stream write error in @/full: No space left on device", {}},
       {"saving to a missing folder", "in.dwg", kWrite(Header()), {"-o", "@/missing/out.txt"}, 1,
-       "Cannot create file @/missing/out.txt", {}},
+       "Cannot create file @/missing/out.txt: No such file or directory", {}},
       {"saving to a read-only file", "in.dwg",
        [](test::TempDir& d) {
          test::WriteFileBytes(d.Path("in.dwg"), Header());
@@ -149,23 +151,23 @@ std::vector<Row> Rows() {
        },
        {"-o", "@/out"}, 1, "Cannot create file @/out", {}},
       {"saving to a name too long for the system", "in.dwg", kWrite(Header()), {"-o", "@/" + tooLong + ".txt"}, 1,
-       "Cannot create file @/" + tooLong + ".txt", {}},
+       "Cannot create file @/" + tooLong + ".txt: File name too long", {}},
       {"a name that is not UTF-8", "caf\xE9.dwg",
        [](test::TempDir& d) { test::WriteFileBytes(d.Path("caf\xE9.dwg"), Header()); }, {}, 0, "", {"caf\xE9.txt"}},
 
       // A disk that fills before the last byte: the old output stays whole.
       {"a PADS file over a full disk", "in.dwg", kWriteBeside(manyLines.Bytes(), {{"x.txt", old}}),
-       {"-o", "@/x.txt"}, 1, "Stream write error in @/x.txt", {}, {}, 4096, true},
+       {"-o", "@/x.txt"}, 1, "Stream write error in @/x.txt: File too large", {}, {}, 4096, true},
       {"a log over a full disk", "in.dwg", kWriteBeside(manyLines.Bytes(), {{"x.log", old}}),
-       {"--log", "@/x.log"}, 1, "Stream write error in @/x.log", {}, {}, 4096, true},
+       {"--log", "@/x.log"}, 1, "Stream write error in @/x.log: File too large", {}, {}, 4096, true},
       {"a picture over a full disk", "in.dwg", kWriteBeside(Header(), {{"x.png", old}}),
-       {"--png", "@/x.png"}, 1, "Stream write error in @/x.png", {"in.txt"}, {}, 1024, true},
+       {"--png", "@/x.png"}, 1, "Stream write error in @/x.png: File too large", {"in.txt"}, {}, 1024, true},
       {"a log to a full device", "in.dwg",
        [](test::TempDir& d) {
          test::WriteFileBytes(d.Path("in.dwg"), Header());
          ::mknod(d.Path("full").c_str(), S_IFCHR | 0666, makedev(1, 7));
        },
-       {"--log", "@/full"}, 1, "Stream write error in @/full", {}, {}, RLIM_INFINITY, true},
+       {"--log", "@/full"}, 1, "Stream write error in @/full: No space left on device", {}, {}, RLIM_INFINITY, true},
 
       // Two outputs that would meet in one file through a link.
       {"a log linked to the PADS file", "in.dwg", kWriteWithLink(Header(), "y.log", "x.txt"),
@@ -178,9 +180,9 @@ std::vector<Row> Rows() {
        RLIM_INFINITY, true},
 
       {"an output folder that is a loop of links", "in.dwg", kWriteWithLink(Header(), "loop", "loop"),
-       {"-d", "@/loop"}, 2, "Cannot create folder @/loop", {}, {}, RLIM_INFINITY, true},
+       {"-d", "@/loop"}, 2, "Cannot create folder @/loop: Too many levels of symbolic links", {}, {}, RLIM_INFINITY, true},
       {"an output folder named too long", "in.dwg", kWrite(Header()), {"-d", "@/" + tooLong}, 2,
-       "Cannot create folder @/" + tooLong, {}, {}, RLIM_INFINITY, true},
+       "Cannot create folder @/" + tooLong + ": File name too long", {}, {}, RLIM_INFINITY, true},
 
       // As from cron or ssh: a platform that cannot start, no display, no
       // runtime folder. The picture is drawn all the same, and nothing else
@@ -255,7 +257,16 @@ TEST(BadInput, TheWindowGivesTheSameAnswers) {
     TForm1 form1(TarnwickBuild(), dialogs, errors);
     // The window saves one file at a time: its write error names none.
     const auto messageBox = [&](const std::string& message) {
-      const std::string shown = message.rfind("Stream write error", 0) == 0 ? "Stream write error" : message;
+      // The window says what, as the Part has it; dwg2pads adds the system's why.
+      std::string shown = message.rfind("Stream write error", 0) == 0 ? "Stream write error" : message;
+      for (int error = 1; error < 134; ++error) {
+        const char* why = ::strerrordesc_np(error);
+        const std::string tail = why ? std::string(": ") + why : std::string();
+        if (!tail.empty() && shown.size() > tail.size() && shown.compare(shown.size() - tail.size(), tail.size(), tail) == 0) {
+          shown.erase(shown.size() - tail.size());
+          break;
+        }
+      }
       return QStringLiteral("Tarnwick | ") + FileNameText(Expand(shown, dir) + ".");
     };
     dialogs.answers.push_back(FileNameText(dir.Path(row.drawingName)));

@@ -60,8 +60,8 @@ TEST_F(Dwg2PadsTest, FailuresNameTheFileAndSetTheExitStatus) {
       {{"--log", dir.Path("x.log"), dir.Path("missing.dwg")}, 1,
        "dwg2pads: No such drawing file " + dir.Path("missing.dwg") + "\n"},
       {{"--log", dir.Path("x.log"), dir.Path("sock.dwg")}, 1,
-       "dwg2pads: Cannot open file " + dir.Path("sock.dwg") + "\n"},
-      {{"--log", dir.Path("x.log"), dir.Root().string()}, 1, "dwg2pads: Cannot open file " + dir.Root().string() + "\n"},
+       "dwg2pads: Cannot open file " + dir.Path("sock.dwg") + ": No such device or address\n"},
+      {{"--log", dir.Path("x.log"), dir.Root().string()}, 1, "dwg2pads: Cannot open file " + dir.Root().string() + ": Is a directory\n"},
       {{"--log"}, 2, "dwg2pads: option '--log' needs a value\nTry 'dwg2pads --help'.\n"},
       {{"--build", "other", "--log", "x", "a.dwg"}, 2, "dwg2pads: unknown build 'other'\nTry 'dwg2pads --help'.\n"},
       {{"--frobnicate", "a.dwg"}, 2, "dwg2pads: unknown option '--frobnicate'\nTry 'dwg2pads --help'.\n"},
@@ -345,7 +345,7 @@ TEST_F(Dwg2PadsTest, TheIndexListsEveryDrawingOfTheFolderAndKeepsHostileBytesAsD
   EXPECT_TRUE(has("\"<script>alert('x')</script>|&amp; \xC3\xA9t\xC3\xA9\"")) << seen;
   EXPECT_TRUE(has("\"VCC\xEF\xBF\xBD\"")) << seen;  // CR and LF show nothing, the control a box
   EXPECT_TRUE(has("\"texts\":[\"74LS138\"]")) << seen;
-  EXPECT_TRUE(has("\"failed\":\"Cannot open file " + dir.Path("folder.dwg") + "\"")) << seen;
+  EXPECT_TRUE(has("\"failed\":\"Cannot open file " + dir.Path("folder.dwg") + ": Is a directory\"")) << seen;
   EXPECT_TRUE(has("\"counts\":[1,1,2],\"lost\":true")) << seen;
   // Links are plain names in the folder, every other byte %XX; the drawing by its absolute path.
   EXPECT_TRUE(has("[\"PADS\",\"%3Cimg%20src%3Dx%20onerror%3Dalert%281%29%3E%20%22q%22%20%26%20%1B%5B2J%20%E9.txt\"]"))
@@ -501,7 +501,7 @@ TEST_F(Dwg2PadsTest, ABatchGoesOnAfterAnOutputTheDiskCannotHold) {
     return RunConverter({"-d", out, "--write", "log", dir.Path("large.dwg"), dir.Path("small.dwg")});
   }();
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output, "[1/2] " + dir.Path("large.dwg") + ": Stream write error in " + out + "/large.log\n" +
+  EXPECT_EQ(run.output, "[1/2] " + dir.Path("large.dwg") + ": Stream write error in " + out + "/large.log: File too large\n" +
                             "[2/2] " + dir.Path("small.dwg") + ": converted\n" +
                             "dwg2pads: 1 of 2 drawings converted, 1 failed\n");
   EXPECT_FALSE(std::filesystem::exists(out + "/large.log"));
@@ -521,7 +521,7 @@ TEST_F(Dwg2PadsTest, AnOutputNameThatCannotBeMadeFailsTheDrawingBeforeAnythingIs
   for (const char* extension : {".txt", ".log", ".json", ".png"}) test::WriteFileBytes(out + "/" + stem + extension, "old");
   const RunResult run = RunConverter({"-d", out, "--write", "pads,log,report,png,kicad", drawing});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output, "[1/1] " + drawing + ": Cannot create file " + out + "/" + stem + ".kicad_sch\n" +
+  EXPECT_EQ(run.output, "[1/1] " + drawing + ": Cannot create file " + out + "/" + stem + ".kicad_sch: File name too long\n" +
                             "dwg2pads: 0 of 1 drawings converted, 1 failed\n");
   for (const char* extension : {".txt", ".log", ".json", ".png"}) {
     EXPECT_EQ(test::ReadFileBytes(out + "/" + stem + extension), "old") << extension;
@@ -568,7 +568,7 @@ TEST_F(Dwg2PadsTest, APipeOrFifoGetsTheLogThenThePadsFileAndNothingOfAFailedRun)
 
   const RunResult failed = RunConverter({"--log", "/dev/full", "-o", "/dev/stdout", drawing});
   EXPECT_EQ(failed.status, 1);
-  EXPECT_EQ(failed.output, "dwg2pads: Stream write error in /dev/full\n");
+  EXPECT_EQ(failed.output, "dwg2pads: Stream write error in /dev/full: No space left on device\n");
 
   // A reader that reads the log's FIFO to its end before it opens the PADS file's.
   ASSERT_EQ(::mkfifo(dir.Path("log.fifo").c_str(), 0600), 0);

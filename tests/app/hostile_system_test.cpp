@@ -197,7 +197,7 @@ TEST_F(HostileSystemTest, ASaveSaysWhatHappenedWhenModesOrFolderSyncsFail) {
 
   run = Dwg2Pads({"-o", dir.Path("m/new.txt"), drawing});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output, "dwg2pads: Saved " + dir.Path("m/new.txt") + ", but its folder could not be synced\n");
+  EXPECT_EQ(run.output, "dwg2pads: Saved " + dir.Path("m/new.txt") + ", but its folder could not be synced: Input/output error\n");
   EXPECT_EQ(test::ReadFileBytes(dir.Path("m/new.txt")).rfind("*PADS-POWERLOGIC-V4.0*", 0), 0u);
 }
 
@@ -220,7 +220,7 @@ TEST_F(HostileSystemTest, ALinkAnotherUserPlantedInASharedStickyFolderIsNotFollo
   for (const char* link : {"/planted.txt", "/dangling.txt", "/output.txt"}) {
     const test::ProgramRun run = Dwg2Pads({"-o", shared + link, drawing});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, "dwg2pads: Cannot create file " + shared + link + "\n");
+    EXPECT_EQ(run.output, "dwg2pads: Cannot create file " + shared + link + ": Permission denied\n");
   }
   EXPECT_EQ(test::ReadFileBytes(dir.Path("victim.txt")), "keep");
   EXPECT_FALSE(fs::exists(dir.Path("made.txt")));

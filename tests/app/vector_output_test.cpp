@@ -312,7 +312,7 @@ TEST_F(VectorOutputTest, APdfWhoseCompressorFailsIsNotWritten) {
   const auto run = test::RunProgram(DWG2PADS_PATH, {"-o", dir.Path("d.txt"), "--pdf", dir.Path("d.pdf"), drawing},
                                     {{"LD_PRELOAD", FAILING_ZLIB_PATH}});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.output, "dwg2pads: Cannot encode picture " + dir.Path("d.pdf") + "\n");
+  EXPECT_EQ(run.output, "dwg2pads: Cannot encode picture " + dir.Path("d.pdf") + ": Cannot allocate memory\n");
   EXPECT_EQ(test::ReadFileBytes(dir.Path("d.pdf")), "previous");
 }
 

@@ -45,7 +45,7 @@ TEST(DocumentOutput, NothingIsWrittenAfterTheFirstFailureAndThatOneIsReported) {
   const Case cases[] = {
       {"an encoding failure, then a failing disk", true, FailingSink::Then::Write, "Cannot encode picture p.pdf"},
       {"an encoding failure, then no memory", true, FailingSink::Then::Memory, "Cannot encode picture p.pdf"},
-      {"a failing disk, then an encoding failure", false, FailingSink::Then::Write, "Stream write error in p.pdf"},
+      {"a failing disk, then an encoding failure", false, FailingSink::Then::Write, "Stream write error in p.pdf: No space left on device"},
       {"no memory, then an encoding failure", false, FailingSink::Then::Memory, "memory"},
   };
   for (const Case& c : cases) {

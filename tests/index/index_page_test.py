@@ -71,8 +71,9 @@ def main():
     def texts_loaded():
         return browser.execute_script("return document.body.dataset.texts === 'loaded'")
 
-    def shown_names():
-        return [e.get_attribute("data-name") for e in browser.find_elements(By.CSS_SELECTOR, "section.drawing")]
+    def shown_names():  # in one step: the list may be laid out again meanwhile
+        return browser.execute_script(
+            "return Array.from(document.querySelectorAll('section.drawing'), e => e.dataset.name)")
 
     def type_words(words):
         box = browser.find_element(By.ID, "search")
