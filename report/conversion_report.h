@@ -29,6 +29,7 @@ struct CutShort {
   std::int32_t record = 0;
   std::uint64_t offset = 0;
   std::uint64_t missingBytes = 0;  ///< claimed by its length rule, past the end of the file
+  bool header = false;             ///< the header itself: the file is shorter than its 80 bytes (no record)
 };
 
 struct RecordCounts {

@@ -101,6 +101,24 @@ void ReportBuilder::AddFinding(ReportFinding finding, const RecordExtent& extent
   report_.findings.push_back(std::move(finding));
 }
 
-void ReportBuilder::ScanFinished(std::uint64_t fileBytes) { report_.bytes = fileBytes; }
+void ReportBuilder::ScanFinished(std::uint64_t fileBytes) {
+  report_.bytes = fileBytes;
+  // A file shorter than the header (an empty file, a text file given by
+  // mistake) is scanned as any other, its missing bytes as zeros: it lost
+  // all of them, and says so, first.
+  if (fileBytes < layout::kHeaderSize) {
+    const std::uint64_t missing = layout::kHeaderSize - fileBytes;
+    report_.cutShort = CutShort{.record = -1, .offset = 0, .missingBytes = missing, .header = true};
+    report_.findings.insert(report_.findings.begin(),
+                            ReportFinding{.record = -1, .offset = 0, .logLine = 0,  // no record: the header
+                                          .what = "the header is cut short by the end of the file (" +
+                                                  std::to_string(missing) + " bytes missing)",
+                                          .written = std::nullopt, .original = std::nullopt});
+    if (report_.findings.size() > kMaxFindings) {
+      report_.findings.pop_back();
+      ++report_.findingsOmitted;
+    }
+  }
+}
 
 }  // namespace dwg

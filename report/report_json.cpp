@@ -124,7 +124,8 @@ std::string ReportJson(const ConversionReport& r) {
   json.Next("cut_short");
   if (r.cutShort) {
     json.Open('{');
-    json.Next("record"), json.Number(std::int64_t{r.cutShort->record});
+    if (r.cutShort->header) json.Next("header"), json.Bool(true);  // no record: the file ends in its header
+    else json.Next("record"), json.Number(std::int64_t{r.cutShort->record});
     json.Next("offset"), json.Number(r.cutShort->offset);
     json.Next("missing_bytes"), json.Number(r.cutShort->missingBytes);
     json.Close('}');

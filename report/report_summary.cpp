@@ -21,7 +21,7 @@ void LossTotals::Add(const ConversionReport& report) {
   otherRecords += report.records.other;
   componentsWithExtraBlocks += report.componentsWithExtraBlocks;
   textsChanged += report.textsChanged;
-  cutShort += report.cutShort ? 1 : 0;
+  if (report.cutShort) ++(report.cutShort->header ? headersCutShort : cutShort);
 }
 
 std::string LossSummary(const LossTotals& t) {
@@ -33,6 +33,7 @@ std::string LossSummary(const LossTotals& t) {
   std::vector<std::string> parts;
   if (!notConverted.empty()) parts.push_back("not converted: " + Joined(notConverted, ", "));
   if (t.textsChanged) parts.push_back(Counted(t.textsChanged, "text changed", "texts changed"));
+  if (t.headersCutShort) parts.push_back(Counted(t.headersCutShort, "header cut short", "headers cut short"));
   if (t.cutShort) parts.push_back(Counted(t.cutShort, "record cut short", "records cut short"));
   return parts.empty() ? "nothing lost" : Joined(parts, "; ");
 }

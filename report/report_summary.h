@@ -13,6 +13,7 @@ struct LossTotals {
   std::uint64_t componentsWithExtraBlocks = 0;
   std::uint64_t textsChanged = 0;
   std::uint64_t cutShort = 0;  ///< drawings whose last record the end of the file cuts short
+  std::uint64_t headersCutShort = 0;  ///< files shorter than a header
 
   void Add(const ConversionReport& report);
 };

@@ -33,9 +33,10 @@ QString Quoted(const std::string& bytes) {
 }  // namespace
 
 QString FindingText(const ReportFinding& f) {
-  QString text = QStringLiteral("record %1 at offset %2: %3")
-                     .arg(f.record)
-                     .arg(QString::fromStdString(GroupedNumber(f.offset)), Latin1(f.what));
+  QString text = f.record < 0 ? QStringLiteral("header: %1").arg(Latin1(f.what))  // no record of its own
+                              : QStringLiteral("record %1 at offset %2: %3")
+                                    .arg(f.record)
+                                    .arg(QString::fromStdString(GroupedNumber(f.offset)), Latin1(f.what));
   if (f.written && f.original) text += QStringLiteral(": %1, was %2").arg(Quoted(*f.written), Quoted(*f.original));
   return text;
 }

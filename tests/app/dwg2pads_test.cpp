@@ -99,6 +99,38 @@ TEST_F(Dwg2PadsTest, FailuresNameTheFileAndSetTheExitStatus) {
   EXPECT_FALSE(std::filesystem::exists(dir.Path("x.log")));
 }
 
+// A file shorter than the 80 bytes of a header (an empty file, a text given
+// by mistake) is scanned as any other, but never passes as converted with
+// nothing lost: its header is cut short, in the report, --strict's status
+// and the summary line.
+TEST_F(Dwg2PadsTest, AFileShorterThanAHeaderIsAHeaderCutShort) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    int missing;
+  } rows[] = {{"empty.dwg", "", 80}, {"notes.dwg", "This is a text file, not a drawing", 46},
+              {"header.dwg", test::DrawingBytes().Header(5, 5).Bytes().substr(0, 79), 1}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    test::WriteFileBytes(dir.Path(row.name), row.bytes);
+    const RunResult run = RunConverter({"--strict", "--report", dir.Path("r.json"), "-o", dir.Path("x.txt"), dir.Path(row.name)});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.output, "dwg2pads: " + dir.Path(row.name) + ": 1 header cut short\n");
+    const std::string report = test::ReadFileBytes(dir.Path("r.json"));
+    EXPECT_NE(report.find("\"cut_short\": {\n    \"header\": true,\n    \"offset\": 0,\n    \"missing_bytes\": " +
+                          std::to_string(row.missing) + "\n  }"),
+              std::string::npos) << report;
+    EXPECT_NE(report.find("\"lost_something\": true"), std::string::npos) << report;
+    EXPECT_NE(report.find("the header is cut short by the end of the file (" + std::to_string(row.missing) + " bytes missing)"),
+              std::string::npos) << report;
+  }
+  test::WriteFileBytes(dir.Path("whole.dwg"), test::DrawingBytes().Header(5, 5).Bytes());  // 80 bytes: nothing lost
+  const RunResult batch = RunConverter({"-d", dir.Path("out"), "--strict", dir.Path("empty.dwg"), dir.Path("whole.dwg")});
+  EXPECT_EQ(batch.status, 3);
+  EXPECT_NE(batch.output.find("dwg2pads: 2 of 2 drawings converted, 0 failed; 1 header cut short\n"), std::string::npos)
+      << batch.output;
+}
+
 // The kinds of output are one table: the --write words, the help (and the
 // manual page made from it) and the README's synopsis and table of outputs
 // say the same, so that a kind added in one place only fails here.

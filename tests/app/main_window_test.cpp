@@ -468,6 +468,18 @@ TEST_F(MainWindowTest, TheUsualKeysWorkInBothWindowsAndSavesSaySo) {
   EXPECT_FALSE(form2->isVisible());
 }
 
+// A file shorter than a header shows as what it is: its header cut short.
+TEST_F(MainWindowTest, AFileShorterThanAHeaderSaysItsHeaderIsCutShort) {
+  Start(TarnwickBuild());
+  test::WriteFileBytes(dir.Path("notes.dwg"), "not a drawing");
+  Select(Path("notes.dwg"));
+  EXPECT_EQ(form2->StatusLine()->text(), QStringLiteral("notes.dwg: 0 line items, 0 text items; 1 header cut short"));
+  form1->ReportAction()->trigger();
+  ASSERT_GE(form1->Report()->Findings()->count(), 1);
+  EXPECT_EQ(form1->Report()->Findings()->item(0)->text(),
+            QStringLiteral("header: the header is cut short by the end of the file (67 bytes missing)"));
+}
+
 TEST_F(MainWindowTest, AFileThatCannotBeOpenedShowsTheErrorWithAFullStop) {
   Start(QuillonBuild());
   const QString drawing = Drawing("a.dwg", DrawingBytes().Header(10, 10));
