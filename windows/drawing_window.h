@@ -48,6 +48,9 @@ class TForm2 : public QWidget {
   std::unique_ptr<ScannedDrawing> NewDrawing() const;
 
   PaintBox* PaintBox1() const { return paintBox1_; }
+  // The paint box's place and size as on show: the build's, or the
+  // window's with "Fill window".
+  const PaintBoxPlace& ShownBox() const { return view_.PaintBox(); }
   SheetPlotter& Plotter() { return view_.Plotter(); }
   const DrawingModel& Model() const { return view_.Model(); }
 

@@ -441,7 +441,7 @@ void TForm1::ExportPictureCommand() {
     ExportKicadSchematic(drawingWindow_->Model(), *name, session_->Ledger());
   } else {
     // At the screen's pixel ratio: what the user sees, as sharp.
-    ExportPicture(drawingWindow_->Model(), drawingWindow_->View(), build_, *name, session_->Ledger(),
+    ExportPicture(drawingWindow_->Model(), drawingWindow_->View(), drawingWindow_->ShownBox(), *name, session_->Ledger(),
                   std::max(1, qRound(drawingWindow_->devicePixelRatioF())));
   }
   SayDone(QStringLiteral("Saved %1").arg(FileNameText(*name)));
@@ -450,9 +450,9 @@ void TForm1::ExportPictureCommand() {
 void TForm1::PrintCommand() {
   if (!drawingWindow_) return;
   QPrinter printer(QPrinter::HighResolution);
-  PreparePrinter(printer, build_);
+  PreparePrinter(printer, drawingWindow_->ShownBox());
   if (!dialogs_.AskPrinter(this, printer)) return;
-  PrintPicture(drawingWindow_->Model(), drawingWindow_->View(), build_, printer);
+  PrintPicture(drawingWindow_->Model(), drawingWindow_->View(), drawingWindow_->ShownBox(), printer);
 }
 
 void TForm1::FindInLog(bool backwards) {

@@ -566,6 +566,27 @@ TEST_F(DrawingLoadTest, TheWindowExportsTheKicadSchematicDwg2padsWrites) {
   EXPECT_EQ(test::ReadFileBytes(dir.Path("window.kicad_sch")), written);
 }
 
+// Export writes the view on show at the size on show: with "Fill window" on
+// in a window of 1500 x 900, the picture the window shows, pixel for pixel.
+TEST_F(DrawingLoadTest, ExportWritesTheViewOnShowAtTheSizeOnShow) {
+  const std::string drawing = dir.Path("s.dwg");
+  test::WriteFileBytes(drawing, test::SampleSchematic());
+  Select(drawing);
+  form2->resize(1500, 900);
+  form2->SetFillWindow(true);
+  form2->Redraw();
+  const QImage shown = form2->Plotter().Surface().Image();
+  ASSERT_GT(shown.width(), 1400);
+  EXPECT_EQ(form2->ShownBox().width, shown.width());
+  dialogs.answers.push_back(QString::fromStdString(dir.Path("filled.png")));
+  form1->ExportAction()->trigger();
+  EXPECT_TRUE(errors.shown.empty());
+  const QImage exported(QString::fromStdString(dir.Path("filled.png")));
+  EXPECT_EQ(exported.size(), shown.size());
+  EXPECT_EQ(exported.convertToFormat(QImage::Format_RGB32), shown.convertToFormat(QImage::Format_RGB32));
+  EXPECT_EQ(form2->StatusLine()->text(), QStringLiteral("Saved ") + QString::fromStdString(dir.Path("filled.png")));
+}
+
 class HiDpi : public DrawingLoadTest {};
 
 TEST_F(HiDpi, PicturesAreDrawnAtTheScreensPixels) {
