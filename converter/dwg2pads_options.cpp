@@ -1,6 +1,7 @@
 #include "converter/dwg2pads_options.h"
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 
 #include <QCommandLineParser>
@@ -35,6 +36,32 @@ unsigned ParseOutputs(const std::string& list) {
     start = comma + 1;
   }
   return outputs;
+}
+
+// A picture named as another kind of picture (--png v.jpg, --svg s.png)
+// would be a file its name misdescribes: refused. A name of no known
+// picture kind (v.pic, v) is the user's to choose.
+std::string CheckPictureNames(const ConverterOptions& o) {
+  static const std::map<std::string, std::string> kKinds = {
+      {".png", "PNG"}, {".svg", "SVG"}, {".svgz", "SVG"}, {".pdf", "PDF"}, {".jpg", "JPEG"}, {".jpeg", "JPEG"},
+      {".gif", "GIF"}, {".bmp", "BMP"}, {".tif", "TIFF"}, {".tiff", "TIFF"}, {".webp", "WebP"}, {".eps", "EPS"},
+      {".ps", "PostScript"}};
+  const struct {
+    const std::string& name;
+    const char* option;
+    const char* writes;
+  } pictures[] = {{o.pngFile, "--png", "PNG"}, {o.svgFile, "--svg", "SVG"}, {o.pdfFile, "--pdf", "PDF"}};
+  for (const auto& picture : pictures) {
+    std::string extension = fs::path(picture.name).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const auto kind = kKinds.find(extension);
+    if (kind != kKinds.end() && kind->second != picture.writes) {
+      return std::string(picture.option) + " writes " + picture.writes + ", but " + picture.name + " is named as " +
+             kind->second;
+    }
+  }
+  return {};
 }
 
 std::string CheckModes(const ConverterOptions& o, bool sawWrite) {
@@ -227,6 +254,8 @@ ParsedOptions ParseConverterOptions(const std::vector<std::string>& args) {
   o.svgFile = ArgumentBytes(parser.value(names.svg));
   o.pdfFile = ArgumentBytes(parser.value(names.pdf));
   o.kicadFile = ArgumentBytes(parser.value(names.kicad));
+  parsed.error = CheckPictureNames(o);
+  if (!parsed.error.empty()) return parsed;
   o.paper = parser.isSet(names.paper);
   if (parser.isSet(names.jobs)) {
     const std::string value = ArgumentBytes(parser.value(names.jobs));

@@ -88,6 +88,10 @@ TEST_F(Dwg2PadsTest, FailuresNameTheFileAndSetTheExitStatus) {
       {{"--png", "x.png", "--scale=", "a.dwg"}, 2, "dwg2pads: option '--scale' needs a value\nTry 'dwg2pads --help'.\n"},
       {{"--svg", "x.svg", "--scale", "2", "a.dwg"}, 2, "dwg2pads: --scale goes with a PNG picture"},
       {{"-d", "out", "--write", "pads,svg", "--scale", "2", "a.dwg"}, 2, "dwg2pads: --scale goes with a PNG picture"},
+      // A picture named as another kind is refused; a name of no known kind is the user's.
+      {{"--png", "v.jpg", "a.dwg"}, 2, "dwg2pads: --png writes PNG, but v.jpg is named as JPEG\nTry 'dwg2pads --help'.\n"},
+      {{"--svg", "s.PNG", "a.dwg"}, 2, "dwg2pads: --svg writes SVG, but s.PNG is named as PNG\nTry 'dwg2pads --help'.\n"},
+      {{"--pdf", "p.svg", "a.dwg"}, 2, "dwg2pads: --pdf writes PDF, but p.svg is named as SVG\n"},
       {{"--help"}, 0, "usage: dwg2pads"},
       {{"--version"}, 0, "dwg2pads " DWG_VERSION "\n"},
   };
