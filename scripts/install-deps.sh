@@ -8,6 +8,8 @@ packages=(
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-utils xxd
+  # A window manager, for the README's pictures of the windows as a desktop shows them.
+  openbox
   qt6-svg-dev help2man desktop-file-utils shared-mime-info dpkg-dev file
   nlohmann-json3-dev libsqlite3-dev sqlite3 poppler-utils zlib1g-dev libxml2-utils librsvg2-bin qpdf
   python3-fusepy util-linux acl lintian man-db

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -174,6 +175,32 @@ TEST_F(Dwg2PadsTest, TheHelpAndTheReadmeSayEveryKindOfOutputAsTheTableDoes) {
     synopsis.erase(line + 1, 7);
   }
   EXPECT_NE(readme.find("```\n" + synopsis + "\ndwg2pads --help | --version\n```"), std::string::npos) << synopsis;
+}
+
+// The README is read in minutes (at most 250 lines); what it leaves out is
+// in the documents it links, and every link of it and of them leads to a
+// file that is there.
+TEST_F(Dwg2PadsTest, TheReadmeIsShortAndEveryLinkOfItAndItsDocumentsLeadsToAFile) {
+  const std::filesystem::path top = std::filesystem::path(TESTS_DIR).parent_path();
+  const std::string readme = test::ReadFileBytes((top / "README.md").string());
+  EXPECT_LE(std::count(readme.begin(), readme.end(), '\n'), 250);
+  std::vector<std::filesystem::path> pages{top / "README.md"};
+  for (const auto& entry : std::filesystem::directory_iterator(top / "docs")) {
+    if (entry.path().extension() == ".md") pages.push_back(entry.path());
+  }
+  std::size_t links = 0;
+  for (const std::filesystem::path& page : pages) {
+    const std::string text = test::ReadFileBytes(page.string());
+    for (std::size_t at = 0; (at = text.find("](", at)) != std::string::npos; ++at) {
+      const std::size_t end = text.find(')', at);
+      std::string target = text.substr(at + 2, end - at - 2);
+      if (target.find("://") != std::string::npos) continue;
+      target = target.substr(0, target.find('#'));
+      ++links;
+      EXPECT_TRUE(std::filesystem::exists(page.parent_path() / target)) << page << " links " << target;
+    }
+  }
+  EXPECT_GE(links, 10u);
 }
 
 // Drawings named in a list, as `find -print0` and job arrays hand them over:

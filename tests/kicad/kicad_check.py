@@ -11,7 +11,7 @@ text's capitals must start at the drawing's point, that is at the item's
 point less what the file adds for KiCad's lift (0.41 mm a unit of height,
 across the reading), within a fiftieth of the size, and a second line of
 capitals 1.61 of the size below the first (KiCad's own pitch, which the
-README's mapping table names); and no text's ink under KiCad's frame or
+docs/kicad.md's mapping table names); and no text's ink under KiCad's frame or
 title block. Prints what it measured; exits 1 on any difference.
 """
 import re

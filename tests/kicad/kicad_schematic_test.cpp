@@ -1,5 +1,5 @@
 // The KiCad schematic of a drawing, read back with a small S-expression
-// reader of our own (KiCad itself is checked by hand; see the README): its
+// reader of our own (KiCad itself is checked by hand; see docs/kicad.md): its
 // structure, page, coordinates, texts and UUIDs, through dwg2pads.
 
 #include <gtest/gtest.h>
