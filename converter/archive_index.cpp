@@ -15,6 +15,7 @@
 #include "converter/dwg2pads_options.h"
 #include "converter/index_page.h"
 #include "file_safety/file_save.h"
+#include "scanner/failure.h"
 
 namespace dwg {
 namespace {
@@ -90,9 +91,6 @@ void AppendSteps(std::string& out, std::vector<std::uint32_t>& numbers) {
   }
 }
 
-// A part of the places holds about this much: loaded whole when one of its
-// drawings' hits is opened.
-constexpr std::size_t kPlacesPartBytes = std::size_t{2} << 20;
 
 std::string PlacesFile(std::size_t part) { return "index.places." + std::to_string(part) + ".js"; }
 
@@ -115,15 +113,20 @@ std::string MakingId() {
 }
 
 // What the page lists of a drawing besides its row: made from its places.
+// A title block's texts: the four nearest the corner that are not blank,
+// of this many nearest.
+constexpr std::size_t kTitleCandidates = 16;
+
 struct Listed {
   std::int64_t sheetX = 0, sheetY = 0;
   std::vector<std::uint32_t> title;  ///< texts of its title block, nearest the corner first
-  int placesPart = -1;
+  int firstPart = -1, lastPart = -1;  ///< the parts its places are in
 };
 
 }  // namespace
 
-ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, Catalogue& catalogue, FileLedger& ledger) {
+ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, Catalogue& catalogue, FileLedger& ledger,
+                                      std::size_t placesPartBytes) {
   ArchiveIndexWritten written;
   // Which making of the page each file is of: the page reads no texts or
   // places of another (a run killed while it wrote them, a page opened
@@ -131,19 +134,19 @@ ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, Catalogue& cata
   const std::string made = MakingId();
   const fs::path folder(outDir);
   catalogue.Held([&](CatalogueRead& read) {
-    // Every text of the catalogue by its id, which is its number in the
-    // page too: each drawing's numbers first, as its places are read, then
-    // the texts some drawing holds (no other: a text a drawing converted
-    // again no longer holds is not published).
-    std::vector<std::string> strings;
-    read.ForEachString([&](std::int64_t id, std::string_view text) {
-      if (id < 0 || static_cast<std::uint64_t>(id) > (std::uint64_t{1} << 31)) return;
-      if (strings.size() <= static_cast<std::size_t>(id)) strings.resize(static_cast<std::size_t>(id) + 1);
-      strings[static_cast<std::size_t>(id)] = text;
-    });
-    std::vector<bool> held(strings.size(), false);
+    // A text's number in the page is its id in the catalogue. Each
+    // drawing's numbers go first, as its places are read; then the texts
+    // some drawing holds, read from the catalogue as they are written (no
+    // other: a text a drawing converted again no longer holds is not
+    // published). Nothing of the texts is held but a bit each.
+    const std::int64_t lastId = read.LastStringId();
+    if (lastId >= (std::int64_t{1} << 31)) {
+      throw Failure::Saying(FailureKind::BadRequest, "the catalogue holds more texts than a page can number");
+    }
+    const std::size_t ids = static_cast<std::size_t>(std::max<std::int64_t>(lastId, 0)) + 1;
+    std::vector<bool> held(ids, false);
     const auto numberOf = [&](std::int64_t id) -> std::optional<std::uint32_t> {
-      if (id < 0 || static_cast<std::size_t>(id) >= strings.size()) return std::nullopt;
+      if (id < 0 || static_cast<std::size_t>(id) >= ids) return std::nullopt;
       held[static_cast<std::size_t>(id)] = true;
       return static_cast<std::uint32_t>(id);
     };
@@ -174,11 +177,22 @@ ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, Catalogue& cata
     std::optional<std::size_t> current;
     const auto savePart = [&] {
       if (part.empty()) return;
-      part = "DWG_PLACES(" + std::to_string(parts) + ",[" + part + "],\"" + made + "\");\n";
-      SaveFile((folder / PlacesFile(parts)).string(), [&](ByteSink& sink) { sink.Write(part); }, &ledger,
-               SaveName::ProgramData);
+      SaveFile((folder / PlacesFile(parts)).string(), [&](ByteSink& sink) {
+        sink.Write("DWG_PLACES(" + std::to_string(parts) + ",[");
+        sink.Write(part);
+        sink.Write("],\"" + made + "\");\n");
+      }, &ledger, SaveName::ProgramData);
       part.clear();
       ++parts;
+    };
+    // A drawing's places begin in the part being made; one larger than a
+    // part goes on in the next ones.
+    bool firstOfGroup = true;
+    const auto beginGroup = [&] {
+      part += part.empty() ? "[" : ",[";
+      AppendNumber(part, static_cast<std::int64_t>(*current));
+      part += ",[";
+      firstOfGroup = true;
     };
     const auto endDrawing = [&] {
       if (!current) return;
@@ -189,10 +203,10 @@ ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, Catalogue& cata
       ++holdsDone;
       writeTexts(true);
       std::sort(corner.begin(), corner.end());
-      for (std::size_t i = 0; i < corner.size() && i < 4; ++i) l.title.push_back(corner[i].second);
+      for (std::size_t i = 0; i < corner.size() && i < kTitleCandidates; ++i) l.title.push_back(corner[i].second);
       part += "]]";
-      l.placesPart = static_cast<int>(parts);
-      if (part.size() >= kPlacesPartBytes) savePart();
+      l.lastPart = static_cast<int>(parts);
+      if (part.size() >= placesPartBytes) savePart();
       texts.clear();
       corner.clear();
       current.reset();
@@ -204,12 +218,15 @@ ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, Catalogue& cata
       if (current != found->second) {
         endDrawing();
         current = found->second;
-        part += part.empty() ? "[" : ",[";
-        AppendNumber(part, static_cast<std::int64_t>(*current));
-        part += ",[";
-      } else {
-        part += ',';
+        listed[*current].firstPart = static_cast<int>(parts);
+        beginGroup();
+      } else if (part.size() >= placesPartBytes) {
+        part += "]]";
+        savePart();
+        beginGroup();
       }
+      if (!firstOfGroup) part += ',';
+      firstOfGroup = false;
       texts.push_back(*n);
       const IndexTextBox box = p.box.value_or(IndexTextBox{});
       const std::int64_t values[] = {*n, p.x, p.y, box.x, box.y, box.width, box.height};
@@ -221,8 +238,13 @@ ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, Catalogue& cata
       // sheet's bottom-right quarter (y grows downwards), nearest its corner.
       const Listed& d = listed[found->second];
       if (d.sheetX > 0 && d.sheetY > 0 && 2 * p.x >= d.sheetX && 2 * p.y >= d.sheetY && p.x <= d.sheetX &&
-          p.y <= d.sheetY && !Blank(strings[static_cast<std::size_t>(p.string)])) {
+          p.y <= d.sheetY) {
         corner.emplace_back(std::hypot(double(d.sheetX - p.x), double(d.sheetY - p.y)), *n);
+        // The nearest few are enough: the blank ones among them are passed over later.
+        if (corner.size() > 4 * kTitleCandidates) {
+          std::nth_element(corner.begin(), corner.begin() + kTitleCandidates, corner.end());
+          corner.resize(kTitleCandidates);
+        }
       }
     });
     endDrawing();
@@ -230,18 +252,24 @@ ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, Catalogue& cata
     for (; holdsDone < listed.size(); ++holdsDone) holds += '.';
     // One text a line: a line feed in one (a row another tool wrote; the
     // picture shows none) is a space.
-    holds += "\",\"count\":" + std::to_string(strings.size()) + ",\"strings\":\"";
-    for (std::size_t n = 0; n < strings.size(); ++n) {
-      if (held[n]) {
-        std::string one;
-        std::string text = strings[n];
-        std::replace(text.begin(), text.end(), '\n', ' ');
-        AppendJsonString(one, text);
+    holds += "\",\"count\":" + std::to_string(ids) + ",\"strings\":\"";
+    std::size_t next = 0;  // the number the next text written has
+    const auto endText = [&] {
+      if (++next < ids) holds += "\\n";
+      writeTexts(true);
+    };
+    read.ForEachString([&](std::int64_t id, std::string_view text) {
+      if (id < 0 || static_cast<std::size_t>(id) >= ids) return;
+      while (next < static_cast<std::size_t>(id)) endText();  // numbers no text has
+      if (held[next]) {
+        std::string one, shown(text);
+        std::replace(shown.begin(), shown.end(), '\n', ' ');
+        AppendJsonString(one, shown);
         holds.append(one, 1, one.size() - 2);
       }
-      if (n + 1 < strings.size()) holds += "\\n";
-      writeTexts(true);
-    }
+      endText();
+    });
+    while (next < ids) endText();
     holds += "\"});\n";
     writeTexts(false);
     textsFile.Commit();
@@ -283,11 +311,14 @@ ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, Catalogue& cata
         line += "],";
         AppendJsonString(line, d.source);
         line += ",[";
-        for (std::size_t t = 0; t < l.title.size(); ++t) {
-          if (t) line += ',';
-          AppendJsonString(line, Trimmed(strings[l.title[t]]));
+        std::size_t titled = 0;
+        for (const std::uint32_t id : l.title) {
+          const std::string text = read.StringOf(id);
+          if (Blank(text) || titled == 4) continue;
+          if (titled++) line += ',';
+          AppendJsonString(line, Trimmed(text));
         }
-        line += "]," + std::to_string(l.placesPart) + "]";
+        line += "]," + std::to_string(l.firstPart) + "," + std::to_string(l.lastPart) + "]";
         data.Sink().Write(line);
         written.dataBytes += line.size();
         line.clear();

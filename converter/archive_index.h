@@ -27,8 +27,13 @@ struct ArchiveIndexWritten {
   std::uint64_t dataBytes = 0;  ///< the list's and the texts' files, which the page loads whole
 };
 
+// A part of the places holds about this much: loaded whole when one of its
+// drawings' hits is opened (a drawing of more places, in several).
+inline constexpr std::size_t kPlacesPartBytes = std::size_t{2} << 20;
+
 // Writes the page and its data into `outDir` from `catalogue`, each file
 // through a safe save, with no other run writing the catalogue meanwhile.
-ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, Catalogue& catalogue, FileLedger& ledger);
+ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, Catalogue& catalogue, FileLedger& ledger,
+                                      std::size_t placesPartBytes = kPlacesPartBytes);
 
 }  // namespace dwg

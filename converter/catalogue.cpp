@@ -167,8 +167,11 @@ std::string ColumnBytes(sqlite3_stmt* row, int at) {
   return bytes ? std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(row, at))) : std::string();
 }
 
-// Texts whose ids a run keeps at most: past them it asks the catalogue.
-constexpr std::size_t kStringsKept = std::size_t{1} << 20;
+// Texts whose ids a run keeps at most, and the longest it keeps: the
+// references, values and nets an archive repeats; past them it asks the
+// catalogue (a drawing of random texts would keep them all).
+constexpr std::size_t kStringsKept = std::size_t{1} << 16;
+constexpr std::size_t kLongestKept = 64;
 
 }  // namespace
 
@@ -267,7 +270,7 @@ void Catalogue::Fail(const std::string& doing) {
                         "Cannot " + doing + " the catalogue " + EscapedForTerminal(file_) + ": " + why);
 }
 
-void Catalogue::Put(const IndexEntry& entry, const std::string& key) {
+void Catalogue::Put(const IndexEntry& entry, const std::string& key, const TextSource& moreTexts) {
   const std::lock_guard<std::mutex> lock(mutex_);
   Execute("BEGIN IMMEDIATE");
   newStrings_.clear();
@@ -347,20 +350,21 @@ void Catalogue::Put(const IndexEntry& entry, const std::string& key) {
       text(addString, 1, characters);
       done(addString);
       sqlite3_int64 found = 0;
+      const bool keep = characters.size() <= kLongestKept && newStrings_.size() < kStringsKept;
       if (sqlite3_changes(db_.handle) == 1) {
         found = sqlite3_last_insert_rowid(db_.handle);
-        newStrings_.emplace(characters, found);
+        if (keep) newStrings_.emplace(characters, found);
       } else {
         sqlite3_reset(findString.handle);
         text(findString, 1, characters);
         if (sqlite3_step(findString.handle) != SQLITE_ROW) Fail("read");
         found = sqlite3_column_int64(findString.handle, 0);
         if (knownStrings_.size() >= kStringsKept) knownStrings_.clear();
-        knownStrings_.emplace(characters, found);  // another run's, committed
+        if (keep) knownStrings_.emplace(characters, found);  // another run's, committed
       }
       return found;
     };
-    for (const IndexText& t : entry.textList) {
+    const auto addPlace = [&](const IndexText& t) {
       const sqlite3_int64 string = stringId(TextCharacters(t.bytes));
       sqlite3_reset(place.handle);
       sqlite3_bind_int64(place.handle, 1, id);
@@ -376,7 +380,9 @@ void Catalogue::Put(const IndexEntry& entry, const std::string& key) {
         sqlite3_bind_int(place.handle, 9, t.box->height);
       }
       done(place);
-    }
+    };
+    for (const IndexText& t : entry.textList) addPlace(t);
+    if (moreTexts) moreTexts(addPlace);
     Execute("COMMIT");
   } catch (...) {
     sqlite3_exec(db_.handle, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -612,6 +618,19 @@ class HeldRead final : public CatalogueRead {
     }
   }
 
+  std::int64_t LastStringId() override {
+    Statement query;
+    Prepare(query, "SELECT coalesce(max(id), 0) FROM strings");
+    return Step(query) ? sqlite3_column_int64(query.handle, 0) : 0;
+  }
+
+  std::string StringOf(std::int64_t id) override {
+    if (!stringOf_.handle) Prepare(stringOf_, "SELECT text FROM strings WHERE id = ?1");
+    sqlite3_reset(stringOf_.handle);
+    sqlite3_bind_int64(stringOf_.handle, 1, id);
+    return Step(stringOf_) ? ColumnText(stringOf_.handle, 0) : std::string();
+  }
+
   void ForEachString(const std::function<void(std::int64_t, std::string_view)>& each) override {
     Statement rows;
     Prepare(rows, "SELECT id, text FROM strings ORDER BY id");
@@ -634,6 +653,7 @@ class HeldRead final : public CatalogueRead {
   }
   sqlite3* db_;
   const std::function<void(const std::string&)>& fail_;
+  Statement stringOf_;
 };
 
 }  // namespace

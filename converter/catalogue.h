@@ -58,6 +58,8 @@ class CatalogueRead {
   // Every drawing's places, the drawing's one after another, in the order of ForEachDrawing.
   virtual void ForEachPlace(const std::function<void(const CataloguePlace&)>& each) = 0;
   virtual void ForEachString(const std::function<void(std::int64_t id, std::string_view text)>& each) = 0;
+  virtual std::int64_t LastStringId() = 0;
+  virtual std::string StringOf(std::int64_t id) = 0;  ///< empty where there is none
 };
 
 class Catalogue {
@@ -76,7 +78,10 @@ class Catalogue {
   // Adds the drawing's rows, in place of those of the same outputs (`key`:
   // their name inside OUTDIR), by whatever name they were made; from any
   // thread. Throws a Failure where they cannot be written.
-  void Put(const IndexEntry& entry, const std::string& key);
+  // `moreTexts`, where given, hands over its texts after the entry's own
+  // (a drawing's texts read back from where they were kept during its scan).
+  using TextSource = std::function<void(const std::function<void(const IndexText&)>&)>;
+  void Put(const IndexEntry& entry, const std::string& key, const TextSource& moreTexts = {});
 
   // Adds every drawing of the catalogue at `otherFile` (another OUTDIR's,
   // whose files were copied into this one) in place of those of the same

@@ -18,6 +18,7 @@
 
 #include "converter/archive_index.h"
 #include "converter/catalogue.h"
+#include "converter/index_text_spool.h"
 #include "converter/old_entries.h"
 #include "converter/picture_thread.h"
 #include "converter/streamed_pads_save.h"
@@ -43,7 +44,7 @@ std::string SourceOf(const std::string& drawing) {
 }
 
 // What the folder's index says of a drawing just converted: its report's
-// figures, its outputs, and its texts with their places in its picture.
+// figures and its outputs (its texts are kept by an IndexTextSpool).
 IndexEntry IndexEntryOf(const ConversionJob& job, DrawingSession& session, PictureOutput* picture,
                         const BuildSettings& build) {
   const ConversionReport& report = session.Report();
@@ -81,18 +82,7 @@ IndexEntry IndexEntryOf(const ConversionJob& job, DrawingSession& session, Pictu
       entry.outputs.emplace_back(output.what, earlier);
     }
   }
-  const DecodedElements& elements = session.Elements();
-  for (const DecodedElement& element : elements.Elements()) {
-    if (element.kind != ElementKind::Text) continue;
-    IndexText text{element.x, element.y, element.recordIndex, std::string(elements.Text(element)), std::nullopt};
-    if (picture) {
-      if (const auto box = picture->TextBox(element.x, element.y, element.a, text.bytes)) {
-        text.box = IndexTextBox{box->x, box->y, box->width, box->height};
-      }
-    }
-    entry.textList.push_back(std::move(text));
-  }
-  return entry;
+  return entry;  // its texts: the spool's
 }
 
 // A drawing's rows in the catalogue: those of its outputs' place in OUTDIR.
@@ -126,9 +116,12 @@ void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* p
   // The PADS file written after the scan and the KiCad schematic are made
   // from the elements the session keeps.
   const bool indexed = !job.indexEntryFile.empty();
-  // The index lists the drawing's texts: from the elements the session keeps.
+  // The index lists the drawing's texts: kept as the scan goes, on their own
+  // (never the elements: a drawing's memory stays that of its outputs).
+  std::optional<IndexTextSpool> texts;
+  if (indexed && catalogue) display.Add(texts.emplace());
   ScanRoute route{.logCountOnly = job.logFile.empty(),
-                  .keepElements = (!job.padsFile.empty() && !streamPads) || kicad || indexed};
+                  .keepElements = (!job.padsFile.empty() && !streamPads) || kicad};
   // Every output whose save waits for the scan is opened before it, as the
   // pictures' are: a name that cannot be saved to (too long, a folder, a
   // file the run must not replace) fails the drawing before anything of it
@@ -157,7 +150,15 @@ void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* p
   if (pads) pads->Finish();
   else if (!job.padsFile.empty()) session.SavePadsFile(job.padsFile);
   std::optional<IndexEntry> entry;
-  if (indexed) entry.emplace(IndexEntryOf(job, session, picture, build));  // the texts' places, before the pictures end
+  if (indexed) entry.emplace(IndexEntryOf(job, session, picture, build));
+  if (texts && picture) {  // the texts' places in the picture, before it ends
+    texts->FillBoxes([&](std::int32_t x, std::int32_t y, std::int32_t height,
+                         std::string_view bytes) -> std::optional<IndexTextBox> {
+      const auto box = picture->TextBox(x, y, height, bytes);
+      if (!box) return std::nullopt;
+      return IndexTextBox{box->x, box->y, box->width, box->height};
+    });
+  }
   if (picture) picture->Save();
   if (kicad) {
     WriteKicadSchematic(session.Elements(), kicadSave->Sink());
@@ -170,7 +171,11 @@ void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* p
     reportSave->Commit();
   }
   // Its rows last: a drawing is listed as converted once all its outputs are.
-  if (entry && catalogue) catalogue->Put(*entry, CatalogueKey(job));
+  if (entry && catalogue) {
+    catalogue->Put(*entry, CatalogueKey(job), [&](const std::function<void(const IndexText&)>& each) {
+      if (texts) texts->ForEach(each);
+    });
+  }
 }
 
 void MakeOutputFolder(const std::string& folder) {

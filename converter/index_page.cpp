@@ -82,12 +82,12 @@ main { padding: 8px 12px; }
   // A drawing as the page shows it, or nothing where any part of it is not
   // what dwg2pads writes.
   const clean = (d, index) => {
-    if (!Array.isArray(d) || d.length !== 17 || !isText(d[0]) || !isText(d[1])) return null;
+    if (!Array.isArray(d) || d.length !== 18 || !isText(d[0]) || !isText(d[1])) return null;
     if (d[2] !== null && !isText(d[2])) return null;
     if (!d.slice(3, 8).every(isNumber) || typeof d[8] !== "boolean" || !isText(d[9])) return null;
     const e = {index, name: d[0], drawing: d[1], failed: d[2], sheet: [d[3], d[4]], counts: [d[5], d[6], d[7]],
                lost: d[8] || !!d[2], losses: d[9], picture: null, outputs: [], source: null, title: [],
-               part: isNumber(d[16]) ? d[16] : -1};
+               part: isNumber(d[16]) ? d[16] : -1, lastPart: isNumber(d[17]) ? d[17] : -1};
     // A size of 0 (a drawing an older catalogue kept): the picture's own.
     if (safeFile(d[10]) && isNumber(d[11]) && isNumber(d[12]) && d[11] >= 0) e.picture = {file: d[10], w: d[11], h: d[12]};
     if (Array.isArray(d[13])) {
@@ -344,21 +344,37 @@ main { padding: 8px 12px; }
     }
     places.set(part, of);
   };
+  // A drawing's places: those of each part it is in, loaded as needed, in order.
   function placesOf(e, then) {
-    if (!(e.part >= 0 && e.part < parts && Number.isInteger(e.part))) return then(null);
-    if (places.has(e.part)) return then(places.get(e.part).get(e.index) || null);
-    if (waiting.has(e.part)) return waiting.get(e.part).push(then);
-    waiting.set(e.part, [then]);
+    const first = e.part, last = e.lastPart;
+    if (!(Number.isInteger(first) && Number.isInteger(last) && first >= 0 && first <= last && last < parts)) {
+      return then(null);
+    }
+    let found = [];
+    const next = part => {
+      if (part > last) return then(found);
+      loadPart(part, of => {
+        const mine = of ? of.get(e.index) : null;
+        if (mine) found = found.length ? found.concat(mine) : mine;  // a part's hundreds of thousands of numbers
+        next(part + 1);
+      });
+    };
+    next(first);
+  }
+  function loadPart(part, then) {
+    if (places.has(part)) return then(places.get(part));
+    if (waiting.has(part)) return waiting.get(part).push(then);
+    waiting.set(part, [then]);
     const script = document.createElement("script");
     const done = () => {
       script.remove();
-      const of = places.get(e.part);
-      for (const next of waiting.get(e.part) || []) next(of ? of.get(e.index) || null : null);
-      waiting.delete(e.part);
+      const of = places.get(part) || null;
+      for (const next of waiting.get(part) || []) next(of);
+      waiting.delete(part);
     };
     script.onload = done;
     script.onerror = done;
-    script.src = "index.places." + e.part + ".js";
+    script.src = "index.places." + part + ".js";
     document.head.appendChild(script);
   }
 

@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <regex>
 #include <stdexcept>
 #include <utility>
 
@@ -188,6 +189,19 @@ TEST(ArchiveIndex, IsMadeFromTheCatalogueEachTextOnceWithTheDrawingsPlacesInPart
   EXPECT_EQ(written.drawings, 3u);
   EXPECT_EQ(written.dataBytes, std::filesystem::file_size(out + "/index.data.js") +
                                    std::filesystem::file_size(out + "/index.texts.js"));
+  // In parts of 40 bytes a drawing's places go on over several: read back, the same places.
+  const std::string whole = test::RunProgram("/usr/bin/node", {TESTS_DIR "/index/read_index_data.js", out}).output;
+  FileLedger again(true), back(true);  // each making of the page a run of its own
+  WriteArchiveIndex(out, catalogue, again, 40);
+  const std::string split = test::RunProgram("/usr/bin/node", {TESTS_DIR "/index/read_index_data.js", out}).output;
+  const std::regex parts("\"parts\":\\[(-?[0-9]+),(-?[0-9]+)\\]");
+  EXPECT_EQ(std::regex_replace(split, parts, ""), std::regex_replace(whole, parts, ""));
+  bool spread = false;
+  for (std::sregex_iterator at(split.begin(), split.end(), parts), end; at != end; ++at) {
+    spread = spread || std::stoi((*at)[2]) > std::stoi((*at)[1]);
+  }
+  EXPECT_TRUE(spread) << split;
+  WriteArchiveIndex(out, catalogue, back);
   EXPECT_EQ(test::ReadFileBytes(out + "/index.texts.js").find("OLD NOTE"), std::string::npos);
   // Removed from the catalogue as the README says, it leaves the search whole.
   const test::ProgramRun removed = test::RunProgram(
@@ -201,18 +215,18 @@ TEST(ArchiveIndex, IsMadeFromTheCatalogueEachTextOnceWithTheDrawingsPlacesInPart
             "{\"drawings\":["
             "{\"name\":\"gone.dwg\",\"path\":\"gone.dwg\",\"failed\":\"No such drawing file gone.dwg\",\"sheet\":[0,0],"
             "\"counts\":[0,0,0],\"lost\":false,\"losses\":\"\",\"picture\":null,\"outputs\":[],"
-            "\"source\":\"\",\"title\":[],\"texts\":[],\"places\":[],\"part\":-1},"
+            "\"source\":\"\",\"title\":[],\"texts\":[],\"places\":[],\"parts\":[-1,-1]},"
             "{\"name\":\"S.DWG\",\"path\":\"arch/p2/S.DWG\",\"failed\":null,\"sheet\":[1000,800],\"counts\":[0,0,5],"
             "\"lost\":false,\"losses\":\"\",\"picture\":{\"file\":\"arch/p2/S.png\",\"w\":905,\"h\":641},"
             "\"outputs\":[[\"PADS\",\"arch/p2/S.txt\"],[\"PNG\",\"arch/p2/S.png\"]],\"source\":\"/srv/arch/p1/S.DWG\","
             "\"title\":[],\"texts\":[\"R1\",\"GND\"],"
-            "\"places\":[[\"GND\",5,5,0,0,0,0],[\"R1\",6,6,0,0,0,0]],\"part\":0},"
+            "\"places\":[[\"GND\",5,5,0,0,0,0],[\"R1\",6,6,0,0,0,0]],\"parts\":[0,0]},"
             "{\"name\":\"S.DWG\",\"path\":\"arch/p1/S.DWG\",\"failed\":null,\"sheet\":[1000,800],\"counts\":[0,0,5],"
             "\"lost\":false,\"losses\":\"\",\"picture\":{\"file\":\"arch/p1/S.png\",\"w\":905,\"h\":641},"
             "\"outputs\":[[\"PADS\",\"arch/p1/S.txt\"],[\"PNG\",\"arch/p1/S.png\"]],\"source\":\"/srv/arch/p1/S.DWG\","
             "\"title\":[\"DWG 4711\",\"M\xC3\x9CLLER\"],\"texts\":[\"R1\",\"DWG 4711\",\"M\xC3\x9CLLER\",\"   \"],"
             "\"places\":[[\"R1\",10,10,1,2,3,4],[\"DWG 4711\",900,700,0,0,0,0],[\"M\xC3\x9CLLER\",600,450,0,0,0,0],"
-            "[\"   \",700,500,0,0,0,0]],\"part\":0}]}");
+            "[\"   \",700,500,0,0,0,0]],\"parts\":[0,0]}]}");
 }
 
 }  // namespace

@@ -460,8 +460,13 @@ TEST_F(Dwg2PadsTest, TheIndexPageSearchesSortsFiltersAndOpensPicturesInABrowser)
   // A sheet of a tree, kept at its path in OUTDIR by a later run: its picture
   // and links are in a folder inside OUTDIR, its name not UTF-8.
   std::filesystem::create_directories(dir.Path("tree/pr\xFC""f"));
-  const std::string sheet = test::DrawingBytes().Header(500, 400).Line(10, 10, 300, 0).Text(200, 300, 0, "SUBSHEET")
-                                .WriteTo(dir.Path("tree/pr\xFC""f/SHEET1.dwg"));
+  // Its places fill more than a part of the page's data (70,000 dots before the hit's text).
+  test::DrawingBytes subsheet;
+  subsheet.Header(500, 400).Line(10, 10, 300, 0);
+  for (int i = 0; i < 70000; ++i) {
+    subsheet.Text(static_cast<std::int16_t>(10 + i % 480), static_cast<std::int16_t>(10 + i / 480 % 380), 0, ".");
+  }
+  const std::string sheet = subsheet.Text(200, 300, 0, "SUBSHEET").WriteTo(dir.Path("tree/pr\xFC""f/SHEET1.dwg"));
   const RunResult relative = RunConverter({"-d", out, "--relative", "--write", "pads,png,svg,index", sheet});
   ASSERT_EQ(relative.status, 0) << relative.output;
   const std::string shown = "<img src=x onerror=alert(1)> \\\"q\\\" & \\\\x1B[2J \xC3\xA9.dwg";

@@ -40,15 +40,14 @@ for (let part = 0; part < list.DWG_PAGE.places; ++part) {
   run("index.places." + part + ".js", {DWG_PLACES: (n, drawings, made) => {
     if (n !== part) throw new Error("part " + n + " in the file of " + part);
     if (made !== list.DWG_PAGE.made) throw new Error("part " + n + " is of another making of the page");
-    for (const [drawing, flat] of drawings) {
-      const of = [];
+    for (const [drawing, flat] of drawings) {  // a drawing may go on from the part before
+      const of = places[drawing] || (places[drawing] = []);
       for (let i = 0; i < flat.length; i += 7) of.push([strings[flat[i]], ...flat.slice(i + 1, i + 7)]);
-      places[drawing] = of;
     }
   }});
 }
 const drawings = list.DWG_PAGE.drawings.map((d, i) => ({
   name: d[0], path: d[1], failed: d[2], sheet: [d[3], d[4]], counts: [d[5], d[6], d[7]], lost: d[8], losses: d[9],
   picture: d[10] === null ? null : {file: d[10], w: d[11], h: d[12]}, outputs: d[13], source: d[14], title: d[15],
-  texts: holds[i] || [], places: places[i] || [], part: d[16]}));
+  texts: holds[i] || [], places: places[i] || [], parts: [d[16], d[17]]}));
 process.stdout.write(JSON.stringify({drawings}));
