@@ -145,6 +145,11 @@ ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, Catalogue& cata
     }
     const std::size_t ids = static_cast<std::size_t>(std::max<std::int64_t>(lastId, 0)) + 1;
     std::vector<bool> held(ids, false);
+    // Which texts are blank, for the title blocks (which pass them over).
+    std::vector<bool> blank(ids, false);
+    read.ForEachString([&](std::int64_t id, std::string_view text) {
+      if (id >= 0 && static_cast<std::size_t>(id) < ids) blank[static_cast<std::size_t>(id)] = Blank(text);
+    });
     const auto numberOf = [&](std::int64_t id) -> std::optional<std::uint32_t> {
       if (id < 0 || static_cast<std::size_t>(id) >= ids) return std::nullopt;
       held[static_cast<std::size_t>(id)] = true;
@@ -238,9 +243,9 @@ ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, Catalogue& cata
       // sheet's bottom-right quarter (y grows downwards), nearest its corner.
       const Listed& d = listed[found->second];
       if (d.sheetX > 0 && d.sheetY > 0 && 2 * p.x >= d.sheetX && 2 * p.y >= d.sheetY && p.x <= d.sheetX &&
-          p.y <= d.sheetY) {
+          p.y <= d.sheetY && !blank[*n]) {
         corner.emplace_back(std::hypot(double(d.sheetX - p.x), double(d.sheetY - p.y)), *n);
-        // The nearest few are enough: the blank ones among them are passed over later.
+        // The nearest few are enough.
         if (corner.size() > 4 * kTitleCandidates) {
           std::nth_element(corner.begin(), corner.begin() + kTitleCandidates, corner.end());
           corner.resize(kTitleCandidates);

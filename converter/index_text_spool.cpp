@@ -1,5 +1,8 @@
 #include "converter/index_text_spool.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -19,20 +22,35 @@ void IndexTextSpool::ScanStarted(const std::string&) {
   count_ = 0;
 }
 
+void IndexTextSpool::Fail(FailureKind kind) const {
+  const int why = errno != 0 ? errno : EIO;
+  throw Failure(kind, folder_ + " (the index's texts of a drawing)", why);
+}
+
 void IndexTextSpool::Append(const void* bytes, std::size_t size) {
-  if (!file_ && memory_.size() + size > inMemory_) {
-    // A temporary file of its own (in $TMPDIR), already unlinked.
-    file_.reset(std::tmpfile());
-    if (!file_) throw Failure(FailureKind::CannotCreateFile, "a temporary file for the index's texts", errno);
-    if (!memory_.empty() && std::fwrite(memory_.data(), 1, memory_.size(), file_.get()) != memory_.size()) {
-      throw Failure(FailureKind::StreamWrite, "the index's texts", errno);
+  if (!file_ && !noFile_ && memory_.size() + size > inMemory_) {
+    // A file with no name in the outputs' folder, made only for this run
+    // and gone with it, whatever ends it.
+    const int fd = ::open(folder_.empty() ? "." : folder_.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      file_.reset(::fdopen(fd, "w+b"));
+      if (!file_) ::close(fd);
     }
-    std::string().swap(memory_);
+    if (!file_) {
+      noFile_ = true;  // FUSE, NFS and the like: in memory as before
+    } else {
+      errno = 0;
+      if (!memory_.empty() && std::fwrite(memory_.data(), 1, memory_.size(), file_.get()) != memory_.size()) {
+        Fail(FailureKind::StreamWrite);
+      }
+      std::string().swap(memory_);
+    }
   }
+  errno = 0;
   if (!file_) {
     memory_.append(static_cast<const char*>(bytes), size);
   } else if (std::fwrite(bytes, 1, size, file_.get()) != size) {
-    throw Failure(FailureKind::StreamWrite, "the index's texts", errno);
+    Fail(FailureKind::StreamWrite);
   }
 }
 
@@ -59,18 +77,17 @@ void IndexTextSpool::Walk(const std::function<void(Head&, std::string&, bool&)>&
     return;
   }
   std::FILE* file = file_.get();
-  if (std::fflush(file) != 0 || std::fseek(file, 0, SEEK_SET) != 0) {
-    throw Failure(FailureKind::CannotReadFile, "the index's texts", errno);
-  }
+  errno = 0;
+  if (std::fflush(file) != 0) Fail(FailureKind::StreamWrite);  // the last bytes written only now
+  if (std::fseek(file, 0, SEEK_SET) != 0) Fail(FailureKind::CannotReadFile);
   for (std::uint64_t i = 0; i < count_; ++i) {
+    errno = 0;
     const long at = std::ftell(file);
     Head head;
-    if (at < 0 || std::fread(&head, sizeof head, 1, file) != 1) {
-      throw Failure(FailureKind::CannotReadFile, "the index's texts", errno);
-    }
+    if (at < 0 || std::fread(&head, sizeof head, 1, file) != 1) Fail(FailureKind::CannotReadFile);
     bytes.resize(head.length);
     if (head.length != 0 && std::fread(bytes.data(), 1, head.length, file) != head.length) {
-      throw Failure(FailureKind::CannotReadFile, "the index's texts", errno);
+      Fail(FailureKind::CannotReadFile);
     }
     bool changed = false;
     each(head, bytes, changed);
@@ -79,7 +96,7 @@ void IndexTextSpool::Walk(const std::function<void(Head&, std::string&, bool&)>&
       // a write and a read, as the stream asks).
       if (std::fseek(file, at, SEEK_SET) != 0 || std::fwrite(&head, sizeof head, 1, file) != 1 ||
           std::fseek(file, at + static_cast<long>(sizeof head + head.length), SEEK_SET) != 0) {
-        throw Failure(FailureKind::StreamWrite, "the index's texts", errno);
+        Fail(FailureKind::StreamWrite);
       }
     }
   }

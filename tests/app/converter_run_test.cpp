@@ -5,6 +5,7 @@
 #include "converter/converter_run.h"
 #include "converter/archive_index.h"
 #include "converter/catalogue.h"
+#include "converter/index_text_spool.h"
 #include "file_safety/file_ledger.h"
 
 #include <gtest/gtest.h>
@@ -227,6 +228,45 @@ TEST(ArchiveIndex, IsMadeFromTheCatalogueEachTextOnceWithTheDrawingsPlacesInPart
             "\"title\":[\"DWG 4711\",\"M\xC3\x9CLLER\"],\"texts\":[\"R1\",\"DWG 4711\",\"M\xC3\x9CLLER\",\"   \"],"
             "\"places\":[[\"R1\",10,10,1,2,3,4],[\"DWG 4711\",900,700,0,0,0,0],[\"M\xC3\x9CLLER\",600,450,0,0,0,0],"
             "[\"   \",700,500,0,0,0,0]],\"parts\":[0,0]}]}");
+}
+
+// A drawing's texts for the index, kept past a little memory in a file with
+// no name in the outputs' folder (or, where the folder makes none, in
+// memory): read back as they went in, with the boxes filled in once.
+TEST(IndexTextSpool, GivesBackEveryTextAsItCameWithItsBoxFromAFileOrFromMemory) {
+  test::TempDir dir;
+  for (const std::string& folder : {dir.Root().string(), dir.Path("no such folder")}) {
+    SCOPED_TRACE(folder);
+    IndexTextSpool spool(folder, 256);
+    spool.ScanStarted("d.dwg");
+    for (int i = 0; i < 1000; ++i) {
+      TextRecord text;
+      text.X = i;
+      text.Y = -i;
+      text.TextHeight = 1 + i % 6;
+      text.Text = std::string(static_cast<std::size_t>(i % 40), static_cast<char>('A' + i % 26));
+      spool.TextDecoded(text, 2 * i);
+    }
+    EXPECT_EQ(spool.InFile(), folder == dir.Root().string());
+    spool.FillBoxes([](std::int32_t x, std::int32_t y, std::int32_t height, std::string_view bytes)
+                        -> std::optional<IndexTextBox> {
+      if (x % 2) return std::nullopt;
+      return IndexTextBox{x, y, height, static_cast<int>(bytes.size())};
+    });
+    int i = 0;
+    spool.ForEach([&](const IndexText& t) {
+      EXPECT_EQ(t.x, i);
+      EXPECT_EQ(t.y, -i);
+      EXPECT_EQ(t.record, 2 * i);
+      EXPECT_EQ(t.bytes, std::string(static_cast<std::size_t>(i % 40), static_cast<char>('A' + i % 26)));
+      EXPECT_EQ(t.box.has_value(), i % 2 == 0);
+      if (t.box) EXPECT_EQ(t.box->width, 1 + i % 6);
+      ++i;
+    });
+    EXPECT_EQ(i, 1000);
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Root()), std::filesystem::directory_iterator()), 0)
+      << "the file has no name";
 }
 
 }  // namespace
