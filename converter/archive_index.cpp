@@ -113,9 +113,8 @@ std::string MakingId() {
 }
 
 // What the page lists of a drawing besides its row: made from its places.
-// A title block's texts: the four nearest the corner that are not blank,
-// of this many nearest.
-constexpr std::size_t kTitleCandidates = 16;
+// A title block's texts: the four nearest the corner that are not blank.
+constexpr std::size_t kTitleTexts = 4;
 
 struct Listed {
   std::int64_t sheetX = 0, sheetY = 0;
@@ -208,7 +207,7 @@ ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, Catalogue& cata
       ++holdsDone;
       writeTexts(true);
       std::sort(corner.begin(), corner.end());
-      for (std::size_t i = 0; i < corner.size() && i < kTitleCandidates; ++i) l.title.push_back(corner[i].second);
+      for (std::size_t i = 0; i < corner.size() && i < kTitleTexts; ++i) l.title.push_back(corner[i].second);
       part += "]]";
       l.lastPart = static_cast<int>(parts);
       if (part.size() >= placesPartBytes) savePart();
@@ -246,9 +245,9 @@ ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, Catalogue& cata
           p.y <= d.sheetY && !blank[*n]) {
         corner.emplace_back(std::hypot(double(d.sheetX - p.x), double(d.sheetY - p.y)), *n);
         // The nearest few are enough.
-        if (corner.size() > 4 * kTitleCandidates) {
-          std::nth_element(corner.begin(), corner.begin() + kTitleCandidates, corner.end());
-          corner.resize(kTitleCandidates);
+        if (corner.size() > 16 * kTitleTexts) {
+          std::nth_element(corner.begin(), corner.begin() + kTitleTexts, corner.end());
+          corner.resize(kTitleTexts);
         }
       }
     });
@@ -316,12 +315,9 @@ ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, Catalogue& cata
         line += "],";
         AppendJsonString(line, d.source);
         line += ",[";
-        std::size_t titled = 0;
-        for (const std::uint32_t id : l.title) {
-          const std::string text = read.StringOf(id);
-          if (Blank(text) || titled == 4) continue;
-          if (titled++) line += ',';
-          AppendJsonString(line, Trimmed(text));
+        for (std::size_t t = 0; t < l.title.size(); ++t) {
+          if (t) line += ',';
+          AppendJsonString(line, Trimmed(read.StringOf(l.title[t])));
         }
         line += "]," + std::to_string(l.firstPart) + "," + std::to_string(l.lastPart) + "]";
         data.Sink().Write(line);

@@ -466,19 +466,9 @@ void Catalogue::LinkVersion1Files(const std::string& outDir) {
   const auto onDisk = [&](const std::string& utf8) {
     struct stat status {};
     if (::lstat((fs::path(outDir) / utf8).c_str(), &status) == 0) return utf8;
-    std::string latin1;
-    for (std::size_t i = 0; i < utf8.size();) {
-      const auto lead = static_cast<unsigned char>(utf8[i]);
-      if (lead < 0x80) {
-        latin1 += utf8[i++];
-      } else if ((lead == 0xC2 || lead == 0xC3) && i + 1 < utf8.size()) {
-        latin1 += static_cast<char>(((lead & 0x03) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F));
-        i += 2;
-      } else {
-        return utf8;  // past Latin-1: it was UTF-8 as given
-      }
-    }
-    return ::lstat((fs::path(outDir) / latin1).c_str(), &status) == 0 ? latin1 : utf8;
+    // Past Latin-1 it was UTF-8 as given.
+    const std::optional<std::string> latin1 = Latin1Of(utf8, std::nullopt);
+    return latin1 && ::lstat((fs::path(outDir) / *latin1).c_str(), &status) == 0 ? *latin1 : utf8;
   };
   for (const char* table : {"outputs", "drawings"}) {
     const bool outputs = std::string_view(table) == "outputs";

@@ -119,9 +119,7 @@ void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* p
   // The index lists the drawing's texts: kept as the scan goes, on their own
   // (never the elements: a drawing's memory stays that of its outputs).
   std::optional<IndexTextSpool> texts;
-  if (indexed && catalogue) {
-    display.Add(texts.emplace(std::filesystem::path(job.indexEntryFile).parent_path().string()));
-  }
+  if (indexed && catalogue) display.Add(texts.emplace());
   ScanRoute route{.logCountOnly = job.logFile.empty(),
                   .keepElements = (!job.padsFile.empty() && !streamPads) || kicad};
   // Every output whose save waits for the scan is opened before it, as the

@@ -15,6 +15,23 @@ std::string AsUtf8(std::string_view bytes) {
   return text;
 }
 
+std::optional<std::string> Latin1Of(std::string_view utf8, std::optional<char> past) {
+  std::string bytes;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t length = Utf8SequenceLength(utf8.substr(i));
+    if (length == 0) return std::nullopt;
+    char32_t c = static_cast<unsigned char>(utf8[i]);
+    if (length > 1) {
+      c &= 0x3Fu >> (length - 1);
+      for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    }
+    if (c > 0xFF && !past) return std::nullopt;
+    bytes += c <= 0xFF ? static_cast<char>(c) : *past;
+    i += length;
+  }
+  return bytes;
+}
+
 std::string TextCharacters(std::string_view bytes) {
   std::string text;
   for (const char c : bytes) {

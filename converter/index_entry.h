@@ -41,6 +41,9 @@ struct IndexEntry {
 
 // Any bytes as UTF-8 text: those that are not UTF-8 read as Latin-1.
 std::string AsUtf8(std::string_view bytes);
+// UTF-8 text as Latin-1 bytes (AsUtf8 the other way): a character past
+// U+00FF as `past`, or, with none, no bytes at all; none where it is not UTF-8.
+std::optional<std::string> Latin1Of(std::string_view utf8, std::optional<char> past);
 // A text's bytes as the picture shows them, as characters (UTF-8): Latin-1,
 // the controls it draws as boxes as U+FFFD, those it draws nothing for left out.
 std::string TextCharacters(std::string_view bytes);

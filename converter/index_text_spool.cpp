@@ -1,11 +1,11 @@
 #include "converter/index_text_spool.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "file_safety/unnamed_file.h"
 #include "scanner/failure.h"
 
 namespace dwg {
@@ -16,89 +16,59 @@ struct IndexTextSpool::Head {
   std::uint32_t length;
 };
 
+IndexTextSpool::~IndexTextSpool() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
 void IndexTextSpool::ScanStarted(const std::string&) {
   memory_.clear();
-  file_.reset();
-  count_ = 0;
-}
-
-void IndexTextSpool::Fail(FailureKind kind) const {
-  const int why = errno != 0 ? errno : EIO;
-  throw Failure(kind, folder_ + " (the index's texts of a drawing)", why);
-}
-
-void IndexTextSpool::Append(const void* bytes, std::size_t size) {
-  if (!file_ && !noFile_ && memory_.size() + size > inMemory_) {
-    // A file with no name in the outputs' folder, made only for this run
-    // and gone with it, whatever ends it.
-    const int fd = ::open(folder_.empty() ? "." : folder_.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      file_.reset(::fdopen(fd, "w+b"));
-      if (!file_) ::close(fd);
-    }
-    if (!file_) {
-      noFile_ = true;  // FUSE, NFS and the like: in memory as before
-    } else {
-      errno = 0;
-      if (!memory_.empty() && std::fwrite(memory_.data(), 1, memory_.size(), file_.get()) != memory_.size()) {
-        Fail(FailureKind::StreamWrite);
-      }
-      std::string().swap(memory_);
-    }
-  }
-  errno = 0;
-  if (!file_) {
-    memory_.append(static_cast<const char*>(bytes), size);
-  } else if (std::fwrite(bytes, 1, size, file_.get()) != size) {
-    Fail(FailureKind::StreamWrite);
-  }
+  onDisk_ = 0;
+  fileTakes_ = true;
 }
 
 void IndexTextSpool::TextDecoded(const TextRecord& record, std::int32_t recordIndex) {
   const Head head{record.X, record.Y, record.TextHeight, recordIndex, 0, 0, -1, 0,
                   static_cast<std::uint32_t>(record.Text.size())};
-  Append(&head, sizeof head);
-  Append(record.Text.data(), record.Text.size());
-  ++count_;
+  memory_.append(reinterpret_cast<const char*>(&head), sizeof head);
+  memory_.append(record.Text);
+  if (memory_.size() < inMemory_ || !fileTakes_) return;
+  // Whole texts to the file, after those there; a write that fails leaves
+  // them, and every text after them, in memory.
+  if (fd_ < 0) fd_ = OpenUnnamedFile();
+  if (fd_ >= 0 && WriteAllAt(fd_, memory_.data(), memory_.size(), onDisk_)) {
+    onDisk_ += memory_.size();
+    memory_.clear();
+  } else {
+    fileTakes_ = false;
+  }
 }
 
 void IndexTextSpool::Walk(const std::function<void(Head&, std::string&, bool&)>& each) {
   std::string bytes;
-  if (!file_) {
-    for (std::size_t at = 0; at + sizeof(Head) <= memory_.size();) {
-      Head head;
-      std::memcpy(&head, memory_.data() + at, sizeof head);
-      bytes.assign(memory_, at + sizeof head, head.length);
-      bool changed = false;
-      each(head, bytes, changed);
-      if (changed) std::memcpy(memory_.data() + at, &head, sizeof head);
-      at += sizeof head + head.length;
-    }
-    return;
-  }
-  std::FILE* file = file_.get();
-  errno = 0;
-  if (std::fflush(file) != 0) Fail(FailureKind::StreamWrite);  // the last bytes written only now
-  if (std::fseek(file, 0, SEEK_SET) != 0) Fail(FailureKind::CannotReadFile);
-  for (std::uint64_t i = 0; i < count_; ++i) {
-    errno = 0;
-    const long at = std::ftell(file);
+  for (std::size_t at = 0; at < onDisk_;) {
     Head head;
-    if (at < 0 || std::fread(&head, sizeof head, 1, file) != 1) Fail(FailureKind::CannotReadFile);
-    bytes.resize(head.length);
-    if (head.length != 0 && std::fread(bytes.data(), 1, head.length, file) != head.length) {
-      Fail(FailureKind::CannotReadFile);
-    }
     bool changed = false;
-    each(head, bytes, changed);
-    if (changed) {
-      // Its numbers again in place; then on past its bytes (a seek between
-      // a write and a read, as the stream asks).
-      if (std::fseek(file, at, SEEK_SET) != 0 || std::fwrite(&head, sizeof head, 1, file) != 1 ||
-          std::fseek(file, at + static_cast<long>(sizeof head + head.length), SEEK_SET) != 0) {
-        Fail(FailureKind::StreamWrite);
-      }
+    if (!ReadAllAt(fd_, reinterpret_cast<char*>(&head), sizeof head, at)) {
+      throw CannotReadFile(TemporaryFolder() + "/(unnamed temporary file)", errno);
     }
+    bytes.resize(head.length);
+    if (!ReadAllAt(fd_, bytes.data(), head.length, at + sizeof head)) {
+      throw CannotReadFile(TemporaryFolder() + "/(unnamed temporary file)", errno);
+    }
+    each(head, bytes, changed);
+    if (changed && !WriteAllAt(fd_, reinterpret_cast<const char*>(&head), sizeof head, at)) {
+      throw Failure(FailureKind::StreamWrite, TemporaryFolder() + "/(unnamed temporary file)", errno);
+    }
+    at += sizeof head + head.length;
+  }
+  for (std::size_t at = 0; at + sizeof(Head) <= memory_.size();) {
+    Head head;
+    bool changed = false;
+    std::memcpy(&head, memory_.data() + at, sizeof head);
+    bytes.assign(memory_, at + sizeof head, head.length);
+    each(head, bytes, changed);
+    if (changed) std::memcpy(memory_.data() + at, &head, sizeof head);
+    at += sizeof head + head.length;
   }
 }
 

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "converter/dwg2pads_options.h"
-#include "scanner/utf8.h"
+#include "file_safety/unnamed_file.h"
 
 namespace dwg {
 namespace {
@@ -36,13 +36,7 @@ std::optional<std::string> ReadEntry(const fs::path& file) {
     return std::nullopt;
   }
   std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return std::nullopt;
-    done += static_cast<std::size_t>(got);
-  }
+  if (!ReadAllAt(fd, bytes.data(), bytes.size(), 0)) return std::nullopt;
   return bytes;
 }
 
@@ -69,21 +63,7 @@ std::optional<std::string> Unlinked(const json& link) {
 
 // A text as the entry wrote it, characters as the picture shows them, as
 // bytes that show as those: Latin-1, a box (U+FFFD) as a control byte.
-std::string BytesShownAs(const std::string& utf8) {
-  std::string bytes;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const std::size_t length = Utf8SequenceLength(std::string_view(utf8).substr(i));
-    if (length == 0) return {};
-    char32_t c = static_cast<unsigned char>(utf8[i]);
-    if (length > 1) {
-      c &= 0x3Fu >> (length - 1);
-      for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    }
-    bytes += c <= 0xFF ? static_cast<char>(c) : '\x01';
-    i += length;
-  }
-  return bytes;
-}
+std::string BytesShownAs(const std::string& utf8) { return Latin1Of(utf8, '\x01').value_or(std::string()); }
 
 // The entry, where every field is what dwg2pads wrote.
 std::optional<IndexEntry> EntryOf(const json& e, const std::string& folder) {

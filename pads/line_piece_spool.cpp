@@ -10,6 +10,7 @@
 #include <string>
 #include <type_traits>
 
+#include "file_safety/unnamed_file.h"
 #include "scanner/failure.h"
 
 namespace dwg {
@@ -18,27 +19,6 @@ namespace {
 static_assert(std::is_trivially_copyable_v<LinePiece>, "pieces are written and read back as bytes");
 
 constexpr std::size_t kBlock = 4096;  // the space given back, in whole blocks of the file system
-
-std::string TemporaryFolder() {
-  const char* folder = std::getenv("TMPDIR");
-  return folder != nullptr && *folder == '/' ? folder : "/tmp";
-}
-
-// A new file nobody else can open and that has no name to leave behind.
-int OpenUnnamedFile() {
-  return ::open(TemporaryFolder().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-}
-
-bool WriteAll(int fd, const char* bytes, std::size_t size) {
-  while (size != 0) {
-    const ssize_t written = ::write(fd, bytes, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -52,8 +32,7 @@ void LinePieceSpool::WriteBatch() {
   // A write that fails part-way leaves a partial piece at the end of the file:
   // it is read back only up to the last whole batch written.
   const std::size_t bytes = pending_.size() * sizeof(LinePiece);
-  if (::lseek(fd_, static_cast<off_t>(piecesOnDisk_ * sizeof(LinePiece)), SEEK_SET) < 0 ||
-      !WriteAll(fd_, reinterpret_cast<const char*>(pending_.data()), bytes)) {
+  if (!WriteAllAt(fd_, reinterpret_cast<const char*>(pending_.data()), bytes, piecesOnDisk_ * sizeof(LinePiece))) {
     onDisk_ = false;
     return;
   }
@@ -67,14 +46,8 @@ void LinePieceSpool::ReadBack(const std::function<void(std::span<const LinePiece
   std::size_t freed = 0;  // bytes at the file's start whose space is given back
   for (std::size_t done = 0; done < piecesOnDisk_;) {
     const std::size_t count = std::min(kReadBatch, piecesOnDisk_ - done);
-    char* into = reinterpret_cast<char*>(batch.data());
-    std::size_t have = 0;
-    while (have < count * sizeof(LinePiece)) {
-      const ssize_t got = ::pread(fd_, into + have, count * sizeof(LinePiece) - have,
-                                  static_cast<off_t>(done * sizeof(LinePiece) + have));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) throw CannotReadFile(TemporaryFolder() + "/(unnamed temporary file)", got < 0 ? errno : 0);
-      have += static_cast<std::size_t>(got);
+    if (!ReadAllAt(fd_, reinterpret_cast<char*>(batch.data()), count * sizeof(LinePiece), done * sizeof(LinePiece))) {
+      throw CannotReadFile(TemporaryFolder() + "/(unnamed temporary file)", errno);
     }
     take(std::span<const LinePiece>(batch.data(), count));
     done += count;

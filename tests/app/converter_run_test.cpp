@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -231,13 +232,16 @@ TEST(ArchiveIndex, IsMadeFromTheCatalogueEachTextOnceWithTheDrawingsPlacesInPart
 }
 
 // A drawing's texts for the index, kept past a little memory in a file with
-// no name in the outputs' folder (or, where the folder makes none, in
-// memory): read back as they went in, with the boxes filled in once.
+// no name in $TMPDIR (or, where none can be made there, in memory): read
+// back as they went in, with the boxes filled in once.
 TEST(IndexTextSpool, GivesBackEveryTextAsItCameWithItsBoxFromAFileOrFromMemory) {
   test::TempDir dir;
+  const char* before = std::getenv("TMPDIR");
+  const std::string kept = before ? before : "";
   for (const std::string& folder : {dir.Root().string(), dir.Path("no such folder")}) {
     SCOPED_TRACE(folder);
-    IndexTextSpool spool(folder, 256);
+    ::setenv("TMPDIR", folder.c_str(), 1);
+    IndexTextSpool spool(256);
     spool.ScanStarted("d.dwg");
     for (int i = 0; i < 1000; ++i) {
       TextRecord text;
@@ -247,7 +251,7 @@ TEST(IndexTextSpool, GivesBackEveryTextAsItCameWithItsBoxFromAFileOrFromMemory) 
       text.Text = std::string(static_cast<std::size_t>(i % 40), static_cast<char>('A' + i % 26));
       spool.TextDecoded(text, 2 * i);
     }
-    EXPECT_EQ(spool.InFile(), folder == dir.Root().string());
+    EXPECT_EQ(spool.OnDisk(), folder == dir.Root().string());
     spool.FillBoxes([](std::int32_t x, std::int32_t y, std::int32_t height, std::string_view bytes)
                         -> std::optional<IndexTextBox> {
       if (x % 2) return std::nullopt;
@@ -265,6 +269,8 @@ TEST(IndexTextSpool, GivesBackEveryTextAsItCameWithItsBoxFromAFileOrFromMemory) 
     });
     EXPECT_EQ(i, 1000);
   }
+  if (before) ::setenv("TMPDIR", kept.c_str(), 1);
+  else ::unsetenv("TMPDIR");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Root()), std::filesystem::directory_iterator()), 0)
       << "the file has no name";
 }
