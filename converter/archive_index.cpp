@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "converter/catalogue_texts.h"
 #include "converter/dwg2pads_options.h"
 #include "converter/index_page.h"
 #include "file_safety/file_save.h"
@@ -94,16 +95,6 @@ void AppendSteps(std::string& out, std::vector<std::uint32_t>& numbers) {
 
 std::string PlacesFile(std::size_t part) { return "index.places." + std::to_string(part) + ".js"; }
 
-bool Blank(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
-}
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 std::string MakingId() {
   std::random_device entropy;
   const auto now = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
@@ -112,13 +103,8 @@ std::string MakingId() {
   return id;
 }
 
-// What the page lists of a drawing besides its row: made from its places.
-// A title block's texts: the four nearest the corner that are not blank.
-constexpr std::size_t kTitleTexts = 4;
-
+// What the page lists of a drawing besides its row.
 struct Listed {
-  std::int64_t sheetX = 0, sheetY = 0;
-  std::vector<std::uint32_t> title;  ///< texts of its title block, nearest the corner first
   int firstPart = -1, lastPart = -1;  ///< the parts its places are in
 };
 
@@ -144,16 +130,6 @@ ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, Catalogue& cata
     }
     const std::size_t ids = static_cast<std::size_t>(std::max<std::int64_t>(lastId, 0)) + 1;
     std::vector<bool> held(ids, false);
-    // Which texts are blank, for the title blocks (which pass them over).
-    std::vector<bool> blank(ids, false);
-    read.ForEachString([&](std::int64_t id, std::string_view text) {
-      if (id >= 0 && static_cast<std::size_t>(id) < ids) blank[static_cast<std::size_t>(id)] = Blank(text);
-    });
-    const auto numberOf = [&](std::int64_t id) -> std::optional<std::uint32_t> {
-      if (id < 0 || static_cast<std::size_t>(id) >= ids) return std::nullopt;
-      held[static_cast<std::size_t>(id)] = true;
-      return static_cast<std::uint32_t>(id);
-    };
     FileSave textsFile((folder / kIndexTexts).string(), &ledger, SaveName::ProgramData);
     std::string holds = "DWG_TEXTS({\"made\":\"" + made + "\",\"holds\":\"";
     const auto writeTexts = [&](bool atLeast) {
@@ -163,20 +139,19 @@ ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, Catalogue& cata
       holds.clear();
     };
 
-    // A few numbers a drawing are kept while its places are read; its row
+    // A few numbers a drawing are kept while its texts are read; its row
     // is read again as its line of the list is written.
     std::vector<Listed> listed;
     std::unordered_map<std::int64_t, std::size_t> at;
-    read.ForEachSheet([&](std::int64_t id, std::int64_t sheetX, std::int64_t sheetY) {
+    read.ForEachSheet([&](std::int64_t id, std::int64_t, std::int64_t) {
       at.emplace(id, listed.size());
-      listed.push_back({sheetX, sheetY, {}, -1});
+      listed.push_back({});
     });
 
-    // The places, a drawing at a time, into parts of about kPlacesPartBytes;
-    // each drawing's distinct texts for the search; its title block.
+    // The places, a drawing at a time, into parts of about kPlacesPartBytes,
+    // as the catalogue packed them; each drawing's distinct texts for the search.
     std::string part;
     std::vector<std::uint32_t> texts;
-    std::vector<std::pair<double, std::uint32_t>> corner;
     std::size_t parts = 0, holdsDone = 0;
     std::optional<std::size_t> current;
     const auto savePart = [&] {
@@ -200,55 +175,52 @@ ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, Catalogue& cata
     };
     const auto endDrawing = [&] {
       if (!current) return;
-      Listed& l = listed[*current];
       for (; holdsDone < *current; ++holdsDone) holds += '.';
       AppendSteps(holds, texts);
       holds += '.';
       ++holdsDone;
       writeTexts(true);
-      std::sort(corner.begin(), corner.end());
-      for (std::size_t i = 0; i < corner.size() && i < kTitleTexts; ++i) l.title.push_back(corner[i].second);
       part += "]]";
-      l.lastPart = static_cast<int>(parts);
+      listed[*current].lastPart = static_cast<int>(parts);
       if (part.size() >= placesPartBytes) savePart();
       texts.clear();
-      corner.clear();
       current.reset();
     };
-    read.ForEachPlace([&](const CataloguePlace& p) {
-      const auto found = at.find(p.drawing);
-      const std::optional<std::uint32_t> n = numberOf(p.string);
-      if (found == at.end() || !n) return;
+    read.ForEachTextPart([&](std::int64_t drawing, std::string_view places, std::string_view strings) {
+      const auto found = at.find(drawing);
+      if (found == at.end()) return;
+      // Only texts the catalogue holds: a row another tool changed is passed over.
+      std::vector<std::uint32_t> numbers;
+      const bool sound = ForEachPackedString(strings, [&](std::int64_t id) {
+        if (id >= 0 && static_cast<std::size_t>(id) < ids) numbers.push_back(static_cast<std::uint32_t>(id));
+      });
+      std::string_view elements = PackedElements(places);
+      if (!sound || numbers.empty() || elements.empty()) return;
       if (current != found->second) {
         endDrawing();
         current = found->second;
         listed[*current].firstPart = static_cast<int>(parts);
         beginGroup();
-      } else if (part.size() >= placesPartBytes) {
-        part += "]]";
-        savePart();
-        beginGroup();
       }
-      if (!firstOfGroup) part += ',';
-      firstOfGroup = false;
-      texts.push_back(*n);
-      const IndexTextBox box = p.box.value_or(IndexTextBox{});
-      const std::int64_t values[] = {*n, p.x, p.y, box.x, box.y, box.width, box.height};
-      for (std::size_t v = 0; v < std::size(values); ++v) {
-        if (v) part += ',';
-        AppendNumber(part, values[v]);
-      }
-      // The title block, as a schematic's frame puts it: the texts in the
-      // sheet's bottom-right quarter (y grows downwards), nearest its corner.
-      const Listed& d = listed[found->second];
-      if (d.sheetX > 0 && d.sheetY > 0 && 2 * p.x >= d.sheetX && 2 * p.y >= d.sheetY && p.x <= d.sheetX &&
-          p.y <= d.sheetY && !blank[*n]) {
-        corner.emplace_back(std::hypot(double(d.sheetX - p.x), double(d.sheetY - p.y)), *n);
-        // The nearest few are enough.
-        if (corner.size() > 16 * kTitleTexts) {
-          std::nth_element(corner.begin(), corner.begin() + kTitleTexts, corner.end());
-          corner.resize(kTitleTexts);
+      for (const std::uint32_t n : numbers) held[n] = true;
+      texts.insert(texts.end(), numbers.begin(), numbers.end());
+      // A text at a time ("[...]" joined by ','), the part ended where it is full.
+      while (!elements.empty()) {
+        if (part.size() >= placesPartBytes && !firstOfGroup) {
+          part += "]]";
+          savePart();
+          beginGroup();
         }
+        std::size_t take = elements.size();
+        if (part.size() + take > placesPartBytes) {
+          const std::size_t want = placesPartBytes > part.size() ? placesPartBytes - part.size() : 0;
+          const std::size_t cut = elements.find("],[", want > 0 ? want - 1 : 0);
+          if (cut != std::string_view::npos) take = cut + 1;
+        }
+        if (!firstOfGroup) part += ',';
+        firstOfGroup = false;
+        part.append(elements.data(), take);
+        elements.remove_prefix(std::min(elements.size(), take + 1));  // and the ',' after it
       }
     });
     endDrawing();
@@ -315,9 +287,9 @@ ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, Catalogue& cata
         line += "],";
         AppendJsonString(line, d.source);
         line += ",[";
-        for (std::size_t t = 0; t < l.title.size(); ++t) {
+        for (std::size_t t = 0; t < d.title.size(); ++t) {
           if (t) line += ',';
-          AppendJsonString(line, Trimmed(read.StringOf(l.title[t])));
+          AppendJsonString(line, d.title[t]);
         }
         line += "]," + std::to_string(l.firstPart) + "," + std::to_string(l.lastPart) + "]";
         data.Sink().Write(line);

@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
+#include "converter/catalogue_texts.h"
 #include "converter/terminal_text.h"
 #include "converter/index_entry.h"
 #include "scanner/failure.h"
@@ -18,20 +21,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Version 2. Paths and texts are UTF-8 (bytes that are not read as
+// Version 3. Paths and texts are UTF-8 (bytes that are not read as
 // Latin-1); path_bytes keeps a drawing's name exactly as given, source the
 // drawing's absolute path as bytes. A row is a drawing's outputs in OUTDIR:
 // `entry` (the name of its outputs inside OUTDIR, as bytes) is what a later
 // run of the same outputs replaces, by whatever name the drawing was given.
-// Each distinct text is held once (strings), searched once (texts_search),
-// and placed by the places that name it: an archive's texts are mostly the
-// same few thousand references, values and nets, and a run writes the
-// search index only for texts it has not seen. `texts` reads them as one.
-// The places are kept in the order of their drawing and record (WITHOUT
-// ROWID: a drawing's rows are one run at the end of the table, found and
-// removed without an index of their own). No index on places(string): kept
-// up as the places go in, in no order, it tripled the time a drawing's rows
-// take; a search scans the places once.
+// Each distinct text is held once (strings), searched once (texts_search):
+// an archive's texts are mostly the same few thousand references, values
+// and nets, and a run writes the search index only for texts it has not
+// seen. A drawing's texts are packed, a row per kTextsPerPart of them, in
+// drawing_texts (converter/catalogue_texts.h): a row per text took a
+// microsecond a text, all of it with the catalogue held, more than the
+// drawing's conversion on 15 cores. `places` and `texts` read them as rows.
 // The links are the page's: relative to OUTDIR, each byte but the
 // unreserved ones %XX.
 constexpr const char* kTables = R"SQL(
@@ -39,30 +40,33 @@ CREATE TABLE strings (
   id INTEGER PRIMARY KEY,
   text TEXT NOT NULL UNIQUE
 );
-CREATE TABLE places (
+CREATE TABLE drawing_texts (
   drawing INTEGER NOT NULL REFERENCES drawings(id),
-  record INTEGER NOT NULL,
-  x INTEGER NOT NULL,
-  y INTEGER NOT NULL,
-  string INTEGER NOT NULL REFERENCES strings(id),
-  box_x INTEGER,
-  box_y INTEGER,
-  box_width INTEGER,
-  box_height INTEGER,
-  PRIMARY KEY (drawing, record)
-) WITHOUT ROWID;
+  part INTEGER NOT NULL,
+  places TEXT NOT NULL,
+  strings TEXT NOT NULL
+);
+CREATE INDEX drawing_texts_of ON drawing_texts(drawing, part);
+)SQL";
+
+// json_extract, not ->>: older readers of the file parse the views too.
+constexpr const char* kViews = R"SQL(
+CREATE VIEW places AS SELECT t.drawing AS drawing, json_extract(p.value, '$[0]') AS record,
+  json_extract(p.value, '$[1]') AS x, json_extract(p.value, '$[2]') AS y, json_extract(p.value, '$[3]') AS string,
+  json_extract(p.value, '$[4]') AS box_x, json_extract(p.value, '$[5]') AS box_y,
+  json_extract(p.value, '$[6]') AS box_width, json_extract(p.value, '$[7]') AS box_height
+  FROM drawing_texts t, json_each(t.places) p;
+CREATE VIEW texts AS SELECT places.drawing AS drawing, places.record AS record, places.x AS x,
+  places.y AS y, places.string AS string, strings.text AS text FROM places JOIN strings ON strings.id = places.string;
 )SQL";
 
 constexpr const char* kSearch = R"SQL(
-CREATE VIEW texts AS SELECT places.drawing AS drawing, places.record AS record, places.x AS x,
-  places.y AS y, places.string AS string, strings.text AS text FROM places JOIN strings ON strings.id = places.string;
 CREATE VIRTUAL TABLE texts_search USING fts5(text, content='strings', content_rowid='id',
                                              tokenize='unicode61 remove_diacritics 2');
 INSERT INTO texts_search(texts_search) VALUES ('rebuild');
 CREATE TRIGGER strings_added AFTER INSERT ON strings BEGIN
   INSERT INTO texts_search(rowid, text) VALUES (new.id, new.text);
 END;
-PRAGMA user_version = 2;
 )SQL";
 
 constexpr const char* kDrawings = R"SQL(
@@ -85,7 +89,8 @@ CREATE TABLE drawings (
   source BLOB,
   picture_link TEXT,
   picture_width INTEGER,
-  picture_height INTEGER
+  picture_height INTEGER,
+  title TEXT
 );
 CREATE TABLE outputs (
   drawing INTEGER NOT NULL REFERENCES drawings(id),
@@ -112,19 +117,47 @@ DROP TRIGGER texts_added;
 DROP TRIGGER texts_removed;
 DROP TABLE texts_search;
 ALTER TABLE texts RENAME TO texts_version1;
-)SQL";
-constexpr const char* kFromVersion1Texts = R"SQL(
+CREATE TABLE strings (
+  id INTEGER PRIMARY KEY,
+  text TEXT NOT NULL UNIQUE
+);
+CREATE TABLE places (
+  drawing INTEGER NOT NULL,
+  record INTEGER NOT NULL,
+  x INTEGER NOT NULL,
+  y INTEGER NOT NULL,
+  string INTEGER NOT NULL,
+  box_x INTEGER,
+  box_y INTEGER,
+  box_width INTEGER,
+  box_height INTEGER,
+  PRIMARY KEY (drawing, record)
+) WITHOUT ROWID;
 INSERT INTO strings (text) SELECT DISTINCT text FROM texts_version1;
 INSERT OR IGNORE INTO places (drawing, record, x, y, string)
   SELECT t.drawing, t.record, t.x, t.y, s.id FROM texts_version1 t JOIN strings s ON s.text = t.text ORDER BY t.id;
 DROP TABLE texts_version1;
 )SQL";
 
+// Version 2 held a row per text in `places`, and its `texts` view over
+// them: packed (PackVersion2Places), then the table goes for the views.
+constexpr const char* kFromVersion2 = R"SQL(
+ALTER TABLE drawings ADD COLUMN title TEXT;
+DROP VIEW IF EXISTS texts;
+CREATE TABLE drawing_texts (
+  drawing INTEGER NOT NULL REFERENCES drawings(id),
+  part INTEGER NOT NULL,
+  places TEXT NOT NULL,
+  strings TEXT NOT NULL
+);
+CREATE INDEX drawing_texts_of ON drawing_texts(drawing, part);
+)SQL";
+
 // Every table, view and trigger of the schema.
 constexpr const char* kCountOfOurs =
-    "SELECT count(*) FROM sqlite_schema WHERE name IN ('drawings', 'outputs', 'strings', 'places', 'texts', "
-    "'texts_search', 'strings_added')";
-constexpr int kPartsOfOurs = 7;
+    "SELECT count(*) FROM sqlite_schema WHERE name IN ('drawings', 'outputs', 'strings', 'drawing_texts', "
+    "'drawing_texts_of', 'places', 'texts', 'texts_search', 'strings_added')";
+constexpr int kPartsOfOurs = 9;
 
 // A prepared statement, finalized on every path.
 struct Statement {
@@ -203,6 +236,10 @@ Catalogue::Catalogue(const std::string& outDir) : file_((fs::path(outDir) / kCat
                            "'texts_search', 'texts_added', 'texts_removed')") != 6) {
     throw notOurs;
   }
+  if (found == 2 && Number("SELECT count(*) FROM sqlite_schema WHERE name IN ('drawings', 'outputs', 'strings', "
+                           "'places', 'texts', 'texts_search', 'strings_added')") != 7) {
+    throw notOurs;
+  }
   if (found < kCatalogueVersion && sqlite3_db_readonly(db_.handle, "main") == 1) {
     throw Failure(FailureKind::CannotCreateFile, file_, EROFS);
   }
@@ -210,13 +247,19 @@ Catalogue::Catalogue(const std::string& outDir) : file_((fs::path(outDir) / kCat
     Execute(kDrawings);
     Execute(kTables);
     Execute(kSearch);
-  } else if (found == 1) {  // an older run's: brought up to this version, its rows kept
-    Execute(kFromVersion1);
-    Execute(kTables);
-    Execute(kFromVersion1Texts);
-    Execute(kSearch);
-    LinkVersion1Files(outDir);
+    Execute(kViews);
+  } else if (found < kCatalogueVersion) {  // an older run's: brought up to this version, its rows kept
+    if (found == 1) {
+      Execute(kFromVersion1);
+      Execute(kSearch);
+      LinkVersion1Files(outDir);
+    }
+    Execute(kFromVersion2);
+    PackVersion2Places();
+    Execute("DROP TABLE places");
+    Execute(kViews);
   }
+  if (found < kCatalogueVersion) Execute(("PRAGMA user_version = " + std::to_string(kCatalogueVersion)).c_str());
   // Ours as this version makes it, every table and trigger there: else
   // every drawing would fail to go in.
   if (Number(kCountOfOurs) != kPartsOfOurs) throw notOurs;
@@ -270,16 +313,39 @@ void Catalogue::Fail(const std::string& doing) {
                         "Cannot " + doing + " the catalogue " + EscapedForTerminal(file_) + ": " + why);
 }
 
+struct Catalogue::PutStatements {
+  Statement removeTexts, removeOutputs, removeDrawing, drawing, output, part, title, addString, findString;
+};
+
 void Catalogue::Put(const IndexEntry& entry, const std::string& key, const TextSource& moreTexts) {
   const std::lock_guard<std::mutex> lock(mutex_);
+  const auto prepare = [&](Statement& statement, const char* sql) {
+    if (sqlite3_prepare_v2(db_.handle, sql, -1, &statement.handle, nullptr) != SQLITE_OK) Fail("write");
+  };
+  if (!put_) {
+    auto made = std::make_unique<PutStatements>();
+    prepare(made->removeTexts, "DELETE FROM drawing_texts WHERE drawing IN (SELECT id FROM drawings WHERE entry = ?1)");
+    prepare(made->removeOutputs, "DELETE FROM outputs WHERE drawing IN (SELECT id FROM drawings WHERE entry = ?1)");
+    prepare(made->removeDrawing, "DELETE FROM drawings WHERE entry = ?1");
+    prepare(made->drawing,
+            "INSERT INTO drawings (path, path_bytes, name, folder, sheet_x, sheet_y, lines, outlines, texts, "
+            "lost_something, losses, failure, picture, entry, source, picture_link, picture_width, picture_height) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)");
+    prepare(made->output, "INSERT INTO outputs (drawing, kind, file, link) VALUES (?1, ?2, ?3, ?4)");
+    prepare(made->part, "INSERT INTO drawing_texts (drawing, part, places, strings) VALUES (?1, ?2, ?3, ?4)");
+    prepare(made->title, "UPDATE drawings SET title = ?2 WHERE id = ?1");
+    prepare(made->addString, "INSERT OR IGNORE INTO strings (text) VALUES (?1)");
+    prepare(made->findString, "SELECT id FROM strings WHERE text = ?1");
+    put_ = std::move(made);
+  }
+  PutStatements& st = *put_;
   Execute("BEGIN IMMEDIATE");
   newStrings_.clear();
   try {
-    const auto prepare = [&](Statement& statement, const char* sql) {
-      if (sqlite3_prepare_v2(db_.handle, sql, -1, &statement.handle, nullptr) != SQLITE_OK) Fail("write");
-    };
     const auto done = [&](Statement& statement) {
-      if (sqlite3_step(statement.handle) != SQLITE_DONE) Fail("write");
+      const int stepped = sqlite3_step(statement.handle);
+      sqlite3_reset(statement.handle);
+      if (stepped != SQLITE_DONE) Fail("write");
     };
     const auto text = [](Statement& statement, int at, const std::string& value) {
       sqlite3_bind_text(statement.handle, at, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
@@ -287,20 +353,13 @@ void Catalogue::Put(const IndexEntry& entry, const std::string& key, const TextS
     const auto bytes = [](Statement& statement, int at, const std::string& value) {
       sqlite3_bind_blob(statement.handle, at, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
     };
-    // What it had, gone: its places, outputs, row. Its texts stay for others.
-    for (const char* sql : {"DELETE FROM places WHERE drawing IN (SELECT id FROM drawings WHERE entry = ?1)",
-                            "DELETE FROM outputs WHERE drawing IN (SELECT id FROM drawings WHERE entry = ?1)",
-                            "DELETE FROM drawings WHERE entry = ?1"}) {
-      Statement remove;
-      prepare(remove, sql);
-      bytes(remove, 1, key);
-      done(remove);
+    // What it had, gone: its texts, outputs, row. Its strings stay for others.
+    for (Statement* remove : {&st.removeTexts, &st.removeOutputs, &st.removeDrawing}) {
+      bytes(*remove, 1, key);
+      done(*remove);
     }
-    Statement drawing;
-    prepare(drawing,
-            "INSERT INTO drawings (path, path_bytes, name, folder, sheet_x, sheet_y, lines, outlines, texts, "
-            "lost_something, losses, failure, picture, entry, source, picture_link, picture_width, picture_height) "
-            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)");
+    Statement& drawing = st.drawing;
+    sqlite3_clear_bindings(drawing.handle);
     bytes(drawing, 14, key);
     text(drawing, 1, AsUtf8(entry.drawing));
     bytes(drawing, 2, entry.drawing);
@@ -327,62 +386,56 @@ void Catalogue::Put(const IndexEntry& entry, const std::string& key, const TextS
     sqlite3_bind_int(drawing.handle, 10, entry.lost ? 1 : 0);
     done(drawing);
     const sqlite3_int64 id = sqlite3_last_insert_rowid(db_.handle);
-    Statement output;
-    prepare(output, "INSERT INTO outputs (drawing, kind, file, link) VALUES (?1, ?2, ?3, ?4)");
     for (const auto& [what, file] : entry.outputs) {
-      sqlite3_reset(output.handle);
-      sqlite3_bind_int64(output.handle, 1, id);
-      text(output, 2, what);
-      text(output, 3, InOutDir(entry.folder, file));
-      text(output, 4, LinkInOutDir(entry.folder, file));
-      done(output);
+      sqlite3_bind_int64(st.output.handle, 1, id);
+      text(st.output, 2, what);
+      text(st.output, 3, InOutDir(entry.folder, file));
+      text(st.output, 4, LinkInOutDir(entry.folder, file));
+      done(st.output);
     }
-    Statement place, addString, findString;
-    prepare(place, "INSERT INTO places (drawing, record, x, y, string, box_x, box_y, box_width, box_height) "
-                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
-    prepare(addString, "INSERT OR IGNORE INTO strings (text) VALUES (?1)");
-    prepare(findString, "SELECT id FROM strings WHERE text = ?1");
     // A text's id: known to the run, else the catalogue's, else a new one.
     const auto stringId = [&](const std::string& characters) -> sqlite3_int64 {
       if (const auto known = knownStrings_.find(characters); known != knownStrings_.end()) return known->second;
       if (const auto made = newStrings_.find(characters); made != newStrings_.end()) return made->second;
-      sqlite3_reset(addString.handle);
-      text(addString, 1, characters);
-      done(addString);
+      text(st.addString, 1, characters);
+      done(st.addString);
       sqlite3_int64 found = 0;
       const bool keep = characters.size() <= kLongestKept && newStrings_.size() < kStringsKept;
       if (sqlite3_changes(db_.handle) == 1) {
         found = sqlite3_last_insert_rowid(db_.handle);
         if (keep) newStrings_.emplace(characters, found);
       } else {
-        sqlite3_reset(findString.handle);
-        text(findString, 1, characters);
-        if (sqlite3_step(findString.handle) != SQLITE_ROW) Fail("read");
-        found = sqlite3_column_int64(findString.handle, 0);
+        text(st.findString, 1, characters);
+        const int stepped = sqlite3_step(st.findString.handle);
+        if (stepped == SQLITE_ROW) found = sqlite3_column_int64(st.findString.handle, 0);
+        sqlite3_reset(st.findString.handle);
+        if (stepped != SQLITE_ROW) Fail("read");
         if (knownStrings_.size() >= kStringsKept) knownStrings_.clear();
         if (keep) knownStrings_.emplace(characters, found);  // another run's, committed
       }
       return found;
     };
-    const auto addPlace = [&](const IndexText& t) {
-      const sqlite3_int64 string = stringId(TextCharacters(t.bytes));
-      sqlite3_reset(place.handle);
-      sqlite3_bind_int64(place.handle, 1, id);
-      sqlite3_bind_int(place.handle, 2, t.record);
-      sqlite3_bind_int(place.handle, 3, t.x);
-      sqlite3_bind_int(place.handle, 4, t.y);
-      sqlite3_bind_int64(place.handle, 5, string);
-      for (int at = 6; at <= 9; ++at) sqlite3_bind_null(place.handle, at);
-      if (t.box) {
-        sqlite3_bind_int(place.handle, 6, t.box->x);
-        sqlite3_bind_int(place.handle, 7, t.box->y);
-        sqlite3_bind_int(place.handle, 8, t.box->width);
-        sqlite3_bind_int(place.handle, 9, t.box->height);
-      }
-      done(place);
+    sqlite3_int64 part = 0;
+    CatalogueTextPacker packer(failed ? 0 : entry.sheetX, failed ? 0 : entry.sheetY,
+                               [&](const std::string& places, const std::string& strings) {
+                                 sqlite3_bind_int64(st.part.handle, 1, id);
+                                 sqlite3_bind_int64(st.part.handle, 2, part++);
+                                 text(st.part, 3, places);
+                                 text(st.part, 4, strings);
+                                 done(st.part);
+                               });
+    const auto add = [&](const IndexText& t) {
+      const std::string characters = TextCharacters(t.bytes);
+      packer.Add({t.record, t.x, t.y, stringId(characters), t.box}, characters);
     };
-    for (const IndexText& t : entry.textList) addPlace(t);
-    if (moreTexts) moreTexts(addPlace);
+    for (const IndexText& t : entry.textList) add(t);
+    if (moreTexts) moreTexts(add);
+    packer.Finish();
+    if (!failed) {
+      sqlite3_bind_int64(st.title.handle, 1, id);
+      text(st.title, 2, nlohmann::json(packer.Title()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+      done(st.title);
+    }
     Execute("COMMIT");
   } catch (...) {
     sqlite3_exec(db_.handle, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -393,6 +446,74 @@ void Catalogue::Put(const IndexEntry& entry, const std::string& key, const TextS
   if (knownStrings_.size() + newStrings_.size() > kStringsKept) knownStrings_.clear();
   knownStrings_.merge(newStrings_);
   newStrings_.clear();
+}
+
+// Version 2's places, a row a text, packed as this version keeps them, a
+// drawing at a time; its title block chosen as a run now chooses it.
+void Catalogue::PackVersion2Places() {
+  Statement rows, part, title;
+  if (sqlite3_prepare_v2(db_.handle,
+                         "SELECT p.drawing, p.record, p.x, p.y, p.string, p.box_x, p.box_y, p.box_width, "
+                         "p.box_height, s.text, d.sheet_x, d.sheet_y, d.failure IS NULL FROM places p "
+                         "JOIN drawings d ON d.id = p.drawing JOIN strings s ON s.id = p.string "
+                         "ORDER BY p.drawing, p.record",
+                         -1, &rows.handle, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(db_.handle, "INSERT INTO drawing_texts (drawing, part, places, strings) VALUES (?1, ?2, ?3, ?4)",
+                         -1, &part.handle, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(db_.handle, "UPDATE drawings SET title = ?2 WHERE id = ?1", -1, &title.handle, nullptr) !=
+          SQLITE_OK) {
+    Fail("write");
+  }
+  // Every drawing that did not fail has a title block, empty or not.
+  Execute("UPDATE drawings SET title = '[]' WHERE failure IS NULL");
+  std::optional<CatalogueTextPacker> packer;
+  sqlite3_int64 drawing = 0, parts = 0;
+  bool listed = false;
+  const auto bindText = [](Statement& statement, int at, const std::string& value) {
+    sqlite3_bind_text(statement.handle, at, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+  };
+  const auto step = [&](Statement& statement) {
+    const int stepped = sqlite3_step(statement.handle);
+    sqlite3_reset(statement.handle);
+    if (stepped != SQLITE_DONE) Fail("write");
+  };
+  const auto endDrawing = [&] {
+    if (!packer) return;
+    packer->Finish();
+    if (listed) {
+      sqlite3_bind_int64(title.handle, 1, drawing);
+      bindText(title, 2, nlohmann::json(packer->Title()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+      step(title);
+    }
+    packer.reset();
+  };
+  int stepped = 0;
+  while ((stepped = sqlite3_step(rows.handle)) == SQLITE_ROW) {
+    sqlite3_stmt* row = rows.handle;
+    if (!packer || sqlite3_column_int64(row, 0) != drawing) {
+      endDrawing();
+      drawing = sqlite3_column_int64(row, 0);
+      parts = 0;
+      listed = sqlite3_column_int(row, 12) != 0;
+      packer.emplace(sqlite3_column_int64(row, 10), sqlite3_column_int64(row, 11),
+                     [&](const std::string& places, const std::string& strings) {
+                       sqlite3_bind_int64(part.handle, 1, drawing);
+                       sqlite3_bind_int64(part.handle, 2, parts++);
+                       bindText(part, 3, places);
+                       bindText(part, 4, strings);
+                       step(part);
+                     });
+    }
+    CatalogueText t{sqlite3_column_int(row, 1), sqlite3_column_int(row, 2), sqlite3_column_int(row, 3),
+                    sqlite3_column_int64(row, 4), std::nullopt};
+    if (sqlite3_column_type(row, 5) != SQLITE_NULL) {
+      t.box = IndexTextBox{sqlite3_column_int(row, 5), sqlite3_column_int(row, 6), sqlite3_column_int(row, 7),
+                           sqlite3_column_int(row, 8)};
+    }
+    packer->Add(t, ColumnText(row, 9));
+  }
+  if (stepped != SQLITE_DONE) Fail("read");
+  endDrawing();
 }
 
 Catalogue::Attached Catalogue::Attach(const std::string& otherFile) {
@@ -444,7 +565,7 @@ Catalogue::Attached Catalogue::Attach(const std::string& otherFile) {
   if (number("PRAGMA other.user_version") != kCatalogueVersion ||
       // Tables only: nothing of its own (a view, a trigger) runs as it is read.
       number("SELECT count(*) FROM other.sqlite_schema WHERE type = 'table' AND "
-             "name IN ('drawings', 'outputs', 'strings', 'places')") != 4) {
+             "name IN ('drawings', 'outputs', 'strings', 'drawing_texts')") != 4) {
     throw Failure::Saying(FailureKind::BadRequest, shown + " is not a catalogue of drawings of version " +
                                                        std::to_string(kCatalogueVersion) + "; nothing was added");
   }
@@ -507,24 +628,76 @@ std::size_t Catalogue::AddFrom(const std::string& otherFile) {
     // Its drawings in place of ours of the same outputs, after ours, in its
     // order; its texts by their characters.
     Execute(R"SQL(
-DELETE FROM main.places WHERE drawing IN (SELECT d.id FROM main.drawings d JOIN other.drawings o ON o.entry = d.entry);
+DELETE FROM main.drawing_texts WHERE drawing IN (SELECT d.id FROM main.drawings d JOIN other.drawings o ON o.entry = d.entry);
 DELETE FROM main.outputs WHERE drawing IN (SELECT d.id FROM main.drawings d JOIN other.drawings o ON o.entry = d.entry);
 DELETE FROM main.drawings WHERE entry IN (SELECT entry FROM other.drawings);
 INSERT OR IGNORE INTO main.strings (text) SELECT text FROM other.strings ORDER BY id;
 CREATE TEMP TABLE moved AS SELECT id AS old, id + (SELECT coalesce(max(id), 0) FROM main.drawings) AS new
   FROM other.drawings;
 INSERT INTO main.drawings (id, entry, path, path_bytes, name, folder, sheet_x, sheet_y, lines, outlines, texts,
-                           lost_something, losses, failure, picture, source, picture_link, picture_width, picture_height)
+                           lost_something, losses, failure, picture, source, picture_link, picture_width, picture_height,
+                           title)
   SELECT m.new, entry, path, path_bytes, name, folder, sheet_x, sheet_y, lines, outlines, texts, lost_something,
-         losses, failure, picture, source, picture_link, picture_width, picture_height
+         losses, failure, picture, source, picture_link, picture_width, picture_height, title
   FROM other.drawings o JOIN temp.moved m ON m.old = o.id ORDER BY o.id;
 INSERT INTO main.outputs (drawing, kind, file, link)
   SELECT m.new, kind, file, link FROM other.outputs o JOIN temp.moved m ON m.old = o.drawing ORDER BY o.rowid;
-INSERT INTO main.places (drawing, record, x, y, string, box_x, box_y, box_width, box_height)
-  SELECT m.new, p.record, p.x, p.y, s.id, p.box_x, p.box_y, p.box_width, p.box_height
-  FROM other.places p JOIN temp.moved m ON m.old = p.drawing JOIN other.strings os ON os.id = p.string
-  JOIN main.strings s ON s.text = os.text ORDER BY p.drawing, p.record;
 )SQL");
+    // Its texts' ids as ours, in each of its rows of packed texts.
+    std::unordered_map<std::int64_t, std::int64_t> ours;
+    {
+      Statement ids;
+      if (sqlite3_prepare_v2(db_.handle, "SELECT o.id, s.id FROM other.strings o JOIN main.strings s ON s.text = o.text",
+                             -1, &ids.handle, nullptr) != SQLITE_OK) {
+        Fail("read");
+      }
+      int stepped = 0;
+      while ((stepped = sqlite3_step(ids.handle)) == SQLITE_ROW) {
+        ours.emplace(sqlite3_column_int64(ids.handle, 0), sqlite3_column_int64(ids.handle, 1));
+      }
+      if (stepped != SQLITE_DONE) Fail("read");
+    }
+    Statement rows, part;
+    if (sqlite3_prepare_v2(db_.handle,
+                           "SELECT m.new, t.places FROM other.drawing_texts t JOIN temp.moved m ON m.old = t.drawing "
+                           "ORDER BY t.drawing, t.part",
+                           -1, &rows.handle, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db_.handle, "INSERT INTO main.drawing_texts (drawing, part, places, strings) "
+                                       "VALUES (?1, ?2, ?3, ?4)", -1, &part.handle, nullptr) != SQLITE_OK) {
+      Fail("write");
+    }
+    sqlite3_int64 drawing = 0, parts = 0;
+    CatalogueTextPacker packer(0, 0, [&](const std::string& places, const std::string& strings) {
+      sqlite3_bind_int64(part.handle, 1, drawing);
+      sqlite3_bind_int64(part.handle, 2, parts++);
+      sqlite3_bind_text(part.handle, 3, places.data(), static_cast<int>(places.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_text(part.handle, 4, strings.data(), static_cast<int>(strings.size()), SQLITE_TRANSIENT);
+      const int stepped = sqlite3_step(part.handle);
+      sqlite3_reset(part.handle);
+      if (stepped != SQLITE_DONE) Fail("write");
+    });
+    int stepped = 0;
+    while ((stepped = sqlite3_step(rows.handle)) == SQLITE_ROW) {
+      if (sqlite3_column_int64(rows.handle, 0) != drawing) {
+        packer.Finish();
+        drawing = sqlite3_column_int64(rows.handle, 0);
+        parts = 0;
+      }
+      const bool read = ForEachPackedText(ColumnText(rows.handle, 1), [&](const CatalogueText& t) {
+        const auto found = ours.find(t.string);
+        if (found == ours.end()) return;  // a text its strings do not hold
+        CatalogueText moved = t;
+        moved.string = found->second;
+        packer.Add(moved, {});
+      });
+      if (!read) {
+        throw Failure::Saying(FailureKind::BadRequest, EscapedForTerminal(otherFile) +
+                                                           " is not a catalogue of drawings (its texts are not "
+                                                           "packed as this version packs them); nothing was added");
+      }
+      packer.Finish();  // its rows as they were
+    }
+    if (stepped != SQLITE_DONE) Fail("read");
     const std::size_t added = static_cast<std::size_t>(Number("SELECT count(*) FROM temp.moved"));
     Execute("DROP TABLE temp.moved");
     Execute("COMMIT");
@@ -546,7 +719,7 @@ class HeldRead final : public CatalogueRead {
   void ForEachDrawing(const std::function<void(const CatalogueDrawing&)>& each) override {
     Statement rows, outputs;
     Prepare(rows, "SELECT id, name, path, failure, losses, sheet_x, sheet_y, lines, outlines, texts, lost_something, "
-                  "picture_link, picture, picture_width, picture_height, source FROM drawings ORDER BY id");
+                  "picture_link, picture, picture_width, picture_height, source, title FROM drawings ORDER BY id");
     Prepare(outputs, "SELECT kind, link, file FROM outputs WHERE drawing = ?1 ORDER BY rowid");
     CatalogueDrawing d;
     while (Step(rows)) {
@@ -567,6 +740,16 @@ class HeldRead final : public CatalogueRead {
       d.pictureWidth = sqlite3_column_int64(row, 13);
       d.pictureHeight = sqlite3_column_int64(row, 14);
       d.source = LinkOfPath(ColumnBytes(row, 15));
+      d.title.clear();
+      if (sqlite3_column_type(row, 16) != SQLITE_NULL) {
+        // Written by a run as an array of texts; anything else (a row another tool changed) is no title.
+        const nlohmann::json title = nlohmann::json::parse(ColumnText(row, 16), nullptr, false);
+        if (title.is_array()) {
+          for (const nlohmann::json& t : title) {
+            if (t.is_string()) d.title.push_back(t.get<std::string>());
+          }
+        }
+      }
       d.outputs.clear();
       sqlite3_reset(outputs.handle);
       sqlite3_bind_int64(outputs.handle, 1, d.id);
@@ -588,23 +771,13 @@ class HeldRead final : public CatalogueRead {
     }
   }
 
-  void ForEachPlace(const std::function<void(const CataloguePlace&)>& each) override {
+  void ForEachTextPart(
+      const std::function<void(std::int64_t, std::string_view, std::string_view)>& each) override {
     Statement rows;
-    Prepare(rows, "SELECT drawing, string, x, y, box_x, box_y, box_width, box_height FROM places "
-                  "ORDER BY drawing, record");
-    CataloguePlace p;
+    Prepare(rows, "SELECT drawing, places, strings FROM drawing_texts ORDER BY drawing, part");
     while (Step(rows)) {
       sqlite3_stmt* row = rows.handle;
-      p.drawing = sqlite3_column_int64(row, 0);
-      p.string = sqlite3_column_int64(row, 1);
-      p.x = sqlite3_column_int(row, 2);
-      p.y = sqlite3_column_int(row, 3);
-      p.box.reset();
-      if (sqlite3_column_type(row, 4) != SQLITE_NULL) {
-        p.box = IndexTextBox{sqlite3_column_int(row, 4), sqlite3_column_int(row, 5), sqlite3_column_int(row, 6),
-                             sqlite3_column_int(row, 7)};
-      }
-      each(p);
+      each(sqlite3_column_int64(row, 0), ColumnView(row, 1), ColumnView(row, 2));
     }
   }
 
@@ -612,13 +785,6 @@ class HeldRead final : public CatalogueRead {
     Statement query;
     Prepare(query, "SELECT coalesce(max(id), 0) FROM strings");
     return Step(query) ? sqlite3_column_int64(query.handle, 0) : 0;
-  }
-
-  std::string StringOf(std::int64_t id) override {
-    if (!stringOf_.handle) Prepare(stringOf_, "SELECT text FROM strings WHERE id = ?1");
-    sqlite3_reset(stringOf_.handle);
-    sqlite3_bind_int64(stringOf_.handle, 1, id);
-    return Step(stringOf_) ? ColumnText(stringOf_.handle, 0) : std::string();
   }
 
   void ForEachString(const std::function<void(std::int64_t, std::string_view)>& each) override {
@@ -641,9 +807,12 @@ class HeldRead final : public CatalogueRead {
     if (stepped != SQLITE_DONE) fail_("read");
     return false;
   }
+  static std::string_view ColumnView(sqlite3_stmt* row, int at) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, at));
+    return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(row, at))) : std::string_view();
+  }
   sqlite3* db_;
   const std::function<void(const std::string&)>& fail_;
-  Statement stringOf_;
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -25,7 +26,7 @@ struct sqlite3;
 namespace dwg {
 
 inline constexpr const char* kCatalogueFile = "index.sqlite";
-inline constexpr int kCatalogueVersion = 2;  ///< PRAGMA user_version of the schema written
+inline constexpr int kCatalogueVersion = 3;  ///< PRAGMA user_version of the schema written
 
 // A drawing's row as the page lists it.
 struct CatalogueDrawing {
@@ -37,13 +38,7 @@ struct CatalogueDrawing {
   std::int64_t pictureWidth = 0, pictureHeight = 0;
   std::vector<std::pair<std::string, std::string>> outputs;  ///< (what, link from OUTDIR)
   std::string source;  ///< the drawing's absolute path as a link, or empty
-};
-
-// A text of a drawing: its string's id, its place and its box in the picture.
-struct CataloguePlace {
-  std::int64_t drawing = 0, string = 0;
-  std::int32_t x = 0, y = 0;
-  std::optional<IndexTextBox> box;
+  std::vector<std::string> title;  ///< its title block's texts, nearest the corner first (UTF-8)
 };
 
 // The catalogue as one run sees it, held against every other run's writes
@@ -55,11 +50,12 @@ class CatalogueRead {
   virtual void ForEachDrawing(const std::function<void(const CatalogueDrawing&)>& each) = 0;
   // The same drawings' ids and sheets alone.
   virtual void ForEachSheet(const std::function<void(std::int64_t id, std::int64_t x, std::int64_t y)>& each) = 0;
-  // Every drawing's places, the drawing's one after another, in the order of ForEachDrawing.
-  virtual void ForEachPlace(const std::function<void(const CataloguePlace&)>& each) = 0;
+  // Every drawing's rows of packed texts (converter/catalogue_texts.h),
+  // the drawing's one after another, in the order of ForEachDrawing.
+  virtual void ForEachTextPart(
+      const std::function<void(std::int64_t drawing, std::string_view places, std::string_view strings)>& each) = 0;
   virtual void ForEachString(const std::function<void(std::int64_t id, std::string_view text)>& each) = 0;
   virtual std::int64_t LastStringId() = 0;
-  virtual std::string StringOf(std::int64_t id) = 0;  ///< empty where there is none
 };
 
 class Catalogue {
@@ -113,18 +109,21 @@ class Catalogue {
   };
   Attached Attach(const std::string& otherFile);
   void LinkVersion1Files(const std::string& outDir);
+  void PackVersion2Places();
   void Execute(const char* sql);
   int Number(const char* sql);  // a query's one number
-  std::int64_t StringId(const std::string& text);
   [[noreturn]] void Fail(const std::string& doing);
 
   struct Connection {
     sqlite3* handle = nullptr;
     ~Connection();  // closed, an unfinished transaction rolled back
   };
+  // The statements a drawing's rows are written with, prepared once.
+  struct PutStatements;
   std::string file_;
   bool entryFilesAdded_ = true;
   Connection db_;
+  std::unique_ptr<PutStatements> put_;  // before db_ goes
   std::mutex mutex_;
   // The ids of texts already in the catalogue (they never change), and
   // those of the transaction under way, known once it commits.

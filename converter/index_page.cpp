@@ -334,7 +334,7 @@ main { padding: 8px 12px; }
 
   // The places of the drawings' texts, a part at a time, loaded when one
   // of its drawings' hits is opened.
-  const places = new Map();   // part -> Map(drawing -> [text, x, y, box x, y, width, height, ...])
+  const places = new Map();   // part -> Map(drawing -> [[record, x, y, text(, box x, y, width, height)], ...])
   const waiting = new Map();  // part -> what to do once it is loaded
   window.DWG_PLACES = (part, drawings, made) => {
     if (!isNumber(part) || !Array.isArray(drawings) || places.has(part) || made !== page.made) return;
@@ -355,7 +355,7 @@ main { padding: 8px 12px; }
       if (part > last) return then(found);
       loadPart(part, of => {
         const mine = of ? of.get(e.index) : null;
-        if (mine) found = found.length ? found.concat(mine) : mine;  // a part's hundreds of thousands of numbers
+        if (mine) found = found.length ? found.concat(mine) : mine;
         next(part + 1);
       });
     };
@@ -418,10 +418,10 @@ main { padding: 8px 12px; }
       const boxes = [];
       if (t >= 0 && found) {
         const at = [];
-        for (let i = 0; i + 6 < found.length; i += 7) {
-          if (found[i] !== t) continue;
-          at.push(found[i + 1] + "," + found[i + 2]);
-          if (found[i + 5] > 0 && found[i + 6] > 0) boxes.push(found.slice(i + 3, i + 7));
+        for (const p of found) {
+          if (!Array.isArray(p) || p[3] !== t) continue;
+          at.push(p[1] + "," + p[2]);
+          if (p.length >= 8 && p[6] > 0 && p[7] > 0) boxes.push(p.slice(4, 8));
         }
         if (at.length > 0) caption.textContent = name + " (at " + at.slice(0, 3).join("; ") + (at.length > 3 ? "; \u2026" : "") + ")";
       }

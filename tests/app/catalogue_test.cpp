@@ -51,7 +51,7 @@ TEST_F(CatalogueTest, HoldsEachDrawingsFactsOutputsAndTextsAndFindsThemFolded) {
                                 .WriteTo(dir.Path("arch/pr\xFC" "f/SHEET1.dwg"));
   ASSERT_EQ(Convert({"--relative", sheet, dir.Path("missing.dwg")}).status, 1);
   const std::string path = sheet.substr(1);  // as --relative keeps it: the leading / dropped
-  EXPECT_EQ(Query("PRAGMA integrity_check; PRAGMA user_version; PRAGMA journal_mode;"), "ok\n2\nwal\n");
+  EXPECT_EQ(Query("PRAGMA integrity_check; PRAGMA user_version; PRAGMA journal_mode;"), "ok\n3\nwal\n");
   EXPECT_EQ(Query("SELECT name, sheet_x, sheet_y, lines, outlines, texts, lost_something, failure IS NULL "
                   "FROM drawings WHERE failure IS NULL"),
             "SHEET1.dwg|400|300|1|1|2|0|1\n");
@@ -166,7 +166,7 @@ INSERT INTO texts (drawing, record, x, y, text) VALUES (7, 1, 10, 20, 'ÉTUDE'),
   test::WriteFileBytes(dir.Path("out/caf\xE9.log"), "a log whose name is Latin-1, as it was given");
   const std::string drawing = test::DrawingBytes().Header(10, 10).Text(1, 1, 0, "VCC").WriteTo(dir.Path("new.dwg"));
   ASSERT_EQ(Convert({drawing}).status, 0);
-  EXPECT_EQ(Query("PRAGMA integrity_check; PRAGMA user_version;"), "ok\n2\n");
+  EXPECT_EQ(Query("PRAGMA integrity_check; PRAGMA user_version;"), "ok\n3\n");
   EXPECT_EQ(Query("SELECT d.name, t.record, t.x, t.y, t.text FROM texts t JOIN drawings d ON d.id = t.drawing "
                   "WHERE t.string IN (SELECT rowid FROM texts_search WHERE texts_search MATCH 'etude OR vcc') "
                   "ORDER BY d.id, t.record"),
@@ -177,6 +177,57 @@ INSERT INTO texts (drawing, record, x, y, text) VALUES (7, 1, 10, 20, 'ÉTUDE'),
   // Its links made from the files that are there: the log's name as its bytes.
   EXPECT_NE(data.find("[[\"PADS\",\"old.txt\"],[\"PNG\",\"old.png\"],[\"log\",\"caf%E9.log\"]]"), std::string::npos)
       << data;
+}
+
+// A catalogue of version 2 (a row for each text, with its box) is packed
+// by the next run: its texts read back through the same views, in the same
+// order, its title blocks chosen as a run now chooses them.
+TEST_F(CatalogueTest, ACatalogueOfARowForEachTextIsPackedKeepingItsTextsAndBoxes) {
+  fs::create_directory(dir.Path("out"));
+  ASSERT_EQ(test::RunProgram("/usr/bin/sqlite3", {dir.Path("out/index.sqlite"), R"SQL(
+CREATE TABLE drawings (id INTEGER PRIMARY KEY, entry BLOB NOT NULL UNIQUE, path TEXT NOT NULL,
+  path_bytes BLOB NOT NULL, name TEXT NOT NULL, folder TEXT NOT NULL, sheet_x INTEGER, sheet_y INTEGER,
+  lines INTEGER, outlines INTEGER, texts INTEGER, lost_something INTEGER NOT NULL, losses TEXT, failure TEXT,
+  picture TEXT, source BLOB, picture_link TEXT, picture_width INTEGER, picture_height INTEGER);
+CREATE TABLE outputs (drawing INTEGER NOT NULL REFERENCES drawings(id), kind TEXT NOT NULL, file TEXT NOT NULL,
+  link TEXT);
+CREATE INDEX outputs_of ON outputs(drawing);
+CREATE TABLE settings (name TEXT PRIMARY KEY, value);
+INSERT INTO settings VALUES ('entry files added', 1);
+CREATE TABLE strings (id INTEGER PRIMARY KEY, text TEXT NOT NULL UNIQUE);
+CREATE TABLE places (drawing INTEGER NOT NULL REFERENCES drawings(id), record INTEGER NOT NULL, x INTEGER NOT NULL,
+  y INTEGER NOT NULL, string INTEGER NOT NULL REFERENCES strings(id), box_x INTEGER, box_y INTEGER,
+  box_width INTEGER, box_height INTEGER, PRIMARY KEY (drawing, record)) WITHOUT ROWID;
+CREATE VIEW texts AS SELECT places.drawing AS drawing, places.record AS record, places.x AS x,
+  places.y AS y, places.string AS string, strings.text AS text FROM places JOIN strings ON strings.id = places.string;
+CREATE VIRTUAL TABLE texts_search USING fts5(text, content='strings', content_rowid='id',
+  tokenize='unicode61 remove_diacritics 2');
+CREATE TRIGGER strings_added AFTER INSERT ON strings BEGIN
+  INSERT INTO texts_search(rowid, text) VALUES (new.id, new.text); END;
+CREATE TRIGGER strings_removed AFTER DELETE ON strings BEGIN
+  INSERT INTO texts_search(texts_search, rowid, text) VALUES ('delete', old.id, old.text); END;
+PRAGMA user_version = 2;
+INSERT INTO drawings VALUES (3, CAST('a.index.json' AS BLOB), 'a.dwg', CAST('a.dwg' AS BLOB), 'a.dwg', '',
+  1000, 800, 0, 0, 3, 0, '', NULL, 'a.png', NULL, 'a.png', 905, 641);
+INSERT INTO drawings VALUES (4, CAST('b.index.json' AS BLOB), 'b.dwg', CAST('b.dwg' AS BLOB), 'b.dwg', '',
+  NULL, NULL, NULL, NULL, NULL, 0, NULL, 'No such drawing file b.dwg', NULL, NULL, NULL, NULL, NULL);
+INSERT INTO strings (text) VALUES ('R1'), ('DWG 4711'), ('  MÜLLER ');
+INSERT INTO places VALUES (3, 2, 900, 700, 2, NULL, NULL, NULL, NULL), (3, 1, 10, 10, 1, 1, 2, 3, 4),
+  (3, 5, 600, 450, 3, NULL, NULL, NULL, NULL);
+)SQL"}).status, 0);
+  const std::string drawing = test::DrawingBytes().Header(10, 10).Text(1, 1, 0, "R1").WriteTo(dir.Path("new.dwg"));
+  ASSERT_EQ(Convert({drawing}).status, 0);
+  EXPECT_EQ(Query("PRAGMA integrity_check; PRAGMA user_version;"), "ok\n3\n");
+  EXPECT_EQ(Query("SELECT drawing, record, x, y, string, box_x, box_y, box_width, box_height FROM places "
+                  "WHERE drawing = 3"),
+            "3|1|10|10|1|1|2|3|4\n3|2|900|700|2||||\n3|5|600|450|3||||\n");
+  EXPECT_EQ(Query("SELECT d.name, t.text FROM texts t JOIN drawings d ON d.id = t.drawing WHERE t.string IN "
+                  "(SELECT rowid FROM texts_search WHERE texts_search MATCH 'muller OR r1') ORDER BY d.id, t.record"),
+            "a.dwg|R1\na.dwg|  M\xC3\x9CLLER \nnew.dwg|R1\n");
+  EXPECT_EQ(Query("SELECT id, title FROM drawings ORDER BY id"),
+            "3|[\"DWG 4711\",\"M\xC3\x9CLLER\"]\n4|\n5|[]\n");
+  const std::string data = test::ReadFileBytes(dir.Path("out/index.data.js"));
+  EXPECT_NE(data.find("[\"DWG 4711\",\"M\xC3\x9CLLER\"]"), std::string::npos) << data;
 }
 
 // An OUTDIR whose index an earlier dwg2pads kept in entry files beside the
@@ -211,7 +262,7 @@ TEST_F(CatalogueTest, AnIndexOfEntryFilesGoesIntoTheCatalogueWhenItIsMade) {
   EXPECT_EQ(run.output.find("earlier index"), std::string::npos) << run.output;
   EXPECT_EQ(Query("SELECT count(*) FROM drawings"), "3\n");
   // As the run that made it left it when it was killed before the entries were in: the next adds them.
-  Query("UPDATE settings SET value = 0; DELETE FROM places; DELETE FROM outputs; DELETE FROM drawings;");
+  Query("UPDATE settings SET value = 0; DELETE FROM drawing_texts; DELETE FROM outputs; DELETE FROM drawings;");
   run = Convert({drawing});
   EXPECT_NE(run.output.find("dwg2pads: 2 drawings of "), std::string::npos) << run.output;
   EXPECT_EQ(Query("SELECT count(*) FROM drawings"), "3\n");

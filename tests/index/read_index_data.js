@@ -40,9 +40,12 @@ for (let part = 0; part < list.DWG_PAGE.places; ++part) {
   run("index.places." + part + ".js", {DWG_PLACES: (n, drawings, made) => {
     if (n !== part) throw new Error("part " + n + " in the file of " + part);
     if (made !== list.DWG_PAGE.made) throw new Error("part " + n + " is of another making of the page");
-    for (const [drawing, flat] of drawings) {  // a drawing may go on from the part before
+    for (const [drawing, texts] of drawings) {  // a drawing may go on from the part before
       const of = places[drawing] || (places[drawing] = []);
-      for (let i = 0; i < flat.length; i += 7) of.push([strings[flat[i]], ...flat.slice(i + 1, i + 7)]);
+      for (const [record, x, y, text, ...box] of texts) {
+        if (!Number.isInteger(record)) throw new Error("a place with no record");
+        of.push([strings[text], x, y, ...(box.length === 4 ? box : [0, 0, 0, 0])]);
+      }
     }
   }});
 }
