@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <unordered_set>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -282,6 +284,41 @@ Catalogue::Catalogue(const std::string& outDir) : file_((fs::path(outDir) / kCat
   // never the file's soundness.
   Execute("PRAGMA journal_mode = WAL");
   Execute("PRAGMA synchronous = NORMAL");
+  // In place of SQLite's own copying of the log at each commit that takes
+  // it past kLogFrames (CheckpointIfDue).
+  sqlite3_wal_hook(
+      db_.handle,
+      [](void* of, sqlite3*, const char*, int frames) {
+        static_cast<Catalogue*>(of)->logFrames_.store(frames, std::memory_order_relaxed);
+        return SQLITE_OK;
+      },
+      this);
+}
+
+// Copies the log into the file once it holds kLogFrames pages, as SQLite
+// would at a commit, but on a connection of its own with the catalogue not
+// held: the drawings' writes go on meanwhile (a passive checkpoint waits
+// for none of them, and copies what no reader still needs). One worker at
+// a time; a checkpoint that cannot run now is tried after the next drawing,
+// and the log is copied whole when the run's connection closes.
+void Catalogue::CheckpointIfDue() {
+  constexpr int kLogFrames = 1000;
+  if (logFrames_.load(std::memory_order_relaxed) < kLogFrames) return;
+  const std::unique_lock<std::mutex> one(checkpointing_, std::try_to_lock);
+  if (!one.owns_lock()) return;
+  if (!checkpointer_.handle &&
+      sqlite3_open_v2(UriOf(file_).c_str(), &checkpointer_.handle,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
+                      nullptr) != SQLITE_OK) {
+    sqlite3_close(std::exchange(checkpointer_.handle, nullptr));
+    return;  // the log grows, and is copied when the run ends
+  }
+  int logged = 0, copied = 0;
+  if (sqlite3_wal_checkpoint_v2(checkpointer_.handle, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied) ==
+          SQLITE_OK &&
+      copied == logged) {
+    logFrames_.store(0, std::memory_order_relaxed);  // the next commit begins the log again
+  }
 }
 
 Catalogue::~Catalogue() = default;
@@ -314,10 +351,75 @@ void Catalogue::Fail(const std::string& doing) {
 }
 
 struct Catalogue::PutStatements {
-  Statement removeTexts, removeOutputs, removeDrawing, drawing, output, part, title, addString, findString;
+  Statement removeTexts, removeOutputs, removeDrawing, drawing, output, part, title, addString, findString, addGiven,
+      lastId;
 };
 
+struct Catalogue::Packed {
+  std::vector<std::pair<std::string, std::string>> parts;  ///< (places, strings)
+  std::vector<std::string> title;
+  std::vector<std::pair<std::string, std::int64_t>> added;  ///< texts new to the run, with the ids given them
+};
+
+// Where the drawing's texts fit in a little memory, its rows are packed
+// here, beside the other workers, before the catalogue is held: with it
+// held, a drawing's rows are then a few inserts. A text the run does not
+// know yet is given the next id of the run's own (a few thousand at most:
+// a drawing of millions of texts is packed as its rows go in), added with
+// it under that id.
+std::optional<Catalogue::Packed> Catalogue::PackedAhead(const IndexEntry& entry, const TextSource& moreTexts) {
+  constexpr std::size_t kMostBytes = std::size_t{8} << 20, kMostAdded = 4096;
+  Packed packed;
+  if (!entry.failure.empty()) return packed;
+  std::size_t bytes = 0;
+  bool fits = true;
+  StringIds mine;
+  CatalogueTextPacker packer(entry.sheetX, entry.sheetY, [&](const std::string& places, const std::string& strings) {
+    bytes += places.size() + strings.size();
+    fits = fits && bytes <= kMostBytes;
+    if (fits) packed.parts.emplace_back(places, strings);
+  });
+  {
+    const std::shared_lock<std::shared_mutex> reading(knownLock_);
+    const auto add = [&](const IndexText& t) {
+      if (!fits) return;  // the rest of the texts go by
+      std::string characters = TextCharacters(t.bytes);
+      std::int64_t id = 0;
+      if (const auto found = knownStrings_.find(characters); found != knownStrings_.end()) {
+        id = found->second;
+      } else if (const auto given = mine.find(characters); given != mine.end()) {
+        id = given->second;
+      } else if (packed.added.size() < kMostAdded) {
+        id = nextId_.fetch_add(1, std::memory_order_relaxed);
+        mine.emplace(characters, id);
+        packed.added.emplace_back(characters, id);
+      } else {
+        fits = false;
+        return;
+      }
+      packer.Add({t.record, t.x, t.y, id, t.box}, characters);
+    };
+    for (const IndexText& t : entry.textList) add(t);
+    if (moreTexts) moreTexts(add);
+  }
+  packer.Finish();
+  if (!fits) return std::nullopt;
+  packed.title = packer.Title();
+  return packed;
+}
+
 void Catalogue::Put(const IndexEntry& entry, const std::string& key, const TextSource& moreTexts) {
+  // Ids the run gives begin after every text there is when it first needs one.
+  if (nextId_.load(std::memory_order_relaxed) == 0) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    std::int64_t none = 0;
+    nextId_.compare_exchange_strong(none, Number("SELECT coalesce(max(id), 0) + 1 FROM strings"));
+  }
+  std::optional<Packed> ahead = PackedAhead(entry, moreTexts);
+  struct Checkpoint {
+    Catalogue* of;
+    ~Checkpoint() { of->CheckpointIfDue(); }  // once the catalogue is no longer held
+  } checkpoint{this};
   const std::lock_guard<std::mutex> lock(mutex_);
   const auto prepare = [&](Statement& statement, const char* sql) {
     if (sqlite3_prepare_v2(db_.handle, sql, -1, &statement.handle, nullptr) != SQLITE_OK) Fail("write");
@@ -336,6 +438,8 @@ void Catalogue::Put(const IndexEntry& entry, const std::string& key, const TextS
     prepare(made->title, "UPDATE drawings SET title = ?2 WHERE id = ?1");
     prepare(made->addString, "INSERT OR IGNORE INTO strings (text) VALUES (?1)");
     prepare(made->findString, "SELECT id FROM strings WHERE text = ?1");
+    prepare(made->addGiven, "INSERT OR IGNORE INTO strings (id, text) VALUES (?1, ?2)");
+    prepare(made->lastId, "SELECT coalesce(max(id), 0) FROM strings");
     put_ = std::move(made);
   }
   PutStatements& st = *put_;
@@ -410,30 +514,60 @@ void Catalogue::Put(const IndexEntry& entry, const std::string& key, const TextS
         if (stepped == SQLITE_ROW) found = sqlite3_column_int64(st.findString.handle, 0);
         sqlite3_reset(st.findString.handle);
         if (stepped != SQLITE_ROW) Fail("read");
+        const std::unique_lock<std::shared_mutex> changing(knownLock_);
         if (knownStrings_.size() >= kStringsKept) knownStrings_.clear();
         if (keep) knownStrings_.emplace(characters, found);  // another run's, committed
       }
       return found;
     };
     sqlite3_int64 part = 0;
-    CatalogueTextPacker packer(failed ? 0 : entry.sheetX, failed ? 0 : entry.sheetY,
-                               [&](const std::string& places, const std::string& strings) {
-                                 sqlite3_bind_int64(st.part.handle, 1, id);
-                                 sqlite3_bind_int64(st.part.handle, 2, part++);
-                                 text(st.part, 3, places);
-                                 text(st.part, 4, strings);
-                                 done(st.part);
-                               });
-    const auto add = [&](const IndexText& t) {
-      const std::string characters = TextCharacters(t.bytes);
-      packer.Add({t.record, t.x, t.y, stringId(characters), t.box}, characters);
+    const auto addPart = [&](const std::string& places, const std::string& strings) {
+      sqlite3_bind_int64(st.part.handle, 1, id);
+      sqlite3_bind_int64(st.part.handle, 2, part++);
+      text(st.part, 3, places);
+      text(st.part, 4, strings);
+      done(st.part);
     };
-    for (const IndexText& t : entry.textList) add(t);
-    if (moreTexts) moreTexts(add);
-    packer.Finish();
+    // The ids the texts new to the run were given: theirs unless another
+    // run has added the text, or a text under the id, meanwhile; then the
+    // drawing's texts are packed again, as they go in.
+    for (std::size_t i = 0; ahead && i < ahead->added.size(); ++i) {
+      const auto& [characters, given] = ahead->added[i];
+      sqlite3_bind_int64(st.addGiven.handle, 1, given);
+      text(st.addGiven, 2, characters);
+      done(st.addGiven);
+      if (sqlite3_changes(db_.handle) != 1) {
+        ahead.reset();
+      } else if (characters.size() <= kLongestKept && newStrings_.size() < kStringsKept) {
+        newStrings_.emplace(characters, given);
+      }
+    }
+    // Ids given from now on follow every text there is.
+    if (sqlite3_step(st.lastId.handle) == SQLITE_ROW) {
+      const std::int64_t last = sqlite3_column_int64(st.lastId.handle, 0);
+      std::int64_t next = nextId_.load(std::memory_order_relaxed);
+      while (next <= last && !nextId_.compare_exchange_weak(next, last + 1, std::memory_order_relaxed)) {
+      }
+    }
+    sqlite3_reset(st.lastId.handle);
+    std::vector<std::string> title;
+    if (ahead) {
+      for (const auto& [places, strings] : ahead->parts) addPart(places, strings);
+      title = ahead->title;
+    } else {
+      CatalogueTextPacker packer(entry.sheetX, entry.sheetY, addPart);
+      const auto add = [&](const IndexText& t) {
+        const std::string characters = TextCharacters(t.bytes);
+        packer.Add({t.record, t.x, t.y, stringId(characters), t.box}, characters);
+      };
+      for (const IndexText& t : entry.textList) add(t);
+      if (moreTexts) moreTexts(add);
+      packer.Finish();
+      title = packer.Title();
+    }
     if (!failed) {
       sqlite3_bind_int64(st.title.handle, 1, id);
-      text(st.title, 2, nlohmann::json(packer.Title()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+      text(st.title, 2, nlohmann::json(title).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
       done(st.title);
     }
     Execute("COMMIT");
@@ -443,8 +577,11 @@ void Catalogue::Put(const IndexEntry& entry, const std::string& key, const TextS
     throw;
   }
   // Made by this run and now in the file: known for the next drawings.
-  if (knownStrings_.size() + newStrings_.size() > kStringsKept) knownStrings_.clear();
-  knownStrings_.merge(newStrings_);
+  if (!newStrings_.empty()) {
+    const std::unique_lock<std::shared_mutex> changing(knownLock_);
+    if (knownStrings_.size() + newStrings_.size() > kStringsKept) knownStrings_.clear();
+    knownStrings_.merge(newStrings_);
+  }
   newStrings_.clear();
 }
 
@@ -701,6 +838,7 @@ INSERT INTO main.outputs (drawing, kind, file, link)
     const std::size_t added = static_cast<std::size_t>(Number("SELECT count(*) FROM temp.moved"));
     Execute("DROP TABLE temp.moved");
     Execute("COMMIT");
+    const std::unique_lock<std::shared_mutex> changing(knownLock_);
     knownStrings_.clear();
     return added;
   } catch (...) {

@@ -9,9 +9,11 @@
 // part-way leaves every drawing it completed and nothing half.
 
 #include <cstdint>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -120,14 +122,29 @@ class Catalogue {
   };
   // The statements a drawing's rows are written with, prepared once.
   struct PutStatements;
+  // A drawing's texts packed before the catalogue is held (PackedAhead).
+  struct Packed;
+  using StringIds = std::unordered_map<std::string, std::int64_t>;
+  std::optional<Packed> PackedAhead(const IndexEntry& entry, const TextSource& moreTexts);
+  std::atomic<std::int64_t> nextId_{0};  ///< the id the run gives the next text new to it
+  void CheckpointIfDue();
   std::string file_;
   bool entryFilesAdded_ = true;
   Connection db_;
   std::unique_ptr<PutStatements> put_;  // before db_ goes
+  // The log copied into the file beside the drawings' writes, on a
+  // connection of its own, not by the commit that fills it (with the
+  // catalogue held, and a wait for the disk).
+  Connection checkpointer_;  // before db_ goes, which then copies the rest
+  std::mutex checkpointing_;
+  std::atomic<int> logFrames_{0};
   std::mutex mutex_;
   // The ids of texts already in the catalogue (they never change), and
-  // those of the transaction under way, known once it commits.
+  // those of the transaction under way, known once it commits. Changed with
+  // mutex_ held and knownLock_ too, read ahead of a drawing's rows with
+  // knownLock_ alone.
   std::unordered_map<std::string, std::int64_t> knownStrings_, newStrings_;
+  std::shared_mutex knownLock_;
 };
 
 }  // namespace dwg

@@ -231,6 +231,39 @@ TEST(ArchiveIndex, IsMadeFromTheCatalogueEachTextOnceWithTheDrawingsPlacesInPart
             "[\"   \",700,500,0,0,0,0]],\"parts\":[0,0]}]}");
 }
 
+// Two runs into one catalogue, each giving the texts new to it ids of its
+// own: where the other has taken the id, or added the text, meanwhile, the
+// drawing's texts go in under the catalogue's ids all the same.
+TEST(Catalogue, TextsTwoRunsAddAtOnceKeepOneIdEach) {
+  test::TempDir dir;
+  const std::string out = dir.Path("out");
+  std::filesystem::create_directory(out);
+  Catalogue first(out), second(out);
+  const auto entry = [](const std::string& name, std::vector<std::string> texts) {
+    IndexEntry e;
+    e.drawing = name + ".dwg";
+    e.sheetX = 100;
+    e.sheetY = 100;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      e.textList.push_back({1, 2, static_cast<std::int32_t>(i), texts[i], std::nullopt});
+    }
+    e.texts = texts.size();
+    return e;
+  };
+  // Each begins its ids after the same last text.
+  first.Put(entry("a", {}), "a.index.json");
+  second.Put(entry("b", {}), "b.index.json");
+  first.Put(entry("c", {"X", "Z"}), "c.index.json");
+  second.Put(entry("d", {"Y", "Y", "X"}), "d.index.json");  // its first id taken, then its X already there
+  second.Put(entry("e", {"X", "W"}), "e.index.json");
+  const test::ProgramRun read = test::RunProgram(
+      "/usr/bin/sqlite3", {out + "/index.sqlite", "PRAGMA integrity_check; SELECT count(*), count(DISTINCT text) FROM strings; "
+                                                  "SELECT d.name, group_concat(t.text, ' ') FROM drawings d JOIN texts t "
+                                                  "ON t.drawing = d.id GROUP BY d.id ORDER BY d.id"});
+  ASSERT_EQ(read.status, 0) << read.output;
+  EXPECT_EQ(read.output, "ok\n4|4\nc.dwg|X Z\nd.dwg|Y Y X\ne.dwg|X W\n");
+}
+
 // A drawing's texts for the index, kept past a little memory in a file with
 // no name in $TMPDIR (or, where none can be made there, in memory): read
 // back as they went in, with the boxes filled in once.
