@@ -303,21 +303,28 @@ Catalogue::Catalogue(const std::string& outDir) : file_((fs::path(outDir) / kCat
 // and the log is copied whole when the run's connection closes.
 void Catalogue::CheckpointIfDue() {
   constexpr int kLogFrames = 1000;
-  if (logFrames_.load(std::memory_order_relaxed) < kLogFrames) return;
+  // Once kLogFrames more pages are in the log than the last checkpoint
+  // copied (the log begins again at its start once all of it is copied and
+  // no one reads it: a checkpoint after every drawing would always be).
+  const int frames = logFrames_.load(std::memory_order_relaxed);
+  const int copiedBefore = logCopied_.load(std::memory_order_relaxed);
+  if (frames - (frames < copiedBefore ? 0 : copiedBefore) < kLogFrames) return;
   const std::unique_lock<std::mutex> one(checkpointing_, std::try_to_lock);
   if (!one.owns_lock()) return;
+  // Opened, and the file read once: until then it knows of no log to copy.
   if (!checkpointer_.handle &&
-      sqlite3_open_v2(UriOf(file_).c_str(), &checkpointer_.handle,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
-                      nullptr) != SQLITE_OK) {
+      (sqlite3_open_v2(UriOf(file_).c_str(), &checkpointer_.handle,
+                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
+                       nullptr) != SQLITE_OK ||
+       sqlite3_exec(checkpointer_.handle, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) !=
+           SQLITE_OK)) {
     sqlite3_close(std::exchange(checkpointer_.handle, nullptr));
     return;  // the log grows, and is copied when the run ends
   }
   int logged = 0, copied = 0;
   if (sqlite3_wal_checkpoint_v2(checkpointer_.handle, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied) ==
-          SQLITE_OK &&
-      copied == logged) {
-    logFrames_.store(0, std::memory_order_relaxed);  // the next commit begins the log again
+      SQLITE_OK) {
+    logCopied_.store(copied, std::memory_order_relaxed);
   }
 }
 

@@ -137,7 +137,8 @@ class Catalogue {
   // catalogue held, and a wait for the disk).
   Connection checkpointer_;  // before db_ goes, which then copies the rest
   std::mutex checkpointing_;
-  std::atomic<int> logFrames_{0};
+  std::atomic<int> logFrames_{0};  ///< pages in the log, after the last commit
+  std::atomic<int> logCopied_{0};  ///< of them, those the last checkpoint copied
   std::mutex mutex_;
   // The ids of texts already in the catalogue (they never change), and
   // those of the transaction under way, known once it commits. Changed with

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -262,6 +263,27 @@ TEST(Catalogue, TextsTwoRunsAddAtOnceKeepOneIdEach) {
                                                   "ON t.drawing = d.id GROUP BY d.id ORDER BY d.id"});
   ASSERT_EQ(read.status, 0) << read.output;
   EXPECT_EQ(read.output, "ok\n4|4\nc.dwg|X Z\nd.dwg|Y Y X\ne.dwg|X W\n");
+}
+
+// The catalogue's log is copied into the file as a run goes on, not only
+// when it ends: a run of many drawings keeps it at a few thousand pages.
+TEST(Catalogue, ItsLogStaysAFewMegabytesThroughALongRun) {
+  test::TempDir dir;
+  const std::string out = dir.Path("out");
+  std::filesystem::create_directory(out);
+  Catalogue catalogue(out);
+  IndexEntry entry;
+  entry.sheetX = entry.sheetY = 1000;
+  for (std::int32_t i = 0; i < 1000; ++i) entry.textList.push_back({i, i, i, "NET" + std::to_string(i % 50), std::nullopt});
+  std::uintmax_t largest = 0;
+  for (int d = 0; d < 1500; ++d) {  // about 6 pages a drawing
+    entry.drawing = "d" + std::to_string(d) + ".dwg";
+    catalogue.Put(entry, "d" + std::to_string(d) + ".index.json");
+    std::error_code error;
+    largest = std::max(largest, std::filesystem::file_size(out + "/index.sqlite-wal", error));
+  }
+  EXPECT_GT(largest, 0u);
+  EXPECT_LT(largest, std::uintmax_t{16} << 20);  // never copied, it would hold some 9,000 pages (36 MiB)
 }
 
 // A drawing's texts for the index, kept past a little memory in a file with
