@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <chrono>
 #include <unordered_set>
 #include <utility>
 
@@ -278,6 +279,8 @@ Catalogue::Catalogue(const std::string& outDir) : file_((fs::path(outDir) / kCat
           "INSERT INTO texts_search(texts_search, rowid, text) VALUES ('delete', old.id, old.text); END");
   entryFilesAdded_ = Number("SELECT coalesce((SELECT value FROM settings WHERE name = 'entry files added'), 1)") != 0;
   if (sqlite3_db_readonly(db_.handle, "main") == 1) throw Failure(FailureKind::CannotCreateFile, file_, EROFS);
+  // The ids the run gives texts new to it follow every text there is.
+  nextId_ = Number("SELECT coalesce(max(id), 0) + 1 FROM strings");
   Execute("COMMIT");
   // A drawing's rows are one append to the log, with no wait for the disk:
   // a run killed part-way, or the machine, loses at most the last drawings,
@@ -328,7 +331,10 @@ void Catalogue::CheckpointIfDue() {
   }
 }
 
-Catalogue::~Catalogue() = default;
+Catalogue::~Catalogue() {
+  // A run that ended before Flush (its own failure): what it converted goes in.
+  if (inGroup_) sqlite3_exec(db_.handle, "COMMIT", nullptr, nullptr, nullptr);
+}
 
 Catalogue::Connection::~Connection() { sqlite3_close(handle); }
 
@@ -351,7 +357,6 @@ void Catalogue::Fail(const std::string& doing) {
   if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) {
     why = "not a catalogue (" + why + ")";
   }
-  if (db_.handle) sqlite3_exec(db_.handle, "ROLLBACK", nullptr, nullptr, nullptr);
   throw Failure::Saying(code == SQLITE_NOTADB || code == SQLITE_CORRUPT ? FailureKind::BadRequest
                                                                         : FailureKind::StreamWrite,
                         "Cannot " + doing + " the catalogue " + EscapedForTerminal(file_) + ": " + why);
@@ -416,18 +421,16 @@ std::optional<Catalogue::Packed> Catalogue::PackedAhead(const IndexEntry& entry,
 }
 
 void Catalogue::Put(const IndexEntry& entry, const std::string& key, const TextSource& moreTexts) {
-  // Ids the run gives begin after every text there is when it first needs one.
-  if (nextId_.load(std::memory_order_relaxed) == 0) {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    std::int64_t none = 0;
-    nextId_.compare_exchange_strong(none, Number("SELECT coalesce(max(id), 0) + 1 FROM strings"));
-  }
   std::optional<Packed> ahead = PackedAhead(entry, moreTexts);
   struct Checkpoint {
     Catalogue* of;
     ~Checkpoint() { of->CheckpointIfDue(); }  // once the catalogue is no longer held
   } checkpoint{this};
+  StringIds committed;  // made known once the catalogue is no longer held
+  {
+  waiting_.fetch_add(1, std::memory_order_relaxed);
   const std::lock_guard<std::mutex> lock(mutex_);
+  waiting_.fetch_sub(1, std::memory_order_relaxed);
   const auto prepare = [&](Statement& statement, const char* sql) {
     if (sqlite3_prepare_v2(db_.handle, sql, -1, &statement.handle, nullptr) != SQLITE_OK) Fail("write");
   };
@@ -450,8 +453,14 @@ void Catalogue::Put(const IndexEntry& entry, const std::string& key, const TextS
     put_ = std::move(made);
   }
   PutStatements& st = *put_;
-  Execute("BEGIN IMMEDIATE");
-  newStrings_.clear();
+  if (!inGroup_) {
+    Execute("BEGIN IMMEDIATE");
+    inGroup_ = true;
+    drawingsInGroup_ = 0;
+    groupBegan_ = std::chrono::steady_clock::now();
+  }
+  Execute("SAVEPOINT drawing");
+  std::vector<std::string> madeHere;  // the texts it added to newStrings_
   try {
     const auto done = [&](Statement& statement) {
       const int stepped = sqlite3_step(statement.handle);
@@ -514,7 +523,7 @@ void Catalogue::Put(const IndexEntry& entry, const std::string& key, const TextS
       const bool keep = characters.size() <= kLongestKept && newStrings_.size() < kStringsKept;
       if (sqlite3_changes(db_.handle) == 1) {
         found = sqlite3_last_insert_rowid(db_.handle);
-        if (keep) newStrings_.emplace(characters, found);
+        if (keep && newStrings_.emplace(characters, found).second) madeHere.push_back(characters);
       } else {
         text(st.findString, 1, characters);
         const int stepped = sqlite3_step(st.findString.handle);
@@ -545,8 +554,9 @@ void Catalogue::Put(const IndexEntry& entry, const std::string& key, const TextS
       done(st.addGiven);
       if (sqlite3_changes(db_.handle) != 1) {
         ahead.reset();
-      } else if (characters.size() <= kLongestKept && newStrings_.size() < kStringsKept) {
-        newStrings_.emplace(characters, given);
+      } else if (characters.size() <= kLongestKept && newStrings_.size() < kStringsKept &&
+                 newStrings_.emplace(characters, given).second) {
+        madeHere.push_back(characters);
       }
     }
     // Ids given from now on follow every text there is.
@@ -577,19 +587,70 @@ void Catalogue::Put(const IndexEntry& entry, const std::string& key, const TextS
       text(st.title, 2, nlohmann::json(title).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
       done(st.title);
     }
-    Execute("COMMIT");
+    Execute("RELEASE drawing");
   } catch (...) {
-    sqlite3_exec(db_.handle, "ROLLBACK", nullptr, nullptr, nullptr);
-    newStrings_.clear();
+    // Its rows alone gone, the group's others kept; or, where SQLite ended
+    // the transaction itself (a full disk), all of them.
+    if (sqlite3_get_autocommit(db_.handle) == 0) {
+      sqlite3_exec(db_.handle, "ROLLBACK TO drawing; RELEASE drawing", nullptr, nullptr, nullptr);
+      for (const std::string& text : madeHere) newStrings_.erase(text);
+    } else {
+      GroupLost();
+    }
     throw;
   }
-  // Made by this run and now in the file: known for the next drawings.
-  if (!newStrings_.empty()) {
-    const std::unique_lock<std::shared_mutex> changing(knownLock_);
-    if (knownStrings_.size() + newStrings_.size() > kStringsKept) knownStrings_.clear();
-    knownStrings_.merge(newStrings_);
+  ++drawingsInGroup_;
+  // The group goes on while another drawing waits to join it, for a while.
+  if (waiting_.load(std::memory_order_relaxed) == 0 || drawingsInGroup_ >= kGroupDrawings ||
+      std::chrono::steady_clock::now() - groupBegan_ >= kGroupTime) {
+    try {
+      committed = EndGroup();
+    } catch (...) {
+      --lostDrawings_;  // this one is told of as failed
+      throw;
+    }
   }
+  }
+  // Made by this run and now in the file: known for the next drawings.
+  if (!committed.empty()) {
+    const std::unique_lock<std::shared_mutex> changing(knownLock_);
+    if (knownStrings_.size() + committed.size() > kStringsKept) knownStrings_.clear();
+    knownStrings_.merge(committed);
+  }
+}
+
+Catalogue::StringIds Catalogue::EndGroup() {
+  if (!inGroup_) return {};
+  if (sqlite3_exec(db_.handle, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    const std::string why = sqlite3_errmsg(db_.handle);
+    sqlite3_exec(db_.handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    const std::size_t drawings = drawingsInGroup_;
+    GroupLost();
+    throw Failure::Saying(FailureKind::StreamWrite, "Cannot write the catalogue " + EscapedForTerminal(file_) + ": " +
+                                                        why + " (the rows of " + std::to_string(drawings) +
+                                                        (drawings == 1 ? " drawing" : " drawings") + " lost)");
+  }
+  inGroup_ = false;
+  drawingsInGroup_ = 0;
+  return std::exchange(newStrings_, {});
+}
+
+void Catalogue::GroupLost() {
+  lostDrawings_ += drawingsInGroup_;
+  inGroup_ = false;
+  drawingsInGroup_ = 0;
   newStrings_.clear();
+}
+
+void Catalogue::Flush() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  EndGroup();
+  if (lostDrawings_ != 0) {
+    throw Failure::Saying(FailureKind::StreamWrite,
+                          "the catalogue " + EscapedForTerminal(file_) + " lost the rows of " +
+                              std::to_string(lostDrawings_) + " converted " +
+                              (lostDrawings_ == 1 ? "drawing" : "drawings") + ": convert them again");
+  }
 }
 
 // Version 2's places, a row a text, packed as this version keeps them, a
@@ -722,6 +783,7 @@ Catalogue::Attached::~Attached() {
 
 void Catalogue::CheckOther(const std::string& otherFile) {
   const std::lock_guard<std::mutex> lock(mutex_);
+  EndGroup();
   Attach(otherFile);
 }
 
@@ -760,12 +822,14 @@ void Catalogue::LinkVersion1Files(const std::string& outDir) {
 
 void Catalogue::EntryFilesAdded() {
   const std::lock_guard<std::mutex> lock(mutex_);
+  EndGroup();
   Execute("UPDATE settings SET value = 1 WHERE name = 'entry files added'");
   entryFilesAdded_ = true;
 }
 
 std::size_t Catalogue::AddFrom(const std::string& otherFile) {
   const std::lock_guard<std::mutex> lock(mutex_);
+  EndGroup();
   const Attached attached = Attach(otherFile);
   Execute("BEGIN IMMEDIATE");
   try {
@@ -964,6 +1028,7 @@ class HeldRead final : public CatalogueRead {
 
 void Catalogue::Held(const std::function<void(CatalogueRead&)>& read) {
   const std::lock_guard<std::mutex> lock(mutex_);
+  EndGroup();
   Execute("BEGIN IMMEDIATE");
   try {
     const std::function<void(const std::string&)> fail = [this](const std::string& doing) { Fail(doing); };

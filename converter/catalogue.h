@@ -4,12 +4,15 @@
 // OUTDIR with --write index, its facts, outputs and texts, for sqlite3,
 // Python or any SQLite tool (the schema, an interface, is in the README),
 // and the one store the index page is made from. Several runs on one
-// machine may write it at once (SQLite's locks, waited for); each drawing's
-// rows are added or replaced in a transaction of their own, so a run killed
-// part-way leaves every drawing it completed and nothing half.
+// machine may write it at once (SQLite's locks, waited for); drawings' rows
+// are added or replaced a drawing whole at a time, in transactions of a few
+// drawings at most a tenth of a second apart, so a run killed part-way
+// leaves the drawings it completed but its last tenth of a second's, and
+// nothing half.
 
 #include <cstdint>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -75,7 +78,9 @@ class Catalogue {
 
   // Adds the drawing's rows, in place of those of the same outputs (`key`:
   // their name inside OUTDIR), by whatever name they were made; from any
-  // thread. Throws a Failure where they cannot be written.
+  // thread. Throws a Failure where they cannot be written. Committed with
+  // the next drawings', or at once where none waits to join them: Flush
+  // (the page's Held, and the catalogue's end) writes the last.
   // `moreTexts`, where given, hands over its texts after the entry's own
   // (a drawing's texts read back from where they were kept during its scan).
   using TextSource = std::function<void(const std::function<void(const IndexText&)>&)>;
@@ -94,6 +99,10 @@ class Catalogue {
   // (converter/old_entries.h) have been added to it, which EntryFilesAdded notes.
   bool OwesEntryFiles() const { return !entryFilesAdded_; }
   void EntryFilesAdded();
+
+  // Writes what Put has not yet; throws a Failure where it cannot, or where
+  // rows of drawings Put took could not be written after it returned.
+  void Flush();
 
   // Runs `read` with no other run writing until it returns (so that what is
   // made from it is made from the latest rows, whichever run ends last).
@@ -127,6 +136,17 @@ class Catalogue {
   using StringIds = std::unordered_map<std::string, std::int64_t>;
   std::optional<Packed> PackedAhead(const IndexEntry& entry, const TextSource& moreTexts);
   std::atomic<std::int64_t> nextId_{0};  ///< the id the run gives the next text new to it
+  // Drawings' rows go in a group to a transaction, while other drawings wait
+  // to join it, for at most kGroupDrawings or kGroupTime: a commit a drawing
+  // cost more than its rows, with 15 workers waiting for it.
+  static constexpr std::size_t kGroupDrawings = 64;
+  static constexpr std::chrono::milliseconds kGroupTime{100};
+  StringIds EndGroup();   // commits the group, if any; its new texts' ids
+  void GroupLost();       // its rows gone with the transaction
+  bool inGroup_ = false;
+  std::size_t drawingsInGroup_ = 0, lostDrawings_ = 0;
+  std::chrono::steady_clock::time_point groupBegan_;
+  std::atomic<int> waiting_{0};  ///< drawings waiting for the catalogue
   void CheckpointIfDue();
   std::string file_;
   bool entryFilesAdded_ = true;

@@ -504,6 +504,14 @@ int RunConverter(const ConverterOptions& options, const PictureFactory& pictures
   // The folder's index, from its catalogue: this run's drawings and earlier ones'.
   bool indexFailed = false;
   std::size_t warnings = 0;
+  if (catalogue) {
+    try {
+      catalogue->Flush();  // every drawing's rows in, or the run fails saying how many are not
+    } catch (const std::exception& error) {
+      say("dwg2pads: " + Message(error, FailureReader::Converter));
+      indexFailed = true;
+    }
+  }
   if (batch && (options.batchOutputs & kIndexOutput)) {
     try {
       const ArchiveIndexWritten index = WriteArchiveIndex(options.outDir, *catalogue, ledger);

@@ -19,6 +19,7 @@
 #include <new>
 #include <regex>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "support/drawing_bytes.h"
@@ -263,6 +264,45 @@ TEST(Catalogue, TextsTwoRunsAddAtOnceKeepOneIdEach) {
                                                   "ON t.drawing = d.id GROUP BY d.id ORDER BY d.id"});
   ASSERT_EQ(read.status, 0) << read.output;
   EXPECT_EQ(read.output, "ok\n4|4\nc.dwg|X Z\nd.dwg|Y Y X\ne.dwg|X W\n");
+}
+
+// Workers putting drawings at once: their rows go in together, each
+// drawing whole, texts new to several of them once; the page, made after,
+// lists every one.
+TEST(Catalogue, DrawingsPutAtOnceAllGoInWholeWithEachTextOnce) {
+  test::TempDir dir;
+  const std::string out = dir.Path("out");
+  std::filesystem::create_directory(out);
+  Catalogue catalogue(out);
+  constexpr int kWorkers = 8, kEach = 50;
+  std::vector<std::thread> workers;
+  for (int w = 0; w < kWorkers; ++w) {
+    workers.emplace_back([&, w] {
+      for (int d = 0; d < kEach; ++d) {
+        IndexEntry e;
+        e.drawing = std::to_string(w) + "-" + std::to_string(d) + ".dwg";
+        e.sheetX = e.sheetY = 100;
+        // Shared by every drawing, by this worker's, and its own alone.
+        for (const std::string& t : {std::string("GND"), "W" + std::to_string(w), e.drawing, "N" + std::to_string(d)}) {
+          e.textList.push_back({1, 2, static_cast<std::int32_t>(e.textList.size()), t, std::nullopt});
+        }
+        e.texts = e.textList.size();
+        catalogue.Put(e, e.drawing + ".index.json");
+      }
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  FileLedger ledger(true);
+  EXPECT_EQ(WriteArchiveIndex(out, catalogue, ledger).drawings, std::size_t{kWorkers * kEach});
+  const test::ProgramRun read = test::RunProgram(
+      "/usr/bin/sqlite3",
+      {out + "/index.sqlite", "PRAGMA integrity_check; SELECT count(*), count(DISTINCT text) FROM strings; "
+                              "SELECT count(*) FROM drawings d WHERE (SELECT group_concat(text, ' ') FROM texts t "
+                              "WHERE t.drawing = d.id) != 'GND W' || substr(d.name, 1, instr(d.name, '-') - 1) || ' ' "
+                              "|| d.name || ' N' || substr(d.name, instr(d.name, '-') + 1, length(d.name) - instr(d.name, '-') - 4)"});
+  ASSERT_EQ(read.status, 0) << read.output;
+  // 1 + 8 + 400 + 50 texts, each once; no drawing's texts but its own four.
+  EXPECT_EQ(read.output, "ok\n459|459\n0\n");
 }
 
 // The catalogue's log is copied into the file as a run goes on, not only
