@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <deque>
+#include <thread>
 #include <chrono>
 #include <unordered_set>
 #include <utility>
@@ -333,6 +335,12 @@ void Catalogue::CheckpointIfDue() {
 
 Catalogue::~Catalogue() {
   // A run that ended before Flush (its own failure): what it converted goes in.
+  {
+    const std::lock_guard<std::mutex> lock(queueLock_);
+    stopping_ = true;
+    queueChanged_.notify_all();
+  }
+  if (writer_.joinable()) writer_.join();
   if (inGroup_) sqlite3_exec(db_.handle, "COMMIT", nullptr, nullptr, nullptr);
 }
 
@@ -367,11 +375,6 @@ struct Catalogue::PutStatements {
       lastId;
 };
 
-struct Catalogue::Packed {
-  std::vector<std::pair<std::string, std::string>> parts;  ///< (places, strings)
-  std::vector<std::string> title;
-  std::vector<std::pair<std::string, std::int64_t>> added;  ///< texts new to the run, with the ids given them
-};
 
 // Where the drawing's texts fit in a little memory, its rows are packed
 // here, beside the other workers, before the catalogue is held: with it
@@ -422,15 +425,97 @@ std::optional<Catalogue::Packed> Catalogue::PackedAhead(const IndexEntry& entry,
 
 void Catalogue::Put(const IndexEntry& entry, const std::string& key, const TextSource& moreTexts) {
   std::optional<Packed> ahead = PackedAhead(entry, moreTexts);
-  struct Checkpoint {
-    Catalogue* of;
-    ~Checkpoint() { of->CheckpointIfDue(); }  // once the catalogue is no longer held
-  } checkpoint{this};
-  StringIds committed;  // made known once the catalogue is no longer held
+  if (ahead) {
+    // Its rows are written by the catalogue's writer, beside the workers,
+    // a few drawings to a transaction.
+    Queued queued{entry, key, std::move(*ahead)};
+    queued.entry.textList.clear();  // packed
+    std::unique_lock<std::mutex> lock(queueLock_);
+    queueChanged_.wait(lock, [&] { return queue_.size() < kMostQueued; });
+    queue_.push_back(std::move(queued));
+    if (!writer_.joinable()) writer_ = std::thread([this] { WriteQueued(); });
+    queueChanged_.notify_all();
+    return;
+  }
+  // Packed as its rows go in, after those of the drawings before it.
+  Drained();
+  StringIds committed;
   {
-  waiting_.fetch_add(1, std::memory_order_relaxed);
-  const std::lock_guard<std::mutex> lock(mutex_);
-  waiting_.fetch_sub(1, std::memory_order_relaxed);
+    const std::lock_guard<std::mutex> lock(mutex_);
+    PutHeld(entry, key, nullptr, moreTexts);
+    committed = EndGroup();
+  }
+  MakeKnown(std::move(committed));
+  CheckpointIfDue();
+}
+
+void Catalogue::WriteQueued() {
+  std::unique_lock<std::mutex> lock(queueLock_);
+  for (;;) {
+    queueChanged_.wait(lock, [&] { return !queue_.empty() || stopping_; });
+    if (queue_.empty()) return;  // stopping, every drawing written
+    std::deque<Queued> taken;
+    taken.swap(queue_);
+    writing_ = true;
+    queueChanged_.notify_all();  // room for more
+    lock.unlock();
+    StringIds committed;
+    // Never past this thread: what goes wrong is told of by Flush.
+    try {
+      const std::lock_guard<std::mutex> held(mutex_);
+      for (Queued& q : taken) {
+        try {
+          PutHeld(q.entry, q.key, &q.packed, {});
+        } catch (const std::exception& error) {
+          ++lostDrawings_;
+          if (firstLoss_.empty()) firstLoss_ = error.what();
+        }
+        if (drawingsInGroup_ >= kGroupDrawings || std::chrono::steady_clock::now() - groupBegan_ >= kGroupTime) {
+          committed.merge(EndGroupNoted());
+        }
+      }
+      // The group goes on with the drawings queued meanwhile, if any.
+      bool more = false;
+      {
+        const std::lock_guard<std::mutex> queued(queueLock_);
+        more = !queue_.empty();
+      }
+      if (!more) committed.merge(EndGroupNoted());
+    } catch (const std::exception& error) {
+      if (firstLoss_.empty()) firstLoss_ = error.what();
+    }
+    MakeKnown(std::move(committed));
+    CheckpointIfDue();
+    lock.lock();
+    writing_ = false;
+    queueChanged_.notify_all();
+  }
+}
+
+void Catalogue::Drained() {
+  std::unique_lock<std::mutex> lock(queueLock_);
+  queueChanged_.wait(lock, [&] { return queue_.empty() && !writing_; });
+}
+
+Catalogue::StringIds Catalogue::EndGroupNoted() {
+  try {
+    return EndGroup();
+  } catch (const std::exception& error) {
+    if (firstLoss_.empty()) firstLoss_ = error.what();
+    return {};
+  }
+}
+
+void Catalogue::MakeKnown(StringIds committed) {
+  if (committed.empty()) return;
+  const std::unique_lock<std::shared_mutex> changing(knownLock_);
+  if (knownStrings_.size() + committed.size() > kStringsKept) knownStrings_.clear();
+  knownStrings_.merge(committed);
+}
+
+// With mutex_ held: the drawing's rows, whole, in the group's transaction.
+void Catalogue::PutHeld(const IndexEntry& entry, const std::string& key, const Packed* ahead,
+                        const TextSource& moreTexts) {
   const auto prepare = [&](Statement& statement, const char* sql) {
     if (sqlite3_prepare_v2(db_.handle, sql, -1, &statement.handle, nullptr) != SQLITE_OK) Fail("write");
   };
@@ -546,14 +631,15 @@ void Catalogue::Put(const IndexEntry& entry, const std::string& key, const TextS
     };
     // The ids the texts new to the run were given: theirs unless another
     // run has added the text, or a text under the id, meanwhile; then the
-    // drawing's texts are packed again, as they go in.
+    // catalogue's, and the drawing's rows packed again with them.
+    std::unordered_map<std::int64_t, std::int64_t> moved;
     for (std::size_t i = 0; ahead && i < ahead->added.size(); ++i) {
       const auto& [characters, given] = ahead->added[i];
       sqlite3_bind_int64(st.addGiven.handle, 1, given);
       text(st.addGiven, 2, characters);
       done(st.addGiven);
       if (sqlite3_changes(db_.handle) != 1) {
-        ahead.reset();
+        moved.emplace(given, stringId(characters));
       } else if (characters.size() <= kLongestKept && newStrings_.size() < kStringsKept &&
                  newStrings_.emplace(characters, given).second) {
         madeHere.push_back(characters);
@@ -568,8 +654,18 @@ void Catalogue::Put(const IndexEntry& entry, const std::string& key, const TextS
     }
     sqlite3_reset(st.lastId.handle);
     std::vector<std::string> title;
-    if (ahead) {
+    if (ahead && moved.empty()) {
       for (const auto& [places, strings] : ahead->parts) addPart(places, strings);
+      title = ahead->title;
+    } else if (ahead) {
+      CatalogueTextPacker packer(0, 0, addPart);
+      for (const auto& [places, strings] : ahead->parts) {
+        ForEachPackedText(places, [&](CatalogueText t) {
+          if (const auto to = moved.find(t.string); to != moved.end()) t.string = to->second;
+          packer.Add(t, {});
+        });
+      }
+      packer.Finish();
       title = ahead->title;
     } else {
       CatalogueTextPacker packer(entry.sheetX, entry.sheetY, addPart);
@@ -600,23 +696,6 @@ void Catalogue::Put(const IndexEntry& entry, const std::string& key, const TextS
     throw;
   }
   ++drawingsInGroup_;
-  // The group goes on while another drawing waits to join it, for a while.
-  if (waiting_.load(std::memory_order_relaxed) == 0 || drawingsInGroup_ >= kGroupDrawings ||
-      std::chrono::steady_clock::now() - groupBegan_ >= kGroupTime) {
-    try {
-      committed = EndGroup();
-    } catch (...) {
-      --lostDrawings_;  // this one is told of as failed
-      throw;
-    }
-  }
-  }
-  // Made by this run and now in the file: known for the next drawings.
-  if (!committed.empty()) {
-    const std::unique_lock<std::shared_mutex> changing(knownLock_);
-    if (knownStrings_.size() + committed.size() > kStringsKept) knownStrings_.clear();
-    knownStrings_.merge(committed);
-  }
 }
 
 Catalogue::StringIds Catalogue::EndGroup() {
@@ -643,13 +722,19 @@ void Catalogue::GroupLost() {
 }
 
 void Catalogue::Flush() {
+  Drained();
   const std::lock_guard<std::mutex> lock(mutex_);
-  EndGroup();
+  try {
+    EndGroup();
+  } catch (const std::exception& error) {
+    if (firstLoss_.empty()) firstLoss_ = error.what();
+  }
   if (lostDrawings_ != 0) {
     throw Failure::Saying(FailureKind::StreamWrite,
                           "the catalogue " + EscapedForTerminal(file_) + " lost the rows of " +
                               std::to_string(lostDrawings_) + " converted " +
-                              (lostDrawings_ == 1 ? "drawing" : "drawings") + ": convert them again");
+                              (lostDrawings_ == 1 ? "drawing" : "drawings") + " (" + firstLoss_ +
+                              "): convert them again");
   }
 }
 
@@ -782,6 +867,7 @@ Catalogue::Attached::~Attached() {
 }
 
 void Catalogue::CheckOther(const std::string& otherFile) {
+  Drained();
   const std::lock_guard<std::mutex> lock(mutex_);
   EndGroup();
   Attach(otherFile);
@@ -821,6 +907,7 @@ void Catalogue::LinkVersion1Files(const std::string& outDir) {
 }
 
 void Catalogue::EntryFilesAdded() {
+  Drained();
   const std::lock_guard<std::mutex> lock(mutex_);
   EndGroup();
   Execute("UPDATE settings SET value = 1 WHERE name = 'entry files added'");
@@ -828,6 +915,7 @@ void Catalogue::EntryFilesAdded() {
 }
 
 std::size_t Catalogue::AddFrom(const std::string& otherFile) {
+  Drained();
   const std::lock_guard<std::mutex> lock(mutex_);
   EndGroup();
   const Attached attached = Attach(otherFile);
@@ -1027,6 +1115,7 @@ class HeldRead final : public CatalogueRead {
 }  // namespace
 
 void Catalogue::Held(const std::function<void(CatalogueRead&)>& read) {
+  Drained();
   const std::lock_guard<std::mutex> lock(mutex_);
   EndGroup();
   Execute("BEGIN IMMEDIATE");

@@ -12,6 +12,9 @@
 
 #include <cstdint>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <thread>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -78,9 +81,11 @@ class Catalogue {
 
   // Adds the drawing's rows, in place of those of the same outputs (`key`:
   // their name inside OUTDIR), by whatever name they were made; from any
-  // thread. Throws a Failure where they cannot be written. Committed with
-  // the next drawings', or at once where none waits to join them: Flush
-  // (the page's Held, and the catalogue's end) writes the last.
+  // thread. Packed ahead (a drawing of an archive), they are written by the
+  // catalogue's thread after Put returns, with the next drawings'; Flush
+  // waits for them, and throws where any could not be written. Else (a
+  // drawing of millions of texts) they are written before Put returns, and
+  // Put throws where they cannot be.
   // `moreTexts`, where given, hands over its texts after the entry's own
   // (a drawing's texts read back from where they were kept during its scan).
   using TextSource = std::function<void(const std::function<void(const IndexText&)>&)>;
@@ -132,21 +137,43 @@ class Catalogue {
   // The statements a drawing's rows are written with, prepared once.
   struct PutStatements;
   // A drawing's texts packed before the catalogue is held (PackedAhead).
-  struct Packed;
+  struct Packed {
+    std::vector<std::pair<std::string, std::string>> parts;  ///< (places, strings)
+    std::vector<std::string> title;
+    std::vector<std::pair<std::string, std::int64_t>> added;  ///< texts new to the run, with the ids given them
+  };
   using StringIds = std::unordered_map<std::string, std::int64_t>;
   std::optional<Packed> PackedAhead(const IndexEntry& entry, const TextSource& moreTexts);
   std::atomic<std::int64_t> nextId_{0};  ///< the id the run gives the next text new to it
-  // Drawings' rows go in a group to a transaction, while other drawings wait
-  // to join it, for at most kGroupDrawings or kGroupTime: a commit a drawing
-  // cost more than its rows, with 15 workers waiting for it.
-  static constexpr std::size_t kGroupDrawings = 64;
+  // Drawings packed ahead are written by a thread of the catalogue's own,
+  // in the order they came, a group of them to a transaction (at most
+  // kGroupDrawings, kGroupTime): a commit a drawing, and the lock handed
+  // from worker to worker, cost more than the rows, with 15 workers
+  // waiting. A drawing whose rows could not be written is counted, and told
+  // of by Flush.
+  struct Queued {
+    IndexEntry entry;  // without its texts
+    std::string key;
+    Packed packed;
+  };
+  static constexpr std::size_t kGroupDrawings = 64, kMostQueued = 256;
   static constexpr std::chrono::milliseconds kGroupTime{100};
+  void PutHeld(const IndexEntry& entry, const std::string& key, const Packed* ahead, const TextSource& moreTexts);
+  void WriteQueued();
+  void Drained();  // until every drawing queued is written
   StringIds EndGroup();   // commits the group, if any; its new texts' ids
+  StringIds EndGroupNoted();  // as EndGroup, its failure noted for Flush
   void GroupLost();       // its rows gone with the transaction
+  void MakeKnown(StringIds committed);
   bool inGroup_ = false;
   std::size_t drawingsInGroup_ = 0, lostDrawings_ = 0;
+  std::string firstLoss_;
   std::chrono::steady_clock::time_point groupBegan_;
-  std::atomic<int> waiting_{0};  ///< drawings waiting for the catalogue
+  std::mutex queueLock_;
+  std::condition_variable queueChanged_;
+  std::deque<Queued> queue_;
+  bool writing_ = false, stopping_ = false;
+  std::thread writer_;
   void CheckpointIfDue();
   std::string file_;
   bool entryFilesAdded_ = true;

@@ -252,12 +252,17 @@ TEST(Catalogue, TextsTwoRunsAddAtOnceKeepOneIdEach) {
     e.texts = texts.size();
     return e;
   };
-  // Each begins its ids after the same last text.
+  // Each begins its ids after the same last text; each drawing written (Flush) before the next.
   first.Put(entry("a", {}), "a.index.json");
+  first.Flush();
   second.Put(entry("b", {}), "b.index.json");
+  second.Flush();
   first.Put(entry("c", {"X", "Z"}), "c.index.json");
+  first.Flush();
   second.Put(entry("d", {"Y", "Y", "X"}), "d.index.json");  // its first id taken, then its X already there
+  second.Flush();
   second.Put(entry("e", {"X", "W"}), "e.index.json");
+  second.Flush();
   const test::ProgramRun read = test::RunProgram(
       "/usr/bin/sqlite3", {out + "/index.sqlite", "PRAGMA integrity_check; SELECT count(*), count(DISTINCT text) FROM strings; "
                                                   "SELECT d.name, group_concat(t.text, ' ') FROM drawings d JOIN texts t "
@@ -320,8 +325,10 @@ TEST(Catalogue, ItsLogStaysAFewMegabytesThroughALongRun) {
     entry.drawing = "d" + std::to_string(d) + ".dwg";
     catalogue.Put(entry, "d" + std::to_string(d) + ".index.json");
     std::error_code error;
-    largest = std::max(largest, std::filesystem::file_size(out + "/index.sqlite-wal", error));
+    const std::uintmax_t size = std::filesystem::file_size(out + "/index.sqlite-wal", error);
+    if (!error) largest = std::max(largest, size);
   }
+  catalogue.Flush();
   EXPECT_GT(largest, 0u);
   EXPECT_LT(largest, std::uintmax_t{16} << 20);  // never copied, it would hold some 9,000 pages (36 MiB)
 }
