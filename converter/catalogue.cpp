@@ -468,7 +468,7 @@ void Catalogue::WriteQueued() {
           PutHeld(q.entry, q.key, &q.packed, {});
         } catch (const std::exception& error) {
           ++lostDrawings_;
-          if (firstLoss_.empty()) firstLoss_ = error.what();
+          NoteLoss(q.entry.drawing, error);
         }
         if (drawingsInGroup_ >= kGroupDrawings || std::chrono::steady_clock::now() - groupBegan_ >= kGroupTime) {
           committed.merge(EndGroupNoted());
@@ -482,7 +482,8 @@ void Catalogue::WriteQueued() {
       }
       if (!more) committed.merge(EndGroupNoted());
     } catch (const std::exception& error) {
-      if (firstLoss_.empty()) firstLoss_ = error.what();
+      const std::lock_guard<std::mutex> held(mutex_);
+      NoteLoss({}, error);
     }
     MakeKnown(std::move(committed));
     CheckpointIfDue();
@@ -501,8 +502,16 @@ Catalogue::StringIds Catalogue::EndGroupNoted() {
   try {
     return EndGroup();
   } catch (const std::exception& error) {
-    if (firstLoss_.empty()) firstLoss_ = error.what();
+    NoteLoss({}, error);
     return {};
+  }
+}
+
+void Catalogue::NoteLoss(const std::string& drawing, const std::exception& error) noexcept {
+  if (!firstLoss_.empty()) return;
+  try {
+    firstLoss_ = (drawing.empty() ? "" : EscapedForTerminal(drawing) + ": ") + Message(error, FailureReader::Converter);
+  } catch (...) {  // no memory to say it: the count says enough
   }
 }
 
@@ -600,7 +609,11 @@ void Catalogue::PutHeld(const IndexEntry& entry, const std::string& key, const P
     }
     // A text's id: known to the run, else the catalogue's, else a new one.
     const auto stringId = [&](const std::string& characters) -> sqlite3_int64 {
-      if (const auto known = knownStrings_.find(characters); known != knownStrings_.end()) return known->second;
+      {
+        // Changed by the writer's thread too, with only knownLock_ held.
+        const std::shared_lock<std::shared_mutex> reading(knownLock_);
+        if (const auto known = knownStrings_.find(characters); known != knownStrings_.end()) return known->second;
+      }
       if (const auto made = newStrings_.find(characters); made != newStrings_.end()) return made->second;
       text(st.addString, 1, characters);
       done(st.addString);
@@ -727,14 +740,14 @@ void Catalogue::Flush() {
   try {
     EndGroup();
   } catch (const std::exception& error) {
-    if (firstLoss_.empty()) firstLoss_ = error.what();
+    NoteLoss({}, error);
   }
   if (lostDrawings_ != 0) {
     throw Failure::Saying(FailureKind::StreamWrite,
                           "the catalogue " + EscapedForTerminal(file_) + " lost the rows of " +
                               std::to_string(lostDrawings_) + " converted " +
-                              (lostDrawings_ == 1 ? "drawing" : "drawings") + " (" + firstLoss_ +
-                              "): convert them again");
+                              (lostDrawings_ == 1 ? "drawing" : "drawings") +
+                              (firstLoss_.empty() ? "" : " (" + firstLoss_ + ")") + ": convert them again");
   }
 }
 

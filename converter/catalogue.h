@@ -163,6 +163,7 @@ class Catalogue {
   void Drained();  // until every drawing queued is written
   StringIds EndGroup();   // commits the group, if any; its new texts' ids
   StringIds EndGroupNoted();  // as EndGroup, its failure noted for Flush
+  void NoteLoss(const std::string& drawing, const std::exception& error) noexcept;  // the first, for Flush
   void GroupLost();       // its rows gone with the transaction
   void MakeKnown(StringIds committed);
   bool inGroup_ = false;
@@ -188,9 +189,9 @@ class Catalogue {
   std::atomic<int> logCopied_{0};  ///< of them, those the last checkpoint copied
   std::mutex mutex_;
   // The ids of texts already in the catalogue (they never change), and
-  // those of the transaction under way, known once it commits. Changed with
-  // mutex_ held and knownLock_ too, read ahead of a drawing's rows with
-  // knownLock_ alone.
+  // those of the transaction under way, known once it commits. knownStrings_
+  // is read and changed with knownLock_ held (shared to read), newStrings_
+  // with mutex_.
   std::unordered_map<std::string, std::int64_t> knownStrings_, newStrings_;
   std::shared_mutex knownLock_;
 };

@@ -136,6 +136,28 @@ TEST_F(CatalogueTest, RunsAtOnceLoseNoDrawingAndAKilledRunLeavesItSound) {
             "1\n0\n");
 }
 
+// A drawing whose rows the catalogue refuses (here by a trigger planted
+// with sqlite3): the drawings after it go in, and the run ends saying how
+// many converted drawings are not in the catalogue, which first and why.
+TEST_F(CatalogueTest, ADrawingWhoseRowsCannotGoInLeavesTheOthersAndTheRunSaysSo) {
+  std::vector<std::string> drawings;
+  for (const char* name : {"good1", "bad", "good2"}) {
+    drawings.push_back(test::DrawingBytes().Header(10, 10).Text(1, 1, 0, name).WriteTo(dir.Path(std::string(name) + ".dwg")));
+  }
+  ASSERT_EQ(Convert({drawings[0]}).status, 0);
+  Query("CREATE TRIGGER refuse BEFORE INSERT ON drawings WHEN new.name = 'bad.dwg' "
+        "BEGIN SELECT RAISE(ABORT, 'refused here'); END;");
+  const test::ProgramRun run = Convert({"-j", "1", drawings[0], drawings[1], drawings[2]});
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("dwg2pads: the catalogue " + dir.Path("out/index.sqlite") + " lost the rows of 1 converted "
+                            "drawing (" + drawings[1] + ": Cannot write the catalogue " + dir.Path("out/index.sqlite") +
+                            ": refused here): convert them again\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(Query("PRAGMA integrity_check; SELECT group_concat(name, ' ') FROM (SELECT name FROM drawings ORDER BY id)"),
+            "ok\ngood1.dwg good2.dwg\n");
+}
+
 // A catalogue an earlier version made (every text a row of its own) is
 // brought up to this one by the next run: its drawings, texts and outputs
 // kept, searched and listed as the new ones are.
