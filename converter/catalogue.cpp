@@ -472,6 +472,7 @@ void Catalogue::WriteQueued() {
         }
         if (drawingsInGroup_ >= kGroupDrawings || std::chrono::steady_clock::now() - groupBegan_ >= kGroupTime) {
           committed.merge(EndGroupNoted());
+          CheckpointIfDue();  // between groups, so that the next begins the log again
         }
       }
       // The group goes on with the drawings queued meanwhile, if any.
