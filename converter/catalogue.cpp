@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <deque>
+#include <system_error>
 #include <thread>
 #include <chrono>
 #include <unordered_set>
@@ -218,7 +219,8 @@ Catalogue::Catalogue(const std::string& outDir) : file_((fs::path(outDir) / kCat
   // On any failure below the connection goes with the half-made object,
   // and with it, unfinished, the transaction. Every call on it is made
   // under mutex_: SQLite needs no locks of its own.
-  const int opened = sqlite3_open_v2(UriOf(file_).c_str(), &db_.handle,
+  uri_ = UriOf(file_);  // absolute now: the run's working folder may go
+  const int opened = sqlite3_open_v2(uri_.c_str(), &db_.handle,
                                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW |
                                          SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
                                      nullptr);
@@ -298,11 +300,17 @@ Catalogue::Catalogue(const std::string& outDir) : file_((fs::path(outDir) / kCat
         return SQLITE_OK;
       },
       this);
+  // The writer, started last (nothing after it throws): where it cannot be,
+  // Put writes each drawing itself.
+  try {
+    writer_ = std::thread([this] { WriteQueued(); });
+  } catch (const std::system_error&) {
+  }
 }
 
 // Copies the log into the file once it holds kLogFrames pages, as SQLite
-// would at a commit, but on a connection of its own with the catalogue not
-// held: the drawings' writes go on meanwhile (a passive checkpoint waits
+// would at a commit, but on a connection of its own, with no transaction of
+// the run's open: the drawings' writes go on meanwhile (a passive checkpoint waits
 // for none of them, and copies what no reader still needs). One worker at
 // a time; a checkpoint that cannot run now is tried after the next drawing,
 // and the log is copied whole when the run's connection closes.
@@ -318,7 +326,7 @@ void Catalogue::CheckpointIfDue() {
   if (!one.owns_lock()) return;
   // Opened, and the file read once: until then it knows of no log to copy.
   if (!checkpointer_.handle &&
-      (sqlite3_open_v2(UriOf(file_).c_str(), &checkpointer_.handle,
+      (sqlite3_open_v2(uri_.c_str(), &checkpointer_.handle,
                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
                        nullptr) != SQLITE_OK ||
        sqlite3_exec(checkpointer_.handle, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) !=
@@ -346,13 +354,13 @@ Catalogue::~Catalogue() {
 
 Catalogue::Connection::~Connection() { sqlite3_close(handle); }
 
-int Catalogue::Number(const char* sql) {
+std::int64_t Catalogue::Number(const char* sql) {
   Statement query;
   if (sqlite3_prepare_v2(db_.handle, sql, -1, &query.handle, nullptr) != SQLITE_OK ||
       sqlite3_step(query.handle) != SQLITE_ROW) {
     Fail("read");
   }
-  return sqlite3_column_int(query.handle, 0);
+  return sqlite3_column_int64(query.handle, 0);
 }
 
 void Catalogue::Execute(const char* sql) {
@@ -428,21 +436,37 @@ void Catalogue::Put(const IndexEntry& entry, const std::string& key, const TextS
   if (ahead) {
     // Its rows are written by the catalogue's writer, beside the workers,
     // a few drawings to a transaction.
-    Queued queued{entry, key, std::move(*ahead)};
-    queued.entry.textList.clear();  // packed
-    std::unique_lock<std::mutex> lock(queueLock_);
-    queueChanged_.wait(lock, [&] { return queue_.size() < kMostQueued; });
-    queue_.push_back(std::move(queued));
-    if (!writer_.joinable()) writer_ = std::thread([this] { WriteQueued(); });
-    queueChanged_.notify_all();
-    return;
+    if (writer_.joinable()) {
+      Queued queued{entry, key, std::move(*ahead), 0};
+      queued.entry.textList.clear();  // packed
+      for (const auto& [places, strings] : queued.packed.parts) queued.bytes += places.size() + strings.size();
+      std::unique_lock<std::mutex> lock(queueLock_);
+      queueChanged_.wait(lock, [&] {
+        return queue_.empty() || (queue_.size() < kMostQueued && queuedBytes_ + queued.bytes <= kMostQueuedBytes);
+      });
+      queuedBytes_ += queued.bytes;
+      queue_.push_back(std::move(queued));
+      queueChanged_.notify_all();
+      return;
+    }
   }
-  // Packed as its rows go in, after those of the drawings before it.
+  // Packed as its rows go in (or, with no writer, as packed), after those
+  // of the drawings before it; in a transaction of its own.
   Drained();
   StringIds committed;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
-    PutHeld(entry, key, nullptr, moreTexts);
+    try {
+      PutHeld(entry, key, ahead ? &*ahead : nullptr, moreTexts);
+    } catch (...) {
+      if (inGroup_) {
+        sqlite3_exec(db_.handle, "ROLLBACK", nullptr, nullptr, nullptr);
+        inGroup_ = false;
+        drawingsInGroup_ = 0;
+        newStrings_.clear();
+      }
+      throw;
+    }
     committed = EndGroup();
   }
   MakeKnown(std::move(committed));
@@ -456,14 +480,17 @@ void Catalogue::WriteQueued() {
     if (queue_.empty()) return;  // stopping, every drawing written
     std::deque<Queued> taken;
     taken.swap(queue_);
+    queuedBytes_ = 0;
     writing_ = true;
     queueChanged_.notify_all();  // room for more
     lock.unlock();
     StringIds committed;
+    std::size_t done = 0;
     // Never past this thread: what goes wrong is told of by Flush.
     try {
       const std::lock_guard<std::mutex> held(mutex_);
       for (Queued& q : taken) {
+        ++done;
         try {
           PutHeld(q.entry, q.key, &q.packed, {});
         } catch (const std::exception& error) {
@@ -483,11 +510,17 @@ void Catalogue::WriteQueued() {
       }
       if (!more) committed.merge(EndGroupNoted());
     } catch (const std::exception& error) {
+      // The drawings not yet written, and the group's, if it could not end.
       const std::lock_guard<std::mutex> held(mutex_);
+      lostDrawings_ += taken.size() - done;
       NoteLoss({}, error);
+      if (inGroup_) committed.merge(EndGroupNoted());
     }
-    MakeKnown(std::move(committed));
-    CheckpointIfDue();
+    try {
+      MakeKnown(std::move(committed));
+      CheckpointIfDue();
+    } catch (...) {  // the texts not known, the log not yet copied: both only slower
+    }
     lock.lock();
     writing_ = false;
     queueChanged_.notify_all();
@@ -519,8 +552,18 @@ void Catalogue::NoteLoss(const std::string& drawing, const std::exception& error
 void Catalogue::MakeKnown(StringIds committed) {
   if (committed.empty()) return;
   const std::unique_lock<std::shared_mutex> changing(knownLock_);
+  for (const auto& [text, id] : committed) IdsAfter(id);
   if (knownStrings_.size() + committed.size() > kStringsKept) knownStrings_.clear();
   knownStrings_.merge(committed);
+}
+
+// With knownLock_ held to change what is known: a drawing that knows the
+// id packs its new texts under ids past it, so that the ids it packed that
+// another run took meanwhile are never one it knew.
+void Catalogue::IdsAfter(std::int64_t id) {
+  std::int64_t next = nextId_.load(std::memory_order_relaxed);
+  while (next <= id && !nextId_.compare_exchange_weak(next, id + 1, std::memory_order_relaxed)) {
+  }
 }
 
 // With mutex_ held: the drawing's rows, whole, in the group's transaction.
@@ -629,9 +672,8 @@ void Catalogue::PutHeld(const IndexEntry& entry, const std::string& key, const P
         if (stepped == SQLITE_ROW) found = sqlite3_column_int64(st.findString.handle, 0);
         sqlite3_reset(st.findString.handle);
         if (stepped != SQLITE_ROW) Fail("read");
-        const std::unique_lock<std::shared_mutex> changing(knownLock_);
-        if (knownStrings_.size() >= kStringsKept) knownStrings_.clear();
-        if (keep) knownStrings_.emplace(characters, found);  // another run's, committed
+        // Another run's, or this group's: known once the group commits.
+        if (keep && newStrings_.emplace(characters, found).second) madeHere.push_back(characters);
       }
       return found;
     };
@@ -659,14 +701,6 @@ void Catalogue::PutHeld(const IndexEntry& entry, const std::string& key, const P
         madeHere.push_back(characters);
       }
     }
-    // Ids given from now on follow every text there is.
-    if (sqlite3_step(st.lastId.handle) == SQLITE_ROW) {
-      const std::int64_t last = sqlite3_column_int64(st.lastId.handle, 0);
-      std::int64_t next = nextId_.load(std::memory_order_relaxed);
-      while (next <= last && !nextId_.compare_exchange_weak(next, last + 1, std::memory_order_relaxed)) {
-      }
-    }
-    sqlite3_reset(st.lastId.handle);
     std::vector<std::string> title;
     if (ahead && moved.empty()) {
       for (const auto& [places, strings] : ahead->parts) addPart(places, strings);
@@ -697,14 +731,27 @@ void Catalogue::PutHeld(const IndexEntry& entry, const std::string& key, const P
       text(st.title, 2, nlohmann::json(title).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
       done(st.title);
     }
+    // Ids given from now on follow every text there is (another run's too).
+    const int stepped = sqlite3_step(st.lastId.handle);
+    const std::int64_t last = stepped == SQLITE_ROW ? sqlite3_column_int64(st.lastId.handle, 0) : 0;
+    sqlite3_reset(st.lastId.handle);
+    if (stepped != SQLITE_ROW) Fail("read");
+    {
+      const std::unique_lock<std::shared_mutex> changing(knownLock_);
+      IdsAfter(last);
+    }
+    // Still the group's: a transaction SQLite ended itself (a full disk)
+    // would have let the statements after the failing one commit alone.
+    if (sqlite3_get_autocommit(db_.handle) != 0) Fail("write");
     Execute("RELEASE drawing");
   } catch (...) {
     // Its rows alone gone, the group's others kept; or, where SQLite ended
     // the transaction itself (a full disk), all of them.
-    if (sqlite3_get_autocommit(db_.handle) == 0) {
-      sqlite3_exec(db_.handle, "ROLLBACK TO drawing; RELEASE drawing", nullptr, nullptr, nullptr);
+    if (sqlite3_get_autocommit(db_.handle) == 0 &&
+        sqlite3_exec(db_.handle, "ROLLBACK TO drawing; RELEASE drawing", nullptr, nullptr, nullptr) == SQLITE_OK) {
       for (const std::string& text : madeHere) newStrings_.erase(text);
     } else {
+      sqlite3_exec(db_.handle, "ROLLBACK", nullptr, nullptr, nullptr);
       GroupLost();
     }
     throw;

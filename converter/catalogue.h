@@ -127,7 +127,7 @@ class Catalogue {
   void LinkVersion1Files(const std::string& outDir);
   void PackVersion2Places();
   void Execute(const char* sql);
-  int Number(const char* sql);  // a query's one number
+  std::int64_t Number(const char* sql);  // a query's one number
   [[noreturn]] void Fail(const std::string& doing);
 
   struct Connection {
@@ -155,8 +155,9 @@ class Catalogue {
     IndexEntry entry;  // without its texts
     std::string key;
     Packed packed;
+    std::size_t bytes;  ///< of its packed rows
   };
-  static constexpr std::size_t kGroupDrawings = 64, kMostQueued = 256;
+  static constexpr std::size_t kGroupDrawings = 64, kMostQueued = 256, kMostQueuedBytes = std::size_t{32} << 20;
   static constexpr std::chrono::milliseconds kGroupTime{100};
   void PutHeld(const IndexEntry& entry, const std::string& key, const Packed* ahead, const TextSource& moreTexts);
   void WriteQueued();
@@ -166,6 +167,7 @@ class Catalogue {
   void NoteLoss(const std::string& drawing, const std::exception& error) noexcept;  // the first, for Flush
   void GroupLost();       // its rows gone with the transaction
   void MakeKnown(StringIds committed);
+  void IdsAfter(std::int64_t id);
   bool inGroup_ = false;
   std::size_t drawingsInGroup_ = 0, lostDrawings_ = 0;
   std::string firstLoss_;
@@ -173,10 +175,11 @@ class Catalogue {
   std::mutex queueLock_;
   std::condition_variable queueChanged_;
   std::deque<Queued> queue_;
+  std::size_t queuedBytes_ = 0;
   bool writing_ = false, stopping_ = false;
   std::thread writer_;
   void CheckpointIfDue();
-  std::string file_;
+  std::string file_, uri_;
   bool entryFilesAdded_ = true;
   Connection db_;
   std::unique_ptr<PutStatements> put_;  // before db_ goes
