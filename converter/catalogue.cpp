@@ -41,11 +41,13 @@ namespace fs = std::filesystem;
 // drawing's conversion on 15 cores. `places` and `texts` read them as rows.
 // The links are the page's: relative to OUTDIR, each byte but the
 // unreserved ones %XX.
-constexpr const char* kTables = R"SQL(
+constexpr const char* kStrings = R"SQL(
 CREATE TABLE strings (
   id INTEGER PRIMARY KEY,
   text TEXT NOT NULL UNIQUE
 );
+)SQL";
+constexpr const char* kDrawingTexts = R"SQL(
 CREATE TABLE drawing_texts (
   drawing INTEGER NOT NULL REFERENCES drawings(id),
   part INTEGER NOT NULL,
@@ -123,10 +125,8 @@ DROP TRIGGER texts_added;
 DROP TRIGGER texts_removed;
 DROP TABLE texts_search;
 ALTER TABLE texts RENAME TO texts_version1;
-CREATE TABLE strings (
-  id INTEGER PRIMARY KEY,
-  text TEXT NOT NULL UNIQUE
-);
+)SQL";
+constexpr const char* kFromVersion1Texts = R"SQL(
 CREATE TABLE places (
   drawing INTEGER NOT NULL,
   record INTEGER NOT NULL,
@@ -150,13 +150,6 @@ DROP TABLE texts_version1;
 constexpr const char* kFromVersion2 = R"SQL(
 ALTER TABLE drawings ADD COLUMN title TEXT;
 DROP VIEW IF EXISTS texts;
-CREATE TABLE drawing_texts (
-  drawing INTEGER NOT NULL REFERENCES drawings(id),
-  part INTEGER NOT NULL,
-  places TEXT NOT NULL,
-  strings TEXT NOT NULL
-);
-CREATE INDEX drawing_texts_of ON drawing_texts(drawing, part);
 )SQL";
 
 // Every table, view and trigger of the schema.
@@ -252,16 +245,20 @@ Catalogue::Catalogue(const std::string& outDir) : file_((fs::path(outDir) / kCat
   }
   if (found == 0) {
     Execute(kDrawings);
-    Execute(kTables);
+    Execute(kStrings);
+    Execute(kDrawingTexts);
     Execute(kSearch);
     Execute(kViews);
   } else if (found < kCatalogueVersion) {  // an older run's: brought up to this version, its rows kept
     if (found == 1) {
       Execute(kFromVersion1);
+      Execute(kStrings);
+      Execute(kFromVersion1Texts);
       Execute(kSearch);
       LinkVersion1Files(outDir);
     }
     Execute(kFromVersion2);
+    Execute(kDrawingTexts);
     PackVersion2Places();
     Execute("DROP TABLE places");
     Execute(kViews);

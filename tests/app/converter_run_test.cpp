@@ -233,6 +233,23 @@ TEST(ArchiveIndex, IsMadeFromTheCatalogueEachTextOnceWithTheDrawingsPlacesInPart
             "[\"   \",700,500,0,0,0,0]],\"parts\":[0,0]}]}");
 }
 
+// A drawing of a 100 x 100 sheet holding `texts`, a record each, in order.
+IndexEntry EntryWith(const std::string& drawing, const std::vector<std::string>& texts) {
+  IndexEntry e;
+  e.drawing = drawing;
+  e.sheetX = e.sheetY = 100;
+  for (std::size_t i = 0; i < texts.size(); ++i) e.textList.push_back({1, 2, static_cast<std::int32_t>(i), texts[i], std::nullopt});
+  e.texts = texts.size();
+  return e;
+}
+
+// What sqlite3 prints for `sql` on OUTDIR `out`'s catalogue.
+std::string Catalogued(const std::string& out, const std::string& sql) {
+  const test::ProgramRun read = test::RunProgram("/usr/bin/sqlite3", {out + "/index.sqlite", sql});
+  EXPECT_EQ(read.status, 0) << read.output;
+  return read.output;
+}
+
 // Two runs into one catalogue, each giving the texts new to it ids of its
 // own: where the other has taken the id, or added the text, meanwhile, the
 // drawing's texts go in under the catalogue's ids all the same.
@@ -241,16 +258,8 @@ TEST(Catalogue, TextsTwoRunsAddAtOnceKeepOneIdEach) {
   const std::string out = dir.Path("out");
   std::filesystem::create_directory(out);
   Catalogue first(out), second(out);
-  const auto entry = [](const std::string& name, std::vector<std::string> texts) {
-    IndexEntry e;
-    e.drawing = name + ".dwg";
-    e.sheetX = 100;
-    e.sheetY = 100;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-      e.textList.push_back({1, 2, static_cast<std::int32_t>(i), texts[i], std::nullopt});
-    }
-    e.texts = texts.size();
-    return e;
+  const auto entry = [](const std::string& name, const std::vector<std::string>& texts) {
+    return EntryWith(name + ".dwg", texts);
   };
   // Each begins its ids after the same last text; each drawing written (Flush) before the next.
   first.Put(entry("a", {}), "a.index.json");
@@ -263,12 +272,10 @@ TEST(Catalogue, TextsTwoRunsAddAtOnceKeepOneIdEach) {
   second.Flush();
   second.Put(entry("e", {"X", "W"}), "e.index.json");
   second.Flush();
-  const test::ProgramRun read = test::RunProgram(
-      "/usr/bin/sqlite3", {out + "/index.sqlite", "PRAGMA integrity_check; SELECT count(*), count(DISTINCT text) FROM strings; "
-                                                  "SELECT d.name, group_concat(t.text, ' ') FROM drawings d JOIN texts t "
-                                                  "ON t.drawing = d.id GROUP BY d.id ORDER BY d.id"});
-  ASSERT_EQ(read.status, 0) << read.output;
-  EXPECT_EQ(read.output, "ok\n4|4\nc.dwg|X Z\nd.dwg|Y Y X\ne.dwg|X W\n");
+  EXPECT_EQ(Catalogued(out, "PRAGMA integrity_check; SELECT count(*), count(DISTINCT text) FROM strings; "
+                            "SELECT d.name, group_concat(t.text, ' ') FROM drawings d JOIN texts t "
+                            "ON t.drawing = d.id GROUP BY d.id ORDER BY d.id"),
+            "ok\n4|4\nc.dwg|X Z\nd.dwg|Y Y X\ne.dwg|X W\n");
 }
 
 // Workers putting drawings at once: their rows go in together, each
@@ -284,30 +291,23 @@ TEST(Catalogue, DrawingsPutAtOnceAllGoInWholeWithEachTextOnce) {
   for (int w = 0; w < kWorkers; ++w) {
     workers.emplace_back([&, w] {
       for (int d = 0; d < kEach; ++d) {
-        IndexEntry e;
-        e.drawing = std::to_string(w) + "-" + std::to_string(d) + ".dwg";
-        e.sheetX = e.sheetY = 100;
+        const std::string name = std::to_string(w) + "-" + std::to_string(d) + ".dwg";
         // Shared by every drawing, by this worker's, and its own alone.
-        for (const std::string& t : {std::string("GND"), "W" + std::to_string(w), e.drawing, "N" + std::to_string(d)}) {
-          e.textList.push_back({1, 2, static_cast<std::int32_t>(e.textList.size()), t, std::nullopt});
-        }
-        e.texts = e.textList.size();
-        catalogue.Put(e, e.drawing + ".index.json");
+        catalogue.Put(EntryWith(name, {"GND", "W" + std::to_string(w), name, "N" + std::to_string(d)}),
+                      name + ".index.json");
       }
     });
   }
   for (std::thread& worker : workers) worker.join();
   FileLedger ledger(true);
   EXPECT_EQ(WriteArchiveIndex(out, catalogue, ledger).drawings, std::size_t{kWorkers * kEach});
-  const test::ProgramRun read = test::RunProgram(
-      "/usr/bin/sqlite3",
-      {out + "/index.sqlite", "PRAGMA integrity_check; SELECT count(*), count(DISTINCT text) FROM strings; "
-                              "SELECT count(*) FROM drawings d WHERE (SELECT group_concat(text, ' ') FROM texts t "
-                              "WHERE t.drawing = d.id) != 'GND W' || substr(d.name, 1, instr(d.name, '-') - 1) || ' ' "
-                              "|| d.name || ' N' || substr(d.name, instr(d.name, '-') + 1, length(d.name) - instr(d.name, '-') - 4)"});
-  ASSERT_EQ(read.status, 0) << read.output;
   // 1 + 8 + 400 + 50 texts, each once; no drawing's texts but its own four.
-  EXPECT_EQ(read.output, "ok\n459|459\n0\n");
+  EXPECT_EQ(Catalogued(out, "PRAGMA integrity_check; SELECT count(*), count(DISTINCT text) FROM strings; "
+                            "SELECT count(*) FROM drawings d WHERE (SELECT group_concat(text, ' ') FROM texts t "
+                            "WHERE t.drawing = d.id) != 'GND W' || substr(d.name, 1, instr(d.name, '-') - 1) || ' ' "
+                            "|| d.name || ' N' || substr(d.name, instr(d.name, '-') + 1, length(d.name) - "
+                            "instr(d.name, '-') - 4)"),
+            "ok\n459|459\n0\n");
 }
 
 // The catalogue's log is copied into the file as a run goes on, not only
