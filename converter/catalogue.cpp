@@ -761,11 +761,8 @@ Catalogue::StringIds Catalogue::EndGroup() {
   if (sqlite3_exec(db_.handle, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
     const std::string why = sqlite3_errmsg(db_.handle);
     sqlite3_exec(db_.handle, "ROLLBACK", nullptr, nullptr, nullptr);
-    const std::size_t drawings = drawingsInGroup_;
-    GroupLost();
-    throw Failure::Saying(FailureKind::StreamWrite, "Cannot write the catalogue " + EscapedForTerminal(file_) + ": " +
-                                                        why + " (the rows of " + std::to_string(drawings) +
-                                                        (drawings == 1 ? " drawing" : " drawings") + " lost)");
+    GroupLost();  // counted, for Flush to say
+    throw Failure::Saying(FailureKind::StreamWrite, "Cannot write the catalogue " + EscapedForTerminal(file_) + ": " + why);
   }
   inGroup_ = false;
   drawingsInGroup_ = 0;
