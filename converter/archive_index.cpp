@@ -4,7 +4,6 @@
 #include <charconv>
 #include <chrono>
 #include <random>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <optional>

@@ -194,6 +194,19 @@ std::string ColumnText(sqlite3_stmt* row, int at) {
   return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(row, at))) : std::string();
 }
 
+void BindText(sqlite3_stmt* statement, int at, const std::string& value) {
+  sqlite3_bind_text(statement, at, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+}
+
+void BindBytes(sqlite3_stmt* statement, int at, const std::string& value) {
+  sqlite3_bind_blob(statement, at, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+}
+
+// A title block as drawings.title holds it.
+std::string TitleJson(const std::vector<std::string>& title) {
+  return nlohmann::json(title).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 std::string ColumnBytes(sqlite3_stmt* row, int at) {
   const auto* bytes = static_cast<const char*>(sqlite3_column_blob(row, at));
   return bytes ? std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(row, at))) : std::string();
@@ -380,6 +393,54 @@ struct Catalogue::PutStatements {
       lastId;
 };
 
+Catalogue::PutStatements& Catalogue::Statements() {
+  if (put_) return *put_;
+  const auto prepare = [&](Statement& statement, const char* sql) {
+    if (sqlite3_prepare_v2(db_.handle, sql, -1, &statement.handle, nullptr) != SQLITE_OK) Fail("write");
+  };
+  auto made = std::make_unique<PutStatements>();
+  prepare(made->removeTexts, "DELETE FROM drawing_texts WHERE drawing IN (SELECT id FROM drawings WHERE entry = ?1)");
+  prepare(made->removeOutputs, "DELETE FROM outputs WHERE drawing IN (SELECT id FROM drawings WHERE entry = ?1)");
+  prepare(made->removeDrawing, "DELETE FROM drawings WHERE entry = ?1");
+  prepare(made->drawing,
+          "INSERT INTO drawings (path, path_bytes, name, folder, sheet_x, sheet_y, lines, outlines, texts, "
+          "lost_something, losses, failure, picture, entry, source, picture_link, picture_width, picture_height) "
+          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)");
+  prepare(made->output, "INSERT INTO outputs (drawing, kind, file, link) VALUES (?1, ?2, ?3, ?4)");
+  prepare(made->part, "INSERT INTO drawing_texts (drawing, part, places, strings) VALUES (?1, ?2, ?3, ?4)");
+  prepare(made->title, "UPDATE drawings SET title = ?2 WHERE id = ?1");
+  prepare(made->addString, "INSERT OR IGNORE INTO strings (text) VALUES (?1)");
+  prepare(made->findString, "SELECT id FROM strings WHERE text = ?1");
+  prepare(made->addGiven, "INSERT OR IGNORE INTO strings (id, text) VALUES (?1, ?2)");
+  prepare(made->lastId, "SELECT coalesce(max(id), 0) FROM strings");
+  put_ = std::move(made);
+  return *put_;
+}
+
+// A statement that changes rows, run and made ready to run again.
+void Catalogue::Done(sqlite3_stmt* statement) {
+  const int stepped = sqlite3_step(statement);
+  sqlite3_reset(statement);
+  if (stepped != SQLITE_DONE) Fail("write");
+}
+
+void Catalogue::AddTextPart(std::int64_t drawing, std::int64_t part, const std::string& places,
+                            const std::string& strings) {
+  Statement& add = Statements().part;
+  sqlite3_bind_int64(add.handle, 1, drawing);
+  sqlite3_bind_int64(add.handle, 2, part);
+  BindText(add.handle, 3, places);
+  BindText(add.handle, 4, strings);
+  Done(add.handle);
+}
+
+void Catalogue::SetTitle(std::int64_t drawing, const std::vector<std::string>& title) {
+  Statement& set = Statements().title;
+  sqlite3_bind_int64(set.handle, 1, drawing);
+  BindText(set.handle, 2, TitleJson(title));
+  Done(set.handle);
+}
+
 
 // Where the drawing's texts fit in a little memory, its rows are packed
 // here, beside the other workers, before the catalogue is held: with it
@@ -456,11 +517,10 @@ void Catalogue::Put(const IndexEntry& entry, const std::string& key, const TextS
     try {
       PutHeld(entry, key, ahead ? &*ahead : nullptr, moreTexts);
     } catch (...) {
+      // Its transaction holds no other drawing's rows (drained before).
       if (inGroup_) {
         sqlite3_exec(db_.handle, "ROLLBACK", nullptr, nullptr, nullptr);
-        inGroup_ = false;
-        drawingsInGroup_ = 0;
-        newStrings_.clear();
+        GroupLost();
       }
       throw;
     }
@@ -566,28 +626,7 @@ void Catalogue::IdsAfter(std::int64_t id) {
 // With mutex_ held: the drawing's rows, whole, in the group's transaction.
 void Catalogue::PutHeld(const IndexEntry& entry, const std::string& key, const Packed* ahead,
                         const TextSource& moreTexts) {
-  const auto prepare = [&](Statement& statement, const char* sql) {
-    if (sqlite3_prepare_v2(db_.handle, sql, -1, &statement.handle, nullptr) != SQLITE_OK) Fail("write");
-  };
-  if (!put_) {
-    auto made = std::make_unique<PutStatements>();
-    prepare(made->removeTexts, "DELETE FROM drawing_texts WHERE drawing IN (SELECT id FROM drawings WHERE entry = ?1)");
-    prepare(made->removeOutputs, "DELETE FROM outputs WHERE drawing IN (SELECT id FROM drawings WHERE entry = ?1)");
-    prepare(made->removeDrawing, "DELETE FROM drawings WHERE entry = ?1");
-    prepare(made->drawing,
-            "INSERT INTO drawings (path, path_bytes, name, folder, sheet_x, sheet_y, lines, outlines, texts, "
-            "lost_something, losses, failure, picture, entry, source, picture_link, picture_width, picture_height) "
-            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)");
-    prepare(made->output, "INSERT INTO outputs (drawing, kind, file, link) VALUES (?1, ?2, ?3, ?4)");
-    prepare(made->part, "INSERT INTO drawing_texts (drawing, part, places, strings) VALUES (?1, ?2, ?3, ?4)");
-    prepare(made->title, "UPDATE drawings SET title = ?2 WHERE id = ?1");
-    prepare(made->addString, "INSERT OR IGNORE INTO strings (text) VALUES (?1)");
-    prepare(made->findString, "SELECT id FROM strings WHERE text = ?1");
-    prepare(made->addGiven, "INSERT OR IGNORE INTO strings (id, text) VALUES (?1, ?2)");
-    prepare(made->lastId, "SELECT coalesce(max(id), 0) FROM strings");
-    put_ = std::move(made);
-  }
-  PutStatements& st = *put_;
+  PutStatements& st = Statements();
   if (!inGroup_) {
     Execute("BEGIN IMMEDIATE");
     inGroup_ = true;
@@ -597,16 +636,10 @@ void Catalogue::PutHeld(const IndexEntry& entry, const std::string& key, const P
   Execute("SAVEPOINT drawing");
   std::vector<std::string> madeHere;  // the texts it added to newStrings_
   try {
-    const auto done = [&](Statement& statement) {
-      const int stepped = sqlite3_step(statement.handle);
-      sqlite3_reset(statement.handle);
-      if (stepped != SQLITE_DONE) Fail("write");
-    };
-    const auto text = [](Statement& statement, int at, const std::string& value) {
-      sqlite3_bind_text(statement.handle, at, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-    };
+    const auto done = [&](Statement& statement) { Done(statement.handle); };
+    const auto text = [](Statement& statement, int at, const std::string& value) { BindText(statement.handle, at, value); };
     const auto bytes = [](Statement& statement, int at, const std::string& value) {
-      sqlite3_bind_blob(statement.handle, at, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+      BindBytes(statement.handle, at, value);
     };
     // What it had, gone: its texts, outputs, row. Its strings stay for others.
     for (Statement* remove : {&st.removeTexts, &st.removeOutputs, &st.removeDrawing}) {
@@ -676,11 +709,7 @@ void Catalogue::PutHeld(const IndexEntry& entry, const std::string& key, const P
     };
     sqlite3_int64 part = 0;
     const auto addPart = [&](const std::string& places, const std::string& strings) {
-      sqlite3_bind_int64(st.part.handle, 1, id);
-      sqlite3_bind_int64(st.part.handle, 2, part++);
-      text(st.part, 3, places);
-      text(st.part, 4, strings);
-      done(st.part);
+      AddTextPart(id, part++, places, strings);
     };
     // The ids the texts new to the run were given: theirs unless another
     // run has added the text, or a text under the id, meanwhile; then the
@@ -723,11 +752,7 @@ void Catalogue::PutHeld(const IndexEntry& entry, const std::string& key, const P
       packer.Finish();
       title = packer.Title();
     }
-    if (!failed) {
-      sqlite3_bind_int64(st.title.handle, 1, id);
-      text(st.title, 2, nlohmann::json(title).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-      done(st.title);
-    }
+    if (!failed) SetTitle(id, title);
     // Ids given from now on follow every text there is (another run's too).
     const int stepped = sqlite3_step(st.lastId.handle);
     const std::int64_t last = stepped == SQLITE_ROW ? sqlite3_column_int64(st.lastId.handle, 0) : 0;
@@ -796,17 +821,13 @@ void Catalogue::Flush() {
 // Version 2's places, a row a text, packed as this version keeps them, a
 // drawing at a time; its title block chosen as a run now chooses it.
 void Catalogue::PackVersion2Places() {
-  Statement rows, part, title;
+  Statement rows;
   if (sqlite3_prepare_v2(db_.handle,
                          "SELECT p.drawing, p.record, p.x, p.y, p.string, p.box_x, p.box_y, p.box_width, "
                          "p.box_height, s.text, d.sheet_x, d.sheet_y, d.failure IS NULL FROM places p "
                          "JOIN drawings d ON d.id = p.drawing JOIN strings s ON s.id = p.string "
                          "ORDER BY p.drawing, p.record",
-                         -1, &rows.handle, nullptr) != SQLITE_OK ||
-      sqlite3_prepare_v2(db_.handle, "INSERT INTO drawing_texts (drawing, part, places, strings) VALUES (?1, ?2, ?3, ?4)",
-                         -1, &part.handle, nullptr) != SQLITE_OK ||
-      sqlite3_prepare_v2(db_.handle, "UPDATE drawings SET title = ?2 WHERE id = ?1", -1, &title.handle, nullptr) !=
-          SQLITE_OK) {
+                         -1, &rows.handle, nullptr) != SQLITE_OK) {
     Fail("write");
   }
   // Every drawing that did not fail has a title block, empty or not.
@@ -814,22 +835,10 @@ void Catalogue::PackVersion2Places() {
   std::optional<CatalogueTextPacker> packer;
   sqlite3_int64 drawing = 0, parts = 0;
   bool listed = false;
-  const auto bindText = [](Statement& statement, int at, const std::string& value) {
-    sqlite3_bind_text(statement.handle, at, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-  };
-  const auto step = [&](Statement& statement) {
-    const int stepped = sqlite3_step(statement.handle);
-    sqlite3_reset(statement.handle);
-    if (stepped != SQLITE_DONE) Fail("write");
-  };
   const auto endDrawing = [&] {
     if (!packer) return;
     packer->Finish();
-    if (listed) {
-      sqlite3_bind_int64(title.handle, 1, drawing);
-      bindText(title, 2, nlohmann::json(packer->Title()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-      step(title);
-    }
+    if (listed) SetTitle(drawing, packer->Title());
     packer.reset();
   };
   int stepped = 0;
@@ -842,11 +851,7 @@ void Catalogue::PackVersion2Places() {
       listed = sqlite3_column_int(row, 12) != 0;
       packer.emplace(sqlite3_column_int64(row, 10), sqlite3_column_int64(row, 11),
                      [&](const std::string& places, const std::string& strings) {
-                       sqlite3_bind_int64(part.handle, 1, drawing);
-                       sqlite3_bind_int64(part.handle, 2, parts++);
-                       bindText(part, 3, places);
-                       bindText(part, 4, strings);
-                       step(part);
+                       AddTextPart(drawing, parts++, places, strings);
                      });
     }
     CatalogueText t{sqlite3_column_int(row, 1), sqlite3_column_int(row, 2), sqlite3_column_int(row, 3),
@@ -1008,24 +1013,16 @@ INSERT INTO main.outputs (drawing, kind, file, link)
       }
       if (stepped != SQLITE_DONE) Fail("read");
     }
-    Statement rows, part;
+    Statement rows;
     if (sqlite3_prepare_v2(db_.handle,
                            "SELECT m.new, t.places FROM other.drawing_texts t JOIN temp.moved m ON m.old = t.drawing "
                            "ORDER BY t.drawing, t.part",
-                           -1, &rows.handle, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(db_.handle, "INSERT INTO main.drawing_texts (drawing, part, places, strings) "
-                                       "VALUES (?1, ?2, ?3, ?4)", -1, &part.handle, nullptr) != SQLITE_OK) {
+                           -1, &rows.handle, nullptr) != SQLITE_OK) {
       Fail("write");
     }
     sqlite3_int64 drawing = 0, parts = 0;
     CatalogueTextPacker packer(0, 0, [&](const std::string& places, const std::string& strings) {
-      sqlite3_bind_int64(part.handle, 1, drawing);
-      sqlite3_bind_int64(part.handle, 2, parts++);
-      sqlite3_bind_text(part.handle, 3, places.data(), static_cast<int>(places.size()), SQLITE_TRANSIENT);
-      sqlite3_bind_text(part.handle, 4, strings.data(), static_cast<int>(strings.size()), SQLITE_TRANSIENT);
-      const int stepped = sqlite3_step(part.handle);
-      sqlite3_reset(part.handle);
-      if (stepped != SQLITE_DONE) Fail("write");
+      AddTextPart(drawing, parts++, places, strings);  // main's: searched before those attached
     });
     int stepped = 0;
     while ((stepped = sqlite3_step(rows.handle)) == SQLITE_ROW) {

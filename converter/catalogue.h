@@ -30,6 +30,7 @@
 #include "converter/index_entry.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace dwg {
 
@@ -136,6 +137,10 @@ class Catalogue {
   };
   // The statements a drawing's rows are written with, prepared once.
   struct PutStatements;
+  PutStatements& Statements();  // prepared on first use
+  void AddTextPart(std::int64_t drawing, std::int64_t part, const std::string& places, const std::string& strings);
+  void SetTitle(std::int64_t drawing, const std::vector<std::string>& title);
+  void Done(sqlite3_stmt* statement);  // a statement that changes rows, run and made ready again
   // A drawing's texts packed before the catalogue is held (PackedAhead).
   struct Packed {
     std::vector<std::pair<std::string, std::string>> parts;  ///< (places, strings)
