@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <charconv>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
 #include <chrono>
 #include <random>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -102,6 +107,42 @@ std::string MakingId() {
   return id;
 }
 
+// A part of the places saved (made, written, synced) beside the reading of
+// the next: the saves are half of the page's time. A few at a time, their
+// bytes moved in; the first failure is thrown by the next Save or Finish,
+// and none is left running when the parts are given up.
+class PartSaves {
+ public:
+  PartSaves() = default;
+  PartSaves(const PartSaves&) = delete;
+  PartSaves& operator=(const PartSaves&) = delete;
+  ~PartSaves() {
+    for (std::future<void>& save : running_) save.wait();
+  }
+
+  void Save(std::function<void()> save) {
+    if (running_.size() >= kAtOnce) WaitOldest();
+    const auto held = std::make_shared<std::function<void()>>(std::move(save));
+    try {
+      running_.push_back(std::async(std::launch::async, [held] { (*held)(); }));
+    } catch (const std::system_error&) {  // no thread to be had: saved here
+      (*held)();
+    }
+  }
+  void Finish() {
+    while (!running_.empty()) WaitOldest();
+  }
+
+ private:
+  static constexpr std::size_t kAtOnce = 4;
+  void WaitOldest() {
+    std::future<void> oldest = std::move(running_.front());
+    running_.pop_front();
+    oldest.get();
+  }
+  std::deque<std::future<void>> running_;
+};
+
 // What the page lists of a drawing besides its row.
 struct Listed {
   int firstPart = -1, lastPart = -1;  ///< the parts its places are in
@@ -153,13 +194,17 @@ ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, Catalogue& cata
     std::vector<std::uint32_t> texts;
     std::size_t parts = 0, holdsDone = 0;
     std::optional<std::size_t> current;
+    PartSaves saves;
     const auto savePart = [&] {
       if (part.empty()) return;
-      SaveFile((folder / PlacesFile(parts)).string(), [&](ByteSink& sink) {
-        sink.Write("DWG_PLACES(" + std::to_string(parts) + ",[");
-        sink.Write(part);
-        sink.Write("],\"" + made + "\");\n");
-      }, &ledger, SaveName::ProgramData);
+      saves.Save([&ledger, &made, file = (folder / PlacesFile(parts)).string(), number = parts,
+                  places = std::move(part)] {
+        SaveFile(file, [&](ByteSink& sink) {
+          sink.Write("DWG_PLACES(" + std::to_string(number) + ",[");
+          sink.Write(places);
+          sink.Write("],\"" + made + "\");\n");
+        }, &ledger, SaveName::ProgramData);
+      });
       part.clear();
       ++parts;
     };
@@ -224,6 +269,7 @@ ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, Catalogue& cata
     });
     endDrawing();
     savePart();
+    saves.Finish();  // every part on disk before the files that name them
     for (; holdsDone < listed.size(); ++holdsDone) holds += '.';
     // One text a line: a line feed in one (a row another tool wrote; the
     // picture shows none) is a space.

@@ -7,6 +7,7 @@
 #include "converter/catalogue.h"
 #include "converter/index_text_spool.h"
 #include "file_safety/file_ledger.h"
+#include "scanner/failure.h"
 
 #include <gtest/gtest.h>
 
@@ -205,6 +206,24 @@ TEST(ArchiveIndex, IsMadeFromTheCatalogueEachTextOnceWithTheDrawingsPlacesInPart
     spread = spread || std::stoi((*at)[2]) > std::stoi((*at)[1]);
   }
   EXPECT_TRUE(spread) << split;
+  // A part that cannot be saved (a folder in its place) fails the page
+  // while other parts are being saved: each save ended, none left half
+  // made, and the list still the one that names the parts on disk.
+  const std::string listed = test::ReadFileBytes(out + "/index.data.js");
+  std::filesystem::remove(out + "/index.places.1.js");
+  std::filesystem::create_directory(out + "/index.places.1.js");
+  FileLedger blocked(true);
+  try {
+    WriteArchiveIndex(out, catalogue, blocked, 40);
+    ADD_FAILURE() << "a part in place of a folder was saved";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.Kind(), FailureKind::CannotCreateFile);
+  }
+  for (const auto& file : std::filesystem::directory_iterator(out)) {
+    EXPECT_NE(file.path().filename().string().rfind(".save-", 0), 0u) << file.path();
+  }
+  EXPECT_EQ(test::ReadFileBytes(out + "/index.data.js"), listed);
+  std::filesystem::remove(out + "/index.places.1.js");
   WriteArchiveIndex(out, catalogue, back);
   EXPECT_EQ(test::ReadFileBytes(out + "/index.texts.js").find("OLD NOTE"), std::string::npos);
   // Removed from the catalogue as the README says, it leaves the search whole.
