@@ -144,7 +144,14 @@ void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* p
     if (letGo.drawer) letGo.drawer->Finish();
     throw;
   }
-  if (letGo.drawer) letGo.drawer->Finish();  // every record drawn
+  if (letGo.drawer) {
+    // While the pictures are still being drawn, the log and the PADS file
+    // go onto the disk; they replace the old ones only once the pictures
+    // are whole.
+    if (logSave) logSave->SyncAhead();
+    if (pads) pads->SyncAhead();
+    letGo.drawer->Finish();  // every record drawn
+  }
   if (pads) pads->ThrowIfNotOpened();  // before the log replaces anything
   if (logSave) logSave->Commit();
   if (pads) pads->Finish();

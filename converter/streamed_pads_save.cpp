@@ -41,10 +41,24 @@ void StreamedPadsSave::TextDecoded(const TextRecord& record, std::int32_t record
   Guarded([&] { stream_->TextDecoded(record, recordIndex); });
 }
 
+void StreamedPadsSave::SyncAhead() noexcept {
+  if (!stream_ || failure_ || written_ || ahead_) return;
+  try {
+    Guarded([&] { stream_->Finish(); });
+  } catch (...) {  // no memory: Finish throws it, where a failure is said
+    ahead_ = std::current_exception();
+    return;
+  }
+  written_ = !failure_;
+  if (save_) save_->SyncAhead();
+}
+
 void StreamedPadsSave::Finish() {
   Open();
+  if (ahead_) std::rethrow_exception(ahead_);
   if (failure_) throw *failure_;
-  stream_->Finish();
+  if (!written_) stream_->Finish();
+  written_ = true;
   save_->Commit();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -27,6 +28,9 @@ class StreamedPadsSave final : public ScanListener {
   // Throws the failure to open the save (a name that cannot be saved to),
   // where there was one: for checking before another output is replaced.
   void ThrowIfNotOpened();
+  // Once the scan has ended: writes the rest and puts the file on the disk,
+  // not yet in its place (FileSave::SyncAhead). A failure is Finish's to throw.
+  void SyncAhead() noexcept;
   // Throws the first failure; otherwise writes the rest and replaces the file.
   void Finish();
 
@@ -42,6 +46,8 @@ class StreamedPadsSave final : public ScanListener {
   std::optional<PadsFileStream> stream_;
   std::optional<Failure> failure_;
   bool openFailed_ = false;
+  bool written_ = false;  ///< the stream's last lines are in the save
+  std::exception_ptr ahead_;  ///< what SyncAhead could not say
 };
 
 }  // namespace dwg

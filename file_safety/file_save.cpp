@@ -53,24 +53,37 @@ class FdSink final : public ByteSink {
 
   void Write(std::string_view bytes) override {
     if (buffer_.size() + bytes.size() > kBufferSize) Flush();
-    if (bytes.size() >= kBufferSize) WriteAll(bytes);
-    else buffer_.append(bytes);
+    if (bytes.size() >= kBufferSize) {
+      std::size_t done = 0;
+      WriteAll(bytes, done);
+    } else {
+      buffer_.append(bytes);
+    }
   }
 
+  // A flush that fails keeps the bytes not yet written, and only those: a
+  // later flush goes on where it stopped, never writing a byte twice.
   void Flush() {
-    WriteAll(buffer_);
+    std::size_t done = 0;
+    try {
+      WriteAll(buffer_, done);
+    } catch (...) {
+      buffer_.erase(0, done);
+      throw;
+    }
     buffer_.clear();
   }
 
  private:
   static constexpr std::size_t kBufferSize = 1 << 16;
 
-  void WriteAll(std::string_view bytes) const {
-    while (!bytes.empty()) {
-      const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+  // `done`: how many of the bytes are written, also when it throws.
+  void WriteAll(std::string_view bytes, std::size_t& done) const {
+    while (done < bytes.size()) {
+      const ssize_t written = ::write(fd_, bytes.data() + done, bytes.size() - done);
       if (written < 0 && errno == EINTR) continue;
       if (written <= 0) throw StreamWriteError(fileName_, written < 0 ? errno : 0);
-      bytes.remove_prefix(static_cast<std::size_t>(written));
+      done += static_cast<std::size_t>(written);
     }
   }
 
@@ -136,6 +149,7 @@ class FileSave::Target {
  public:
   virtual ~Target() = default;
   virtual ByteSink& Sink() = 0;
+  virtual void SyncAhead() noexcept {}
   virtual void Commit() = 0;
 };
 
@@ -193,8 +207,26 @@ class ReplacingTarget final : public FileSave::Target {
 
   ByteSink& Sink() override { return sink_; }
 
+  // What is written so far, on the disk before the commit. A failure is the
+  // commit's to say: the kernel reports a failed write-back to one sync
+  // only, so it is kept for the commit rather than lost.
+  void SyncAhead() noexcept override {
+    if (aheadError_ != 0) return;
+    try {
+      sink_.Flush();
+    } catch (const Failure&) {
+      return;  // the bytes not written stay for the commit, which meets the failure again
+    }
+    while (::fdatasync(fd_.get()) != 0) {
+      if (errno == EINTR) continue;
+      aheadError_ = errno;
+      break;
+    }
+  }
+
   // Makes the written bytes the target's: on the disk first, then in its place.
   void Commit() override {
+    if (aheadError_ != 0) throw StreamWriteError(fileName_, aheadError_);
     sink_.Flush();
     const int fd = fd_.get();
     if (previous_) {  // a replaced file keeps its owner where allowed, its group where allowed, its mode
@@ -278,6 +310,7 @@ class ReplacingTarget final : public FileSave::Target {
   FdSink sink_{-1, fileName_};  ///< before the file: made (and its buffer with it) before there is a file to leave
   UniqueFd fd_{-1};
   bool committed_ = false;
+  int aheadError_ = 0;  ///< what the sync ahead of the commit met
 };
 
 }  // namespace
@@ -392,6 +425,8 @@ bool SaveReplacesTarget(const std::string& fileName) {
 FileSave::~FileSave() = default;
 
 ByteSink& FileSave::Sink() { return target_->Sink(); }
+
+void FileSave::SyncAhead() noexcept { target_->SyncAhead(); }
 
 void FileSave::Commit() { target_->Commit(); }
 

@@ -59,6 +59,12 @@ class FileSave {
   FileSave& operator=(const FileSave&) = delete;
 
   ByteSink& Sink();
+  // Puts what is written so far on the disk, where the caller has time to
+  // spare before the commit (another output still being made); the commit
+  // then has little left to sync. Nothing is replaced, nothing is thrown: a
+  // failure is thrown by Commit. A save written where it stands (a pipe, a
+  // device) is left alone, its reader to see nothing before the commit.
+  void SyncAhead() noexcept;
   void Commit();
 
   class Target;  ///< where the bytes go: in place, or into a temporary file

@@ -101,6 +101,37 @@ TEST_F(SaveFileTest, AWriteRefusedAtTheLastByteLeavesThePreviousFileWhole) {
   EXPECT_EQ(EntriesInFolder(), 1u);
 }
 
+// The bytes put on the disk ahead of the commit, where the disk fills part
+// of the way: the commit meets the failure again and keeps the previous file,
+// or, with room again, goes on where the write stopped (no byte twice).
+TEST_F(SaveFileTest, ASyncAheadOfTheCommitThatFailsPartWayIsTheCommitsToSay) {
+  const std::string path = dir.Path("out.txt");
+  const std::string bytes = std::string(100, 'a') + std::string(50, 'b');
+  for (const bool roomAgain : {false, true}) {
+    SCOPED_TRACE(roomAgain ? "room again" : "still full");
+    test::WriteFileBytes(path, "previous");
+    FileSave save(path);
+    save.Sink().Write(bytes);
+    std::string error;
+    {
+      const test::FileSizeLimit limit(100);
+      save.SyncAhead();
+      EXPECT_EQ(test::ReadFileBytes(path), "previous");
+      if (!roomAgain) {
+        try {
+          save.Commit();
+        } catch (const Failure& failure) {
+          error = failure.what();
+        }
+      }
+    }
+    if (roomAgain) save.Commit();
+    EXPECT_EQ(error, roomAgain ? "" : "Stream write error");
+    EXPECT_EQ(test::ReadFileBytes(path), roomAgain ? bytes : "previous");
+  }
+  EXPECT_EQ(EntriesInFolder(), 1u);
+}
+
 TEST_F(SaveFileTest, ASaveThroughALinkReplacesWhatItPointsToAndKeepsItsPermissions) {
   test::WriteFileBytes(dir.Path("target.txt"), "old");
   fs::permissions(dir.Path("target.txt"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
