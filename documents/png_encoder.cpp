@@ -88,16 +88,33 @@ bool IndexRow(const QRgb* pixels, int width, std::vector<QRgb>& palette, unsigne
 }
 
 // The image's colours in the order they first appear, row by row, or none
-// when it has more than 256.
-std::vector<QRgb> PaletteOf(const QImage& image) {
+// when it has more than 256. Each pixel's index goes into `indices` (a row
+// each, or one row over and over when `indices` holds only one): a colour
+// keeps its index as the palette grows, so the rows need not be indexed
+// again.
+std::vector<QRgb> PaletteOf(const QImage& image, std::vector<unsigned char>& indices) {
   std::vector<QRgb> palette;
-  std::vector<unsigned char> indices(static_cast<std::size_t>(image.width()));
+  const auto width = static_cast<std::size_t>(image.width());
+  const bool everyRow = indices.size() == width * static_cast<std::size_t>(image.height());
   for (int y = 0; y < image.height(); ++y) {
-    if (!IndexRow(reinterpret_cast<const QRgb*>(image.constScanLine(y)), image.width(), palette, indices.data())) {
-      return {};
-    }
+    unsigned char* row = indices.data() + (everyRow ? static_cast<std::size_t>(y) * width : 0);
+    if (!IndexRow(reinterpret_cast<const QRgb*>(image.constScanLine(y)), image.width(), palette, row)) return {};
   }
   return palette;
+}
+
+// Room for every pixel's index (a byte each, a quarter of the image), or,
+// where there is no memory for it, for one row: the rows are then indexed
+// again as they are written.
+std::vector<unsigned char> IndexRoom(const QImage& image) {
+  const auto width = static_cast<std::size_t>(image.width());
+  std::vector<unsigned char> indices;
+  try {
+    indices.resize(width * static_cast<std::size_t>(image.height()));
+  } catch (const std::bad_alloc&) {
+    indices.resize(width);
+  }
+  return indices;
 }
 
 // Packs one-byte indices into `depth` bits each, the first in the high bits.
@@ -173,7 +190,9 @@ void WritePng(const QImage& image, ByteSink& sink, const std::string& pictureNam
   }
   // Two passes, a row at a time: the palette (and so the depth) goes into
   // the header, before the rows.
-  std::vector<QRgb> palette = PaletteOf(image);
+  std::vector<unsigned char> indices = IndexRoom(image);
+  std::vector<QRgb> palette = PaletteOf(image, indices);
+  const bool everyRow = indices.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   const int depth = palette.empty() ? 8 : palette.size() <= 2 ? 1 : palette.size() <= 4 ? 2 : palette.size() <= 16 ? 4 : 8;
   const int colourType = palette.empty() ? 2 : 3;  // truecolour or indexed
 
@@ -203,7 +222,6 @@ void WritePng(const QImage& image, ByteSink& sink, const std::string& pictureNam
   // Rows go to the compressor some at a time: at most 64, at most about 1 MB.
   const std::size_t rowsAtOnce = std::clamp<std::size_t>((std::size_t{1} << 20) / rowBytes, 1, 64);
   std::string rows(rowBytes * rowsAtOnce, '\0');
-  std::vector<unsigned char> indices(colourType == 3 ? static_cast<std::size_t>(width) : 0);
   std::size_t used = 0;
   for (int y = 0; y < height; ++y) {
     const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
@@ -216,8 +234,13 @@ void WritePng(const QImage& image, ByteSink& sink, const std::string& pictureNam
         *out++ = static_cast<unsigned char>(qBlue(pixels[x]));
       }
     } else {
-      IndexRow(pixels, width, palette, indices.data());  // every colour known: none added
-      PackIndices(indices.data(), width, depth, out);
+      const unsigned char* row = indices.data();
+      if (everyRow) {
+        row += static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+      } else {
+        IndexRow(pixels, width, palette, indices.data());  // every colour known: none added
+      }
+      PackIndices(row, width, depth, out);
     }
     used += rowBytes;
     if (used == rows.size()) {
