@@ -153,8 +153,11 @@ void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* p
     letGo.drawer->Finish();  // every record drawn
   }
   if (pads) pads->ThrowIfNotOpened();  // before the log replaces anything
-  if (logSave) logSave->Commit();
-  if (pads) pads->Finish();
+  // The outputs' folder (nearly always one) is synced once they are all in
+  // place, before the drawing counts as converted.
+  FolderSyncs folders;
+  if (logSave) logSave->Commit(&folders);
+  if (pads) pads->Finish(&folders);
   else if (!job.padsFile.empty()) session.SavePadsFile(job.padsFile);
   std::optional<IndexEntry> entry;
   if (indexed) entry.emplace(IndexEntryOf(job, session, picture, build));
@@ -166,17 +169,18 @@ void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* p
       return IndexTextBox{box->x, box->y, box->width, box->height};
     });
   }
-  if (picture) picture->Save();
+  if (picture) picture->Save(folders);
   if (kicad) {
     WriteKicadSchematic(session.Elements(), kicadSave->Sink());
-    kicadSave->Commit();
+    kicadSave->Commit(&folders);
     const KicadFileLosses lost = KicadLossesOf(session.Elements());
     session.SetKicadLosses({.textsChanged = lost.textsChanged, .pageLimited = lost.pageLimited});
   }
   if (reportSave) {
     WriteReportJson(session.Report(), reportSave->Sink());
-    reportSave->Commit();
+    reportSave->Commit(&folders);
   }
+  folders.Sync();
   // Its rows last: a drawing is listed as converted once all its outputs are.
   if (entry && catalogue) {
     catalogue->Put(*entry, CatalogueKey(job), [&](const std::function<void(const IndexText&)>& each) {

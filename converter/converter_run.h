@@ -9,6 +9,7 @@
 
 #include "session/build_settings.h"
 #include "file_safety/file_ledger.h"
+#include "file_safety/file_save.h"
 #include "converter/dwg2pads_options.h"
 #include "scanner/scan_listener.h"
 
@@ -40,8 +41,8 @@ class PictureOutput {
   virtual std::optional<Box> TextBox(std::int32_t, std::int32_t, std::int32_t, std::string_view) { return std::nullopt; }
   // The file of that picture.
   virtual std::string ShownFile() const { return {}; }
-  // Completes and saves every picture.
-  virtual void Save() = 0;
+  // Completes and saves every picture, their folders' syncs left to `folders`.
+  virtual void Save(FolderSyncs& folders) = 0;
 };
 // Opens the pictures' saves, none over a file that the ledger protects.
 using PictureFactory =

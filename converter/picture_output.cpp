@@ -52,11 +52,11 @@ class JobPictures final : public PictureOutput {
     return shown ? shown->fileName : std::string();
   }
 
-  void Save() override {
+  void Save(FolderSyncs& folders) override {
     for (const auto& picture : pictures_) {
       picture->plotter->Surface().Release();  // ends the painter: the document is complete
       picture->device->Finish(picture->fileName);
-      picture->save->Commit();
+      picture->save->Commit(&folders);
     }
   }
 

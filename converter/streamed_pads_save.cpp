@@ -53,13 +53,13 @@ void StreamedPadsSave::SyncAhead() noexcept {
   if (save_) save_->SyncAhead();
 }
 
-void StreamedPadsSave::Finish() {
+void StreamedPadsSave::Finish(FolderSyncs* folders) {
   Open();
   if (ahead_) std::rethrow_exception(ahead_);
   if (failure_) throw *failure_;
   if (!written_) stream_->Finish();
   written_ = true;
-  save_->Commit();
+  save_->Commit(folders);
 }
 
 }  // namespace dwg

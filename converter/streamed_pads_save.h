@@ -31,8 +31,9 @@ class StreamedPadsSave final : public ScanListener {
   // Once the scan has ended: writes the rest and puts the file on the disk,
   // not yet in its place (FileSave::SyncAhead). A failure is Finish's to throw.
   void SyncAhead() noexcept;
-  // Throws the first failure; otherwise writes the rest and replaces the file.
-  void Finish();
+  // Throws the first failure; otherwise writes the rest and replaces the
+  // file, its folder's sync left to `folders` where given.
+  void Finish(FolderSyncs* folders = nullptr);
 
  private:
   // Runs one step of the save unless an earlier one failed; keeps its failure.

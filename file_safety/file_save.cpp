@@ -143,14 +143,44 @@ std::string FolderOf(const std::string& path) {
   return folder;
 }
 
+// The rename is on the disk only once its folder is: a crash just after
+// the save must not bring back the old file. A folder that cannot be synced
+// at all (some file systems) has nothing to sync. The file has been
+// replaced by now, so a failure says that, not that writing failed. The
+// error, or 0.
+int SyncFolder(const std::string& name) {
+  const UniqueFd folder(::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() >= 0 && ::fsync(folder.get()) != 0 && errno != EINVAL && errno != EROFS) return errno;
+  return 0;
+}
+
 }  // namespace
+
+FolderSyncs::~FolderSyncs() {
+  for (const Folder& f : folders_) SyncFolder(f.folder);
+}
+
+void FolderSyncs::Note(const std::string& folder, const std::string& fileName) {
+  for (const Folder& f : folders_) {
+    if (f.folder == folder) return;
+  }
+  folders_.push_back({folder, fileName});
+}
+
+void FolderSyncs::Sync() {
+  while (!folders_.empty()) {
+    const Folder f = std::move(folders_.front());
+    folders_.erase(folders_.begin());
+    if (const int error = SyncFolder(f.folder); error != 0) throw CannotSyncFolder(f.firstFile, error);
+  }
+}
 
 class FileSave::Target {
  public:
   virtual ~Target() = default;
   virtual ByteSink& Sink() = 0;
   virtual void SyncAhead() noexcept {}
-  virtual void Commit() = 0;
+  virtual void Commit(FolderSyncs* folders) = 0;
 };
 
 namespace {
@@ -162,7 +192,7 @@ class DirectTarget final : public FileSave::Target {
   DirectTarget(int fd, bool owned, const std::string& fileName)
       : owned_(owned ? fd : -1), fileName_(fileName), sink_(fd, fileName) {}
   ByteSink& Sink() override { return sink_; }
-  void Commit() override {
+  void Commit(FolderSyncs*) override {
     sink_.Flush();
     if (owned_.get() >= 0 && !owned_.Close()) throw StreamWriteError(fileName_, errno);
   }
@@ -225,7 +255,7 @@ class ReplacingTarget final : public FileSave::Target {
   }
 
   // Makes the written bytes the target's: on the disk first, then in its place.
-  void Commit() override {
+  void Commit(FolderSyncs* folders) override {
     if (aheadError_ != 0) throw StreamWriteError(fileName_, aheadError_);
     sink_.Flush();
     const int fd = fd_.get();
@@ -259,7 +289,11 @@ class ReplacingTarget final : public FileSave::Target {
     } else {
       if (!ledger_->ReplaceUnlessHeld(target_, rename, written, byName_)) throw CannotCreateFile(fileName_);
     }
-    SyncFolder();
+    if (folders) {
+      folders->Note(folder_, fileName_);
+    } else if (const int error = SyncFolder(folder_); error != 0) {
+      throw CannotSyncFolder(fileName_, error);
+    }
   }
 
  private:
@@ -287,17 +321,6 @@ class ReplacingTarget final : public FileSave::Target {
       if (result >= 0 || failure != EEXIST) return result;
     }
     return -1;
-  }
-
-  // The rename is on the disk only once its folder is: a crash just after
-  // the save must not bring back the old file. A folder that cannot be
-  // synced at all (some file systems) has nothing to sync. The file has
-  // been replaced by now, so a failure says that, not that writing failed.
-  void SyncFolder() const {
-    const UniqueFd folder(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() >= 0 && ::fsync(folder.get()) != 0 && errno != EINVAL && errno != EROFS) {
-      throw CannotSyncFolder(fileName_, errno);
-    }
   }
 
   std::string target_;
@@ -428,7 +451,7 @@ ByteSink& FileSave::Sink() { return target_->Sink(); }
 
 void FileSave::SyncAhead() noexcept { target_->SyncAhead(); }
 
-void FileSave::Commit() { target_->Commit(); }
+void FileSave::Commit(FolderSyncs* folders) { target_->Commit(folders); }
 
 void SaveFile(const std::string& fileName, const std::function<void(ByteSink&)>& writeContent, FileLedger* ledger,
               SaveName name) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "scanner/byte_sink.h"
 #include "scanner/failure.h"
@@ -31,6 +32,30 @@ inline Failure StreamWriteError(const std::string& name, int systemError) {
 inline Failure CannotSyncFolder(const std::string& name, int systemError) {
   return {FailureKind::CannotSyncFolder, name, systemError};
 }
+
+// The folders of several saves, each put on the disk once (a drawing's
+// outputs lie in one folder: one sync, not one a file). A save committed
+// with it is in place, but on the disk only once Sync has returned; what is
+// left to sync when it goes is synced then, failures unsaid (one is on its
+// way already).
+class FolderSyncs {
+ public:
+  FolderSyncs() = default;
+  ~FolderSyncs();
+  FolderSyncs(const FolderSyncs&) = delete;
+  FolderSyncs& operator=(const FolderSyncs&) = delete;
+
+  // Throws CannotSyncFolder, naming the first file saved in the folder.
+  void Sync();
+  // The folder `fileName` was saved in, to be synced (by the save itself).
+  void Note(const std::string& folder, const std::string& fileName);
+
+ private:
+  struct Folder {
+    std::string folder, firstFile;
+  };
+  std::vector<Folder> folders_;
+};
 
 // Saves a file without ever leaving it half written: the content goes to a
 // temporary file beside the target (private to its owner until the end),
@@ -65,7 +90,8 @@ class FileSave {
   // failure is thrown by Commit. A save written where it stands (a pipe, a
   // device) is left alone, its reader to see nothing before the commit.
   void SyncAhead() noexcept;
-  void Commit();
+  // With `folders`, the folder's sync is left to it.
+  void Commit(FolderSyncs* folders = nullptr);
 
   class Target;  ///< where the bytes go: in place, or into a temporary file
 

@@ -36,7 +36,7 @@ class NoPictures final : public PictureOutput {
  public:
   explicit NoPictures(bool outOfMemory) : outOfMemory_(outOfMemory) {}
   ScanListener& Listener() override { return listeners_; }
-  void Save() override {
+  void Save(FolderSyncs&) override {
     if (outOfMemory_) throw std::bad_alloc();
   }
 

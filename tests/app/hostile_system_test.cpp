@@ -199,6 +199,16 @@ TEST_F(HostileSystemTest, ASaveSaysWhatHappenedWhenModesOrFolderSyncsFail) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.output, "dwg2pads: Saved " + dir.Path("m/new.txt") + ", but its folder could not be synced: Input/output error\n");
   EXPECT_EQ(test::ReadFileBytes(dir.Path("m/new.txt")).rfind("*PADS-POWERLOGIC-V4.0*", 0), 0u);
+
+  // A batch syncs a drawing's folder once, after all its outputs are in
+  // place: the failure names the first of them, and the drawing failed.
+  run = Dwg2Pads({"-d", dir.Path("m"), "--write", "pads,log", drawing});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output, "[1/1] " + drawing + ": Saved " + dir.Path("m/in.log") +
+                            ", but its folder could not be synced: Input/output error\n"
+                            "dwg2pads: 0 of 1 drawings converted, 1 failed\n");
+  EXPECT_EQ(test::ReadFileBytes(dir.Path("m/in.txt")).rfind("*PADS-POWERLOGIC-V4.0*", 0), 0u);
+  EXPECT_NE(test::ReadFileBytes(dir.Path("m/in.log")), "");
 }
 
 TEST_F(HostileSystemTest, ALinkAnotherUserPlantedInASharedStickyFolderIsNotFollowed) {
