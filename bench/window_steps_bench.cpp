@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QThread>
 #include <QWheelEvent>
 #include <malloc.h>
@@ -79,8 +80,19 @@ int main(int argc, char** argv) {
   open("open again over it");
 
   QWidget* paintBox = form2.findChild<QWidget*>(QStringLiteral("PaintBox1"));
-  PaintCounter counter;
+  PaintCounter counter, statusCounter;
   paintBox->installEventFilter(&counter);
+  // The pointer rests on the drawing, as it does where a user presses the
+  // keys: each step also writes the place and zoom under it in the status
+  // line, and a step is on screen once that is painted too.
+  QWidget* statusLine = form2.findChild<QWidget*>(QStringLiteral("StatusLine"));
+  statusLine->installEventFilter(&statusCounter);
+  {
+    const QPointF at(paintBox->width() / 2.0, paintBox->height() / 2.0);
+    QMouseEvent move(QEvent::MouseMove, at, paintBox->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(paintBox, &move);
+    QApplication::processEvents();
+  }
   const auto key = [&](Qt::Key k) {
     return [&form2, k] {
       QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
@@ -110,7 +122,7 @@ int main(int argc, char** argv) {
   double worstFirstCpu = 0, worstFirstWall = 0, worstExactWall = 0;
   std::printf("%-28s %21s %21s\n", "step", "first picture", "the view's own");
   for (const auto& [name, step] : steps) {
-    const int paintsBefore = counter.paints;
+    const int paintsBefore = counter.paints, statusBefore = statusCounter.paints;
     const auto start = std::chrono::steady_clock::now();
     const double cpu = CpuSeconds();
     step();
@@ -118,7 +130,7 @@ int main(int argc, char** argv) {
     for (int idle = 0; idle < 3;) {
       const int paints = counter.paints;
       QApplication::processEvents(QEventLoop::AllEvents);
-      if (firstCpu < 0 && counter.paints > paintsBefore) {
+      if (firstCpu < 0 && counter.paints > paintsBefore && statusCounter.paints > statusBefore) {
         firstCpu = CpuSeconds() - cpu;
         firstWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       }

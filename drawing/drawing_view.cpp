@@ -205,9 +205,12 @@ bool DrawingView::RedrawBehind(std::function<void()> ready) {
   // After a resize the last picture is of another size: the new view's
   // empty frame, with its axes, until its picture comes.
   const bool sameSize = base_.size() == plotter.Surface().Image().size();
-  const QImage preview = sameSize ? Preview(baseView_, *view_) : QImage();
-  PlotViewFrame(Model(), view_, plotter);
-  if (sameSize) plotter.Surface().RestorePixels(preview);
+  const PlotFrame fromFrame = plotter.Graph().Frame();
+  PlotViewFrame(Model(), view_, plotter);  // the new view's axes, at once
+  if (sameSize) {
+    plotter.Surface().Release();
+    plotter.Surface().RestorePixels(Preview(plotter.Surface().Image(), fromFrame, baseView_, *view_));
+  }
   base_ = plotter.Surface().Image();
   baseView_ = *view_;
   viewStale_ = false;
@@ -287,20 +290,29 @@ void DrawingView::StopDrawingBehind() {
   behind_.reset();
 }
 
-QImage DrawingView::Preview(const ViewRect& from, const ViewRect& to) const {
-  QImage preview = base_.copy();
+QImage DrawingView::Preview(const QImage& framed, const PlotFrame& fromFrame, const ViewRect& from,
+                            const ViewRect& to) const {
+  QImage preview = framed.copy();
   const PlotFrame& frame = Plotter().Graph().Frame();
-  if (!frame.Valid() || preview.isNull()) return preview;
+  if (!frame.Valid() || !fromFrame.Valid() || preview.isNull()) return preview;
   // Where the new view's corners lie among the old view's pixels.
-  const ViewMapping mapping(frame, from);
+  const ViewMapping mapping(fromFrame, from);
   const PixelPosition a = mapping.ToPixel(to.left, to.top), b = mapping.ToPixel(to.right, to.bottom);
-  const double ratio = base_.devicePixelRatio();
-  const QRectF source = QRectF(QPointF(a.x * ratio, a.y * ratio), QPointF(b.x * ratio, b.y * ratio)).normalized();
+  const QRectF shown = QRectF(QPointF(a.x, a.y), QPointF(b.x, b.y)).normalized();
   const QRectF inside(frame.left + 1, frame.top, frame.right - frame.left, frame.bottom - frame.top);
+  if (shown.isEmpty()) return preview;
+  // Only what the old frame held is moved: its axes stay outside the new one.
+  const QRectF held(fromFrame.left + 1, fromFrame.top, fromFrame.right - fromFrame.left, fromFrame.bottom - fromFrame.top);
+  const double sx = inside.width() / shown.width(), sy = inside.height() / shown.height();
+  const auto moved = [&](QPointF p) {
+    return QPointF(inside.left() + (p.x() - shown.left()) * sx, inside.top() + (p.y() - shown.top()) * sy);
+  };
+  const double ratio = base_.devicePixelRatio();
+  const QRectF source(held.left() * ratio, held.top() * ratio, held.width() * ratio, held.height() * ratio);
   QPainter painter(&preview);
   painter.setClipRect(inside);
   painter.fillRect(inside, PlotColours::Screen().background);
-  painter.drawImage(inside, base_, source);
+  painter.drawImage(QRectF(moved(held.topLeft()), moved(held.bottomRight())), base_, source);
   return preview;
 }
 

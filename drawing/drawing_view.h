@@ -100,9 +100,10 @@ class DrawingView {
 
  private:
   void MarkIfSmall(std::size_t element);
-  // The picture of `from` (the frame's pixels of the view base_ shows)
-  // moved and scaled to show `to`.
-  QImage Preview(const ViewRect& from, const ViewRect& to) const;
+  // `framed` (the frame and axes of `to`, drawn on the plotter) with the
+  // picture of `from` inside the frame, moved and scaled to show `to`: the
+  // frame's pixels of the view base_ shows, in the frame `fromFrame` it had.
+  QImage Preview(const QImage& framed, const PlotFrame& fromFrame, const ViewRect& from, const ViewRect& to) const;
   void DrawHighlight();
 
   PaintBoxPlace paintBox_;      ///< the size drawn at now

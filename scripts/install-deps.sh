@@ -8,6 +8,8 @@ packages=(
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-utils xxd
+  # The window benchmark that sends its keys through the X server and reads the pixels back.
+  libx11-dev libxtst-dev
   # A window manager, for the README's pictures of the windows as a desktop shows them.
   openbox
   qt6-svg-dev help2man desktop-file-utils shared-mime-info dpkg-dev file

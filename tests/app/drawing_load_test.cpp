@@ -330,7 +330,20 @@ TEST_F(DrawingLoadTest, ALargeDrawingsViewsAreDrawnBehindAndArriveExact) {
   EXPECT_TRUE(form2->ViewPending());  // a preview on show meanwhile
   ASSERT_TRUE(form2->View().has_value());
   const ViewRect zoomed = *form2->View();
-  EXPECT_NE(form2->Plotter().Surface().Image(), drawnAtOnce(zoomed));
+  const QImage preview = form2->Plotter().Surface().Image(), exact = drawnAtOnce(zoomed);
+  EXPECT_NE(preview, exact);
+  // Its axes are the new view's at once: outside the frame (and the edge
+  // lines elements cross) it is the view's own picture; a sheet drawn full
+  // inside the frame would show no step at all otherwise.
+  const PlotFrame& frame = form2->Plotter().Graph().Frame();
+  const QRect inside = QRect(frame.left + 1, frame.top, frame.right - frame.left, frame.bottom - frame.top).adjusted(-2, -2, 2, 2);
+  int outsideDiffering = 0;
+  for (int y = 0; y < preview.height(); ++y) {
+    for (int x = 0; x < preview.width(); ++x) {
+      outsideDiffering += !inside.contains(x, y) && preview.pixel(x, y) != exact.pixel(x, y);
+    }
+  }
+  EXPECT_EQ(outsideDiffering, 0);
   EXPECT_TRUE(form2->ViewPending());
   held.Open();
   settle();
