@@ -126,6 +126,20 @@ void ScanDrawing(DrawingFileReader& file, TextAssembly assembly, RecordLog& log,
 
 }  // namespace
 
+void AppendRecordLog(std::span<const std::uint8_t> record, TextAssembly assembly, RecordLog& log) {
+  DrawingFileReader file(record);
+  ScanListener nobody;
+  RecordScanner scanner(file, assembly, log, nobody);
+  if (!file.AtEnd()) scanner.ScanRecord(0);
+}
+
+void AppendHeaderLog(std::span<const std::uint8_t> header, RecordLog& log) {
+  DrawingFileReader file(header);
+  HeaderBytes bytes;
+  file.Read(bytes);
+  AppendHeaderDump(bytes, log);
+}
+
 bool NamesAFile(const std::string& fileName) {
   if (fileName.empty()) return false;
   std::error_code error;

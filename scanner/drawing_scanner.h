@@ -30,6 +30,13 @@ bool ScanDrawingFile(const std::string& fileName, TextAssembly assembly, RecordL
 void ScanDrawingBytes(std::span<const std::uint8_t> bytes, const std::string& name, TextAssembly assembly,
                       RecordLog& log, ScanListener& listener);
 
+// The log lines of one record, whose bytes (as far as its file has them)
+// are `record`, as the scan of its drawing made them: a record's lines
+// depend on its bytes alone. The header dump's lines of a drawing whose
+// first bytes are `header` (zeros past them, as the scan reads a short file).
+void AppendRecordLog(std::span<const std::uint8_t> record, TextAssembly assembly, RecordLog& log);
+void AppendHeaderLog(std::span<const std::uint8_t> header, RecordLog& log);
+
 // True when `fileName` names something that is there (a folder included).
 bool NamesAFile(const std::string& fileName);
 

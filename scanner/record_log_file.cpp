@@ -1,0 +1,144 @@
+#include "scanner/record_log_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+
+#include "scanner/drawing_layout.h"
+#include "scanner/drawing_scanner.h"
+#include "scanner/failure.h"
+
+namespace dwg {
+
+namespace {
+
+// Read ahead of a record, so that lines asked for one after another (a
+// screen of them, a search, a save) cost a read a piece, not one a record.
+constexpr std::size_t kPieceBytes = std::size_t{1} << 18;
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+}  // namespace
+
+void RecordLogIndex::ScanStarted(const std::string&) {
+  starts_.clear();
+  fileBytes_ = 0;
+  usable_ = true;
+}
+
+void RecordLogIndex::RecordEnded(const RecordExtent& extent, std::int32_t) {
+  if (!usable_) return;
+  constexpr std::uint64_t kMost = std::numeric_limits<std::uint32_t>::max();
+  const std::uint64_t block = extent.offset / layout::kBlockSize;
+  // Records follow each other, each a whole number of blocks from the start.
+  const bool fits = extent.offset % layout::kBlockSize == 0 && block <= kMost && extent.firstLogLine <= kMost &&
+                    (starts_.empty() || (block > starts_.back().block && extent.firstLogLine >= starts_.back().line));
+  if (!fits) {
+    usable_ = false;
+    starts_.clear();
+    starts_.shrink_to_fit();
+    return;
+  }
+  starts_.push_back({static_cast<std::uint32_t>(block), static_cast<std::uint32_t>(extent.firstLogLine)});
+}
+
+RecordLogFile::RecordLogFile(const std::string& fileName, const FileStamp& stamp, RecordLogIndex index,
+                             std::uint64_t totalLines, TextAssembly assembly)
+    : fileName_(fileName), index_(std::move(index)), totalLines_(totalLines), assembly_(assembly) {
+  if (!index_.Usable()) throw CannotOpenFile(fileName_, 0);
+  fd_ = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd_ < 0) throw CannotOpenFile(fileName_, errno);
+  struct stat status {};
+  if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode) || FileStamp{status.st_dev, status.st_ino} != stamp ||
+      static_cast<std::uint64_t>(status.st_size) != index_.FileBytes()) {
+    ::close(fd_);
+    throw CannotOpenFile(fileName_, 0);  // not the file the scan read, or not as it read it
+  }
+  size_ = static_cast<std::uint64_t>(status.st_size);
+  modified_ = status.st_mtim;
+  try {
+    // The header's lines are few and always near: made once.
+    Read(0, layout::kHeaderSize);
+    const std::size_t have = static_cast<std::size_t>(std::min<std::uint64_t>(piece_.size(), layout::kHeaderSize));
+    AppendHeaderLog({reinterpret_cast<const std::uint8_t*>(piece_.data()), have}, header_);
+  } catch (...) {
+    ::close(fd_);  // no destructor for an object never made
+    throw;
+  }
+}
+
+RecordLogFile::~RecordLogFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool RecordLogFile::Changed() const {
+  struct stat status {};
+  return ::fstat(fd_, &status) != 0 || static_cast<std::uint64_t>(status.st_size) != size_ ||
+         !SameTime(status.st_mtim, modified_);
+}
+
+std::uint64_t RecordLogFile::RecordOffset(std::size_t record) const {
+  return std::uint64_t{index_.starts_[record].block} * layout::kBlockSize;
+}
+
+std::uint64_t RecordLogFile::RecordEnd(std::size_t record) const {
+  return record + 1 < index_.starts_.size() ? RecordOffset(record + 1) : size_;
+}
+
+void RecordLogFile::Read(std::uint64_t offset, std::size_t length) {
+  if (Changed()) throw CannotReadFile(fileName_, 0);
+  piece_.resize(std::max(length, kPieceBytes));
+  std::size_t got = 0;
+  while (got < piece_.size()) {
+    const ssize_t n = ::pread(fd_, piece_.data() + got, piece_.size() - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw CannotReadFile(fileName_, errno);
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  piece_.resize(got);
+  pieceOffset_ = offset;
+}
+
+void RecordLogFile::Format(std::size_t record) {
+  if (record == formattedRecord_) return;
+  const std::uint64_t offset = RecordOffset(record), end = RecordEnd(record);
+  const auto length = static_cast<std::size_t>(end - offset);
+  if (offset < pieceOffset_ || end > pieceOffset_ + piece_.size()) Read(offset, length);
+  formatted_.Clear();
+  formattedRecord_ = static_cast<std::size_t>(-1);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(piece_.data()) + (offset - pieceOffset_);
+  const std::size_t have = static_cast<std::size_t>(
+      std::min<std::uint64_t>(length, pieceOffset_ + piece_.size() - offset));  // a file cut short since: as far as it goes
+  AppendRecordLog({bytes, have}, assembly_, formatted_);
+  formattedRecord_ = record;
+}
+
+std::string_view RecordLogFile::Line(std::uint64_t line) {
+  if (line >= totalLines_) return {};
+  const auto& starts = index_.starts_;
+  if (starts.empty() || line < starts.front().line) return line < header_.size() ? header_[line] : std::string_view();
+  // The last record that begins at or before the line.
+  const auto after = std::upper_bound(starts.begin(), starts.end(), line,
+                                      [](std::uint64_t l, const RecordLogIndex::Start& s) { return l < s.line; });
+  const std::size_t record = static_cast<std::size_t>(after - starts.begin()) - 1;
+  Format(record);
+  const std::uint64_t within = line - starts[record].line;
+  return within < formatted_.size() ? formatted_[within] : std::string_view();
+}
+
+void RecordLogFile::Write(ByteSink& sink) {
+  sink.Write(header_.TextWithLineEnds());
+  for (std::size_t record = 0; record < index_.starts_.size(); ++record) {
+    Format(record);
+    sink.Write(formatted_.TextWithLineEnds());
+  }
+}
+
+}  // namespace dwg

@@ -1,0 +1,93 @@
+#pragma once
+
+// A drawing's record log read again from the drawing's file as its lines are
+// asked for, never kept as text: a log line is a function of its record's
+// bytes alone, so a record's lines formatted again are the scan's. What is
+// kept is where each record begins in the file and in the log (8 bytes a
+// record, heard during the scan), and the file, open.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scanner/byte_lines.h"
+#include "scanner/byte_sink.h"
+#include "scanner/drawing_file_reader.h"
+#include "scanner/scan_listener.h"
+#include "scanner/text_assembly.h"
+
+namespace dwg {
+
+// Where each record of the scan begins, in the file and in its log.
+class RecordLogIndex final : public ScanListener {
+ public:
+  void ScanStarted(const std::string&) override;
+  void RecordEnded(const RecordExtent& extent, std::int32_t recordIndex) override;
+  void ScanFinished(std::uint64_t fileBytes) override { fileBytes_ = fileBytes; }
+
+  // False where a place does not fit the index (a file past 64 GiB, a log
+  // of more than 2^32 lines, records out of order): keep the log's text.
+  bool Usable() const { return usable_; }
+  std::size_t Records() const { return starts_.size(); }
+  std::uint64_t FileBytes() const { return fileBytes_; }
+
+ private:
+  friend class RecordLogFile;
+  struct Start {
+    std::uint32_t block;  ///< the record's offset in blocks of 16 bytes
+    std::uint32_t line;   ///< its first line of the log
+  };
+  std::vector<Start> starts_;
+  std::uint64_t fileBytes_ = 0;
+  bool usable_ = true;
+};
+
+// The log of one scanned drawing, read from its file. Not for use by two
+// threads at once.
+class RecordLogFile {
+ public:
+  // Opens `fileName`, which must still be the file the scan read (`stamp`,
+  // and the size the scan found): throws a Failure "Cannot open file" where
+  // it cannot be opened, is another file or has another size. `totalLines`:
+  // the scan's log's.
+  RecordLogFile(const std::string& fileName, const FileStamp& stamp, RecordLogIndex index, std::uint64_t totalLines,
+                TextAssembly assembly);
+  ~RecordLogFile();
+  RecordLogFile(const RecordLogFile&) = delete;
+  RecordLogFile& operator=(const RecordLogFile&) = delete;
+
+  std::uint64_t size() const { return totalLines_; }
+  // Line `line` without its line end; valid until the next call. Throws a
+  // Failure "Cannot read file" where the file cannot be read or has changed
+  // (size or modification time) since it was opened: its lines would no
+  // longer be the scan's.
+  std::string_view Line(std::uint64_t line);
+  // Every line followed by CR LF, as the scan's log writes them.
+  void Write(ByteSink& sink);
+  // Whether the file has changed since it was opened (as Line checks).
+  bool Changed() const;
+
+ private:
+  void Format(std::size_t record);  // its lines into formatted_
+  void Read(std::uint64_t offset, std::size_t length);  // into piece_, as far as the file goes
+  std::uint64_t RecordOffset(std::size_t record) const;
+  std::uint64_t RecordEnd(std::size_t record) const;
+
+  std::string fileName_;
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+  struct timespec modified_ {};
+  RecordLogIndex index_;
+  std::uint64_t totalLines_;
+  TextAssembly assembly_;
+  std::string piece_;              ///< file bytes from pieceOffset_
+  std::uint64_t pieceOffset_ = 0;
+  ByteLines header_;               ///< the header dump's lines
+  ByteLines formatted_;            ///< the lines of record formattedRecord_
+  std::size_t formattedRecord_ = static_cast<std::size_t>(-1);
+};
+
+}  // namespace dwg

@@ -1,0 +1,119 @@
+#include "scanner/record_log_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "scanner/drawing_scanner.h"
+#include "scanner/failure.h"
+#include "support/drawing_bytes.h"
+#include "support/sample_drawings.h"
+#include "support/temp_dir.h"
+
+namespace dwg {
+namespace {
+
+// A string sink, for what Write gives.
+class StringSink final : public ByteSink {
+ public:
+  void Write(std::string_view bytes) override { text.append(bytes); }
+  std::string text;
+};
+
+struct Scanned {
+  RecordLog log;
+  RecordLogIndex index;
+  std::optional<FileStamp> stamp;
+};
+
+Scanned Scan(const std::string& file, TextAssembly assembly) {
+  Scanned scanned;
+  ScanDrawingFile(file, assembly, scanned.log, scanned.index, &scanned.stamp);
+  return scanned;
+}
+
+// Every line read from the file is the scan's, asked for in any order (a
+// screen scrolled down and up, a jump, a search), and the whole log written
+// from the file is the scan's bytes: for drawings of every shape the
+// format allows, in both builds' text assembly.
+TEST(RecordLogFile, GivesTheScansLinesFromTheFileInAnyOrder) {
+  test::TempDir dir;
+  std::string cutShort = test::AnyShapeDrawing(5, 400);
+  cutShort.resize(cutShort.size() - 7);  // the last record's bytes cut short
+  const std::vector<std::pair<std::string, std::string>> drawings = {
+      {"any shape, small", test::AnyShapeDrawing(1, 300)},
+      {"any shape, larger than a read", test::AnyShapeDrawing(2, 40000)},
+      {"long texts", test::LongTextDrawing(300)},
+      {"the bench's", test::LargeDrawing(3000)},
+      {"cut short", cutShort},
+      {"a header only", test::DrawingBytes().Header(100, 80).Bytes()},
+      {"shorter than a header", std::string(30, '\x01')},
+  };
+  for (const auto& [what, bytes] : drawings) {
+    for (const TextAssembly assembly : {TextAssembly::PrintableLimited, TextAssembly::RawBytes}) {
+      SCOPED_TRACE(what + (assembly == TextAssembly::RawBytes ? ", raw bytes" : ", printable"));
+      const std::string file = dir.Path("d.dwg");
+      test::WriteFileBytes(file, bytes);
+      Scanned scanned = Scan(file, assembly);
+      ASSERT_TRUE(scanned.index.Usable());
+      const RecordLog& log = scanned.log;
+      RecordLogFile read(file, *scanned.stamp, std::move(scanned.index), log.TotalLines(), assembly);
+      ASSERT_EQ(read.size(), log.size());
+      std::size_t differing = 0;
+      const auto check = [&](std::size_t line) { differing += read.Line(line) != log[line]; };
+      for (std::size_t line = 0; line < log.size(); ++line) check(line);
+      for (std::size_t line = log.size(); line-- > 0;) check(line);
+      for (std::size_t line = 0; line < log.size(); line += 997) check(log.size() - 1 - line);
+      EXPECT_EQ(differing, 0u);
+      EXPECT_EQ(read.Line(log.size()), "");  // past the end: nothing
+      StringSink written;
+      read.Write(written);
+      EXPECT_TRUE(written.text == log.TextWithLineEnds());
+      EXPECT_FALSE(read.Changed());
+    }
+  }
+}
+
+// The file the log is read from is the scan's: a file renamed over it
+// leaves the lines as they were (the open file is the scan's); one changed
+// where it lies is said so, never read as the scan's lines; another file
+// under the name, or the file grown since the scan, is refused at once.
+TEST(RecordLogFile, ReadsOnlyTheFileTheScanRead) {
+  test::TempDir dir;
+  const std::string file = dir.Path("d.dwg");
+  test::WriteFileBytes(file, test::AnyShapeDrawing(7, 60000));
+  Scanned scanned = Scan(file, TextAssembly::RawBytes);
+  const RecordLog& log = scanned.log;
+  const FileStamp stamp = *scanned.stamp;
+  {
+    RecordLogFile read(file, stamp, scanned.index, log.TotalLines(), TextAssembly::RawBytes);
+    test::WriteFileBytes(dir.Path("other.dwg"), test::AnyShapeDrawing(8, 60000));
+    std::filesystem::rename(dir.Path("other.dwg"), file);
+    EXPECT_EQ(read.Line(log.size() - 1), log[log.size() - 1]);
+    EXPECT_EQ(read.Line(0), log[0]);
+    EXPECT_FALSE(read.Changed());
+    // Another file under the name now: refused.
+    EXPECT_THROW(RecordLogFile(file, stamp, scanned.index, log.TotalLines(), TextAssembly::RawBytes), Failure);
+  }
+  test::WriteFileBytes(file, test::AnyShapeDrawing(7, 60000));
+  scanned = Scan(file, TextAssembly::RawBytes);
+  RecordLogFile read(file, *scanned.stamp, scanned.index, scanned.log.TotalLines(), TextAssembly::RawBytes);
+  {
+    std::ofstream grow(file, std::ios::app | std::ios::binary);
+    grow << std::string(16, '\0');
+  }
+  EXPECT_TRUE(read.Changed());
+  try {
+    read.Line(scanned.log.size() - 1);  // a record not read yet
+    ADD_FAILURE() << "a changed file was read";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.Kind(), FailureKind::CannotReadFile);
+  }
+  EXPECT_THROW(RecordLogFile(file, *scanned.stamp, scanned.index, scanned.log.TotalLines(), TextAssembly::RawBytes),
+               Failure);  // grown since the scan
+}
+
+}  // namespace
+}  // namespace dwg
