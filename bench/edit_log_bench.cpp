@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
   ::malloc_trim(0);
   const long peakBefore = PeakMiB();
-  const std::size_t lines = form1.Session().Log().size();
+  const std::size_t lines = form1.Session().Lines().size();
   std::printf("drawing: %zu records %s, %zu log lines; %s; %ld MiB peak before Edit\n", records,
               any ? "of any shape" : "(the bench's)", lines,
               form1.LogView1->isVisible() ? "read-only view" : "text box", peakBefore);

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
       const double seconds = Seconds(start);
       std::printf("%-9s Select File -> picture, status line and log, %zu records (%zu log lines, %s): %.3f s, "
                   "%ld MiB peak so far\n",
-                  build->programName.c_str(), records, form1.Session().Log().size(),
+                  build->programName.c_str(), records, form1.Session().Lines().size(),
                   form1.LogView1->isVisible() ? "read-only view" : "text box", seconds, PeakMiB());
     }
     // A pick changes only the highlight: over the kept picture.

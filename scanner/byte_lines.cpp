@@ -18,9 +18,15 @@ constexpr std::size_t kDrainBytes = 1 << 20;
 void ByteLines::Add(std::string_view line) { Builder(*this) << line; }
 
 void ByteLines::Clear() {
+  Forget();
+  drainedLines_ = 0;
+  longestLine_.reset();
+  longestBytes_ = 0;
+}
+
+void ByteLines::Forget() {
   bytes_.clear();
   ends_.clear();
-  drainedLines_ = 0;
 }
 
 void ByteLines::Reserve(std::size_t bytes, std::size_t lines) {
@@ -41,9 +47,8 @@ void ByteLines::Drain() {
     StopDraining();  // the failed drain goes now: its file is dropped with the error
     throw;
   }
-  const std::size_t drained = TotalLines();
-  Clear();
-  drainedLines_ = drained;
+  drainedLines_ = TotalLines();
+  Forget();
 }
 
 void ByteLines::StopDraining() noexcept {
@@ -51,9 +56,8 @@ void ByteLines::StopDraining() noexcept {
   drain_ = nullptr;
   // What was meant for the drain has nowhere to go, and must not reach the
   // next one: a batch drains every drawing's log through the same list.
-  const std::size_t lines = TotalLines();
-  Clear();
-  drainedLines_ = lines;
+  drainedLines_ = TotalLines();
+  Forget();
 }
 
 std::string_view ByteLines::operator[](std::size_t index) const {
@@ -77,9 +81,16 @@ ByteLines::Builder::Builder(ByteLines& lines) : lines_(lines) {
 }
 
 ByteLines::Builder::~Builder() {
-  lines_.bytes_.append(buffer_, used_);
-  lines_.ends_.push_back(lines_.bytes_.size());
-  lines_.bytes_.append(kLineEnd);
+  ByteLines& lines = lines_;
+  lines.bytes_.append(buffer_, used_);
+  const std::size_t begin = lines.ends_.empty() ? 0 : lines.ends_.back() + kLineEnd.size();
+  const std::size_t bytes = lines.bytes_.size() - begin;
+  if (!lines.longestLine_ || bytes > lines.longestBytes_) {
+    lines.longestLine_ = lines.TotalLines();
+    lines.longestBytes_ = bytes;
+  }
+  lines.ends_.push_back(lines.bytes_.size());
+  lines.bytes_.append(kLineEnd);
 }
 
 void ByteLines::Builder::KeepRoomForTheEnd() {

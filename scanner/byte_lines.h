@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -60,14 +61,22 @@ class ByteLines {
 
   std::vector<std::string> ToVector() const;
 
+  // The longest line added since the last Clear() (the first of them, also
+  // among those drained) and its bytes; nothing before the first line.
+  std::optional<std::size_t> LongestLine() const { return longestLine_; }
+  std::size_t LongestBytes() const { return longestBytes_; }
+
  private:
   void Drain();
+  void Forget();  // the lines, not what is counted of them
 
   std::string bytes_;
   std::vector<std::size_t> ends_;  ///< where each line's text ends in bytes_
   ByteSink* drain_ = nullptr;
   std::size_t drainedLines_ = 0;
   bool countOnly_ = false;
+  std::optional<std::size_t> longestLine_;
+  std::size_t longestBytes_ = 0;
 };
 
 // Appends one line piece by piece; the line ends when the builder goes out of

@@ -12,6 +12,7 @@ std::string Words(FailureKind kind, const std::string& path) {
   switch (kind) {
     case FailureKind::CannotOpenFile: return "Cannot open file " + path;
     case FailureKind::CannotReadFile: return "Cannot read file " + path;
+    case FailureKind::DrawingChanged: return path + " has changed on disk since it was opened: open it again";
     case FailureKind::NoSuchDrawing: return "No such drawing file " + path;
     case FailureKind::CannotCreateFile: return "Cannot create file " + path;
     case FailureKind::StreamWrite: return "Stream write error";

@@ -15,6 +15,7 @@ namespace dwg {
 enum class FailureKind : std::uint8_t {
   CannotOpenFile,       ///< a drawing that cannot be opened (or is no regular file)
   CannotReadFile,       ///< a read that failed part-way
+  DrawingChanged,       ///< the drawing on show changed on disk: its log is read from it no more
   NoSuchDrawing,        ///< a drawing name that names no file
   CannotCreateFile,     ///< an output that cannot be made or must not be replaced
   StreamWrite,          ///< writing an output failed (a full disk, a closed pipe)

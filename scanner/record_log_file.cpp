@@ -29,6 +29,8 @@ bool SameTime(const struct timespec& a, const struct timespec& b) {
 void RecordLogIndex::ScanStarted(const std::string&) {
   starts_.clear();
   fileBytes_ = 0;
+  lastEnd_ = 0;
+  finished_ = false;
   usable_ = true;
 }
 
@@ -46,17 +48,23 @@ void RecordLogIndex::RecordEnded(const RecordExtent& extent, std::int32_t) {
     return;
   }
   starts_.push_back({static_cast<std::uint32_t>(block), static_cast<std::uint32_t>(extent.firstLogLine)});
+  lastEnd_ = extent.offset + (extent.length - std::min(extent.length, extent.missingBytes));
 }
 
 RecordLogFile::RecordLogFile(const std::string& fileName, const FileStamp& stamp, RecordLogIndex index,
-                             std::uint64_t totalLines, TextAssembly assembly)
-    : fileName_(fileName), index_(std::move(index)), totalLines_(totalLines), assembly_(assembly) {
+                             const ByteLines& scanned, TextAssembly assembly)
+    : fileName_(fileName),
+      index_(std::move(index)),
+      totalLines_(scanned.TotalLines()),
+      longestLine_(scanned.TotalLines() ? scanned.LongestLine() : std::nullopt),
+      longestBytes_(scanned.TotalLines() ? scanned.LongestBytes() : 0),
+      assembly_(assembly) {
   if (!index_.Usable()) throw CannotOpenFile(fileName_, 0);
   fd_ = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd_ < 0) throw CannotOpenFile(fileName_, errno);
   struct stat status {};
   if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode) || FileStamp{status.st_dev, status.st_ino} != stamp ||
-      static_cast<std::uint64_t>(status.st_size) != index_.FileBytes()) {
+      (index_.Finished() && static_cast<std::uint64_t>(status.st_size) != index_.FileBytes())) {
     ::close(fd_);
     throw CannotOpenFile(fileName_, 0);  // not the file the scan read, or not as it read it
   }
@@ -88,25 +96,38 @@ std::uint64_t RecordLogFile::RecordOffset(std::size_t record) const {
 }
 
 std::uint64_t RecordLogFile::RecordEnd(std::size_t record) const {
-  return record + 1 < index_.starts_.size() ? RecordOffset(record + 1) : size_;
+  // The last record ends where the scan stopped reading it (a file cut
+  // short, or one the scan could read no further).
+  return record + 1 < index_.starts_.size() ? RecordOffset(record + 1) : std::min(index_.lastEnd_, size_);
 }
 
-void RecordLogFile::Read(std::uint64_t offset, std::size_t length) {
-  if (Changed()) throw CannotReadFile(fileName_, 0);
-  piece_.resize(std::max(length, kPieceBytes));
-  std::size_t got = 0;
-  while (got < piece_.size()) {
-    const ssize_t n = ::pread(fd_, piece_.data() + got, piece_.size() - got, static_cast<off_t>(offset + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw CannotReadFile(fileName_, errno);
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  piece_.resize(got);
+void RecordLogFile::Read(std::uint64_t offset, std::size_t length) const {
+  if (Changed()) throw Failure(FailureKind::DrawingChanged, fileName_);
+  // Bytes up to `want` from `offset`; the error number of a failed read, or 0.
+  const auto readUpTo = [&](std::size_t want) {
+    piece_.resize(want);
+    std::size_t got = 0;
+    while (got < want) {
+      const ssize_t n = ::pread(fd_, piece_.data() + got, want - got, static_cast<off_t>(offset + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        piece_.clear();
+        return errno;
+      }
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    piece_.resize(got);
+    return 0;
+  };
   pieceOffset_ = offset;
+  // Past a place the file cannot be read (where the scan stopped) the
+  // piece ahead fails: then the record alone.
+  if (readUpTo(std::max(length, kPieceBytes)) == 0) return;
+  if (const int error = readUpTo(length); error != 0) throw CannotReadFile(fileName_, error);
 }
 
-void RecordLogFile::Format(std::size_t record) {
+void RecordLogFile::Format(std::size_t record) const {
   if (record == formattedRecord_) return;
   const std::uint64_t offset = RecordOffset(record), end = RecordEnd(record);
   const auto length = static_cast<std::size_t>(end - offset);
@@ -120,7 +141,7 @@ void RecordLogFile::Format(std::size_t record) {
   formattedRecord_ = record;
 }
 
-std::string_view RecordLogFile::Line(std::uint64_t line) {
+std::string_view RecordLogFile::Line(std::uint64_t line) const {
   if (line >= totalLines_) return {};
   const auto& starts = index_.starts_;
   if (starts.empty() || line < starts.front().line) return line < header_.size() ? header_[line] : std::string_view();
@@ -128,12 +149,21 @@ std::string_view RecordLogFile::Line(std::uint64_t line) {
   const auto after = std::upper_bound(starts.begin(), starts.end(), line,
                                       [](std::uint64_t l, const RecordLogIndex::Start& s) { return l < s.line; });
   const std::size_t record = static_cast<std::size_t>(after - starts.begin()) - 1;
-  Format(record);
+  try {
+    Format(record);
+  } catch (const Failure& failure) {
+    if (!problem_) problem_ = failure;
+    return {};
+  } catch (const std::bad_alloc&) {  // no memory for a record's lines: an empty line, said
+    if (!problem_) problem_ = CannotReadFile(fileName_, ENOMEM);
+    return {};
+  }
   const std::uint64_t within = line - starts[record].line;
   return within < formatted_.size() ? formatted_[within] : std::string_view();
 }
 
-void RecordLogFile::Write(ByteSink& sink) {
+void RecordLogFile::Write(ByteSink& sink) const {
+  if (problem_) throw *problem_;
   sink.Write(header_.TextWithLineEnds());
   for (std::size_t record = 0; record < index_.starts_.size(); ++record) {
     Format(record);

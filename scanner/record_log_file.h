@@ -16,6 +16,7 @@
 #include "scanner/byte_lines.h"
 #include "scanner/byte_sink.h"
 #include "scanner/drawing_file_reader.h"
+#include "scanner/log_lines.h"
 #include "scanner/scan_listener.h"
 #include "scanner/text_assembly.h"
 
@@ -26,13 +27,18 @@ class RecordLogIndex final : public ScanListener {
  public:
   void ScanStarted(const std::string&) override;
   void RecordEnded(const RecordExtent& extent, std::int32_t recordIndex) override;
-  void ScanFinished(std::uint64_t fileBytes) override { fileBytes_ = fileBytes; }
+  void ScanFinished(std::uint64_t fileBytes) override {
+    fileBytes_ = fileBytes;
+    finished_ = true;
+  }
 
   // False where a place does not fit the index (a file past 64 GiB, a log
   // of more than 2^32 lines, records out of order): keep the log's text.
   bool Usable() const { return usable_; }
   std::size_t Records() const { return starts_.size(); }
   std::uint64_t FileBytes() const { return fileBytes_; }
+  // The scan read the file to its end (FileBytes is its size).
+  bool Finished() const { return finished_; }
 
  private:
   friend class RecordLogFile;
@@ -42,37 +48,40 @@ class RecordLogIndex final : public ScanListener {
   };
   std::vector<Start> starts_;
   std::uint64_t fileBytes_ = 0;
+  std::uint64_t lastEnd_ = 0;  ///< where the last record's bytes end in the file
+  bool finished_ = false;
   bool usable_ = true;
 };
 
 // The log of one scanned drawing, read from its file. Not for use by two
 // threads at once.
-class RecordLogFile {
+class RecordLogFile final : public LogLines {
  public:
   // Opens `fileName`, which must still be the file the scan read (`stamp`,
-  // and the size the scan found): throws a Failure "Cannot open file" where
-  // it cannot be opened, is another file or has another size. `totalLines`:
-  // the scan's log's.
-  RecordLogFile(const std::string& fileName, const FileStamp& stamp, RecordLogIndex index, std::uint64_t totalLines,
+  // and, when the scan got to the end, the size it found): throws a Failure
+  // "Cannot open file" where it cannot be opened or is another file.
+  // `scanned`: the scan's log, counted or drained (its lines and longest).
+  RecordLogFile(const std::string& fileName, const FileStamp& stamp, RecordLogIndex index, const ByteLines& scanned,
                 TextAssembly assembly);
-  ~RecordLogFile();
+  ~RecordLogFile() override;
   RecordLogFile(const RecordLogFile&) = delete;
   RecordLogFile& operator=(const RecordLogFile&) = delete;
 
-  std::uint64_t size() const { return totalLines_; }
-  // Line `line` without its line end; valid until the next call. Throws a
-  // Failure "Cannot read file" where the file cannot be read or has changed
-  // (size or modification time) since it was opened: its lines would no
-  // longer be the scan's.
-  std::string_view Line(std::uint64_t line);
-  // Every line followed by CR LF, as the scan's log writes them.
-  void Write(ByteSink& sink);
-  // Whether the file has changed since it was opened (as Line checks).
+  std::uint64_t size() const override { return totalLines_; }
+  // Empty where the file cannot be read or has changed (size, modification
+  // time) since it was opened: its lines would no longer be the scan's.
+  std::string_view Line(std::uint64_t line) const override;
+  // Throws "Cannot read file" where Line would give an empty line.
+  void Write(ByteSink& sink) const override;
+  std::optional<std::uint64_t> LongestLine() const override { return longestLine_; }
+  std::size_t LongestBytes() const override { return longestBytes_; }
+  std::optional<Failure> Problem() const override { return problem_; }
+  // Whether the file has changed since it was opened (as a read checks).
   bool Changed() const;
 
  private:
-  void Format(std::size_t record);  // its lines into formatted_
-  void Read(std::uint64_t offset, std::size_t length);  // into piece_, as far as the file goes
+  void Format(std::size_t record) const;  // its lines into formatted_
+  void Read(std::uint64_t offset, std::size_t length) const;  // into piece_, as far as the file goes
   std::uint64_t RecordOffset(std::size_t record) const;
   std::uint64_t RecordEnd(std::size_t record) const;
 
@@ -82,12 +91,16 @@ class RecordLogFile {
   struct timespec modified_ {};
   RecordLogIndex index_;
   std::uint64_t totalLines_;
+  std::optional<std::uint64_t> longestLine_;
+  std::size_t longestBytes_;
   TextAssembly assembly_;
-  std::string piece_;              ///< file bytes from pieceOffset_
-  std::uint64_t pieceOffset_ = 0;
-  ByteLines header_;               ///< the header dump's lines
-  ByteLines formatted_;            ///< the lines of record formattedRecord_
-  std::size_t formattedRecord_ = static_cast<std::size_t>(-1);
+  ByteLines header_;  ///< the header dump's lines
+  // What was last read and formatted: a cache, whatever a const call does.
+  mutable std::string piece_;  ///< file bytes from pieceOffset_
+  mutable std::uint64_t pieceOffset_ = 0;
+  mutable ByteLines formatted_;  ///< the lines of record formattedRecord_
+  mutable std::size_t formattedRecord_ = static_cast<std::size_t>(-1);
+  mutable std::optional<Failure> problem_;
 };
 
 }  // namespace dwg

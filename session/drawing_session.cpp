@@ -5,14 +5,29 @@
 
 namespace dwg {
 
+namespace {
+
+// Where a log read again from its file goes while it is made: nowhere.
+class Nowhere final : public ByteSink {
+ public:
+  void Write(std::string_view) override {}
+};
+
+}  // namespace
+
 void DrawingSession::Scan(const std::string& fileName, ScanListener* display, const ScanRoute& route) {
+  fileLog_.reset();
   ScanListeners listeners;
+  RecordLogIndex logIndex;
+  Nowhere nowhere;
+  if (route.logFromFile) listeners.Add(logIndex);
   if (route.keepElements) listeners.Add(elements_);
   else elements_.ScanStarted(fileName);  // none of the last scan's
   listeners.Add(reportBuilder_);
   if (display) listeners.Add(*display);
   log_.CountOnly(route.logCountOnly);
-  log_.DrainInto(route.logDrain);
+  // Made, for its line count and its longest line, and let go of at once.
+  log_.DrainInto(route.logFromFile ? &nowhere : route.logDrain);
   // The drain is the caller's file, gone with the caller's save: let go of
   // on every way out of here (an error, memory that runs out), so that
   // nothing of it reaches the next scan.
@@ -22,15 +37,26 @@ void DrawingSession::Scan(const std::string& fileName, ScanListener* display, co
   } release{log_};
   std::optional<FileStamp> opened;
   bool found = false;
+  // The log's lines from here on come from the file the scan read.
+  const auto readLogFromFile = [&] {
+    if (route.logFromFile && opened) {
+      fileLog_ = std::make_unique<RecordLogFile>(fileName, *opened, std::move(logIndex), log_, build_.textAssembly);
+    }
+  };
   try {
     found = ScanDrawingFile(fileName, build_.textAssembly, log_, listeners, &opened);
   } catch (...) {
     log_.StopDraining();  // the drain's file is being dropped with the error
     if (opened) Opened(fileName, *opened);  // a read failed: what is on show came from it
+    try {
+      readLogFromFile();  // the lines before the failure
+    } catch (...) {  // the scan's failure is the one told
+    }
     throw;
   }
   log_.DrainInto(nullptr);  // the rest of the log; a failing write throws here
   if (opened) Opened(fileName, *opened);
+  readLogFromFile();
   if (!found) throw Failure(FailureKind::NoSuchDrawing, fileName);
 }
 
@@ -49,7 +75,7 @@ void DrawingSession::SavePadsFile(const std::string& fileName, const DecodedElem
 }
 
 void DrawingSession::SaveRecordLog(const std::string& fileName) const {
-  SaveFile(fileName, [&](ByteSink& sink) { WriteLines(log_, sink); }, ledger_);
+  SaveFile(fileName, [&](ByteSink& sink) { Lines().Write(sink); }, ledger_);
 }
 
 }  // namespace dwg

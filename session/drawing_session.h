@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -10,6 +11,8 @@
 #include "scanner/byte_lines.h"
 #include "scanner/failure.h"
 #include "scanner/drawing_scanner.h"
+#include "scanner/log_lines.h"
+#include "scanner/record_log_file.h"
 
 namespace dwg {
 
@@ -18,6 +21,9 @@ struct ScanRoute {
   ByteSink* logDrain = nullptr;  ///< the record log goes there as it is made and is not kept
   bool logCountOnly = false;     ///< nobody reads the log: its lines are only counted
   bool keepElements = true;      ///< false: the caller keeps them (a window's drawing) or needs none
+  /// The log is not kept but read again from the drawing's file as its lines
+  /// are asked for (Lines()): a window's, whose drawing may have millions of records.
+  bool logFromFile = false;
 };
 
 // The results of the last scan and the wiring that produces them: the one code
@@ -49,7 +55,11 @@ class DrawingSession {
   // What every save of this session's outputs must not replace.
   FileLedger& Ledger() const { return *ledger_; }
 
+  // The log as the scan made it: kept, or only counted and drained where
+  // it went elsewhere (ScanRoute).
   const RecordLog& Log() const { return log_; }
+  // The log's lines, kept or read from the file (ScanRoute::logFromFile).
+  const LogLines& Lines() const { return fileLog_ ? static_cast<const LogLines&>(*fileLog_) : keptLines_; }
   // Empty until the first scan, and after a scan that kept none.
   const DecodedElements& Elements() const { return elements_.Elements(); }
   // What the last scan became and what the PADS file does not carry.
@@ -70,6 +80,8 @@ class DrawingSession {
   const BuildSettings& build_;
   std::string drawingName_;
   RecordLog log_;
+  KeptLogLines keptLines_{log_};
+  std::unique_ptr<RecordLogFile> fileLog_;
   ElementCollector elements_;
   ReportBuilder reportBuilder_;
   mutable FileLedger ownLedger_{false};

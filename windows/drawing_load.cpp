@@ -135,7 +135,9 @@ void DrawingLoad::Start() {
       ScanListeners display{shared->drawing.get(), &progress};
       // The drawing keeps the elements: the session keeps a second store
       // only where there is no drawing.
-      shared->session->Scan(shared->fileName, &display, {.keepElements = !shared->drawing});
+      // The log is read again from the file as it is shown: a drawing of
+      // millions of records would otherwise keep hundreds of MiB of text.
+      shared->session->Scan(shared->fileName, &display, {.keepElements = !shared->drawing, .logFromFile = true});
     } catch (const Failure& failure) {
       if (failure.Kind() == FailureKind::Cancelled) shared->cancel = true;
       else shared->error = std::current_exception();

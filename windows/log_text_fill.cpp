@@ -16,12 +16,12 @@ constexpr std::size_t kPieceLines = 1024;
 
 }  // namespace
 
-void AppendLogText(QString& text, const RecordLog& log, std::size_t from, std::size_t to, LogBlocks& blocks) {
+void AppendLogText(QString& text, const LogLines& log, std::uint64_t from, std::uint64_t to, LogBlocks& blocks) {
   // The break follows its line, so that a piece never begins with one: a
   // line ending in CR and the next piece's LF would be one break (CR LF) in
   // the whole text but two in pieces.
-  for (std::size_t i = from; i < to; ++i) {
-    const std::string_view line = log[i];
+  for (std::uint64_t i = from; i < to; ++i) {
+    const std::string_view line = log.Line(i);
     text += QLatin1StringView(line.data(), static_cast<qsizetype>(line.size()));
     const bool broken = i + 1 < log.size();
     if (broken) text += QLatin1Char('\n');
@@ -29,7 +29,7 @@ void AppendLogText(QString& text, const RecordLog& log, std::size_t from, std::s
   }
 }
 
-LogTextFill::LogTextFill(const RecordLog& log, QPlainTextEdit& box) : log_(log), box_(box) {}
+LogTextFill::LogTextFill(const LogLines& log, QPlainTextEdit& box) : log_(log), box_(box) {}
 
 void LogTextFill::Start() {
   QTextDocument* document = box_.document();
@@ -44,14 +44,15 @@ void LogTextFill::Slice() {
   if (cancelled_ || finished_) return;
   QElapsedTimer clock;
   clock.start();
-  const std::size_t lines = log_.size();
+  const std::uint64_t lines = log_.size();
   try {
     QTextCursor end(box_.document());
     end.movePosition(QTextCursor::End);
     while (linesDone_ < lines && clock.nsecsElapsed() < kSliceNs) {
-      const std::size_t to = std::min(lines, linesDone_ + kPieceLines);
+      const std::uint64_t to = std::min<std::uint64_t>(lines, linesDone_ + kPieceLines);
       piece_.clear();
       AppendLogText(piece_, log_, linesDone_, to, blocks_);
+      if (const std::optional<Failure> problem = log_.Problem()) throw *problem;  // no empty lines for the log's
       end.insertText(piece_);
       linesDone_ = to;
     }

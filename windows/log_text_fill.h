@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <exception>
 
-#include "scanner/byte_lines.h"
+#include "scanner/log_lines.h"
 #include "windows/background_task.h"
 #include "windows/log_blocks.h"
 
@@ -19,7 +19,7 @@ namespace dwg {
 // Appends log lines [from, to) to `text`, each followed by a line break but
 // the log's last, and notes their blocks: pieces appended one after another
 // give the text (and blocks) of the whole log appended at once.
-void AppendLogText(QString& text, const RecordLog& log, std::size_t from, std::size_t to, LogBlocks& blocks);
+void AppendLogText(QString& text, const LogLines& log, std::uint64_t from, std::uint64_t to, LogBlocks& blocks);
 
 // Fills `box` with `log` on the windows' thread, in slices of a few tens of
 // milliseconds each, so that the windows keep painting and Cancel is heard.
@@ -30,7 +30,7 @@ void AppendLogText(QString& text, const RecordLog& log, std::size_t from, std::s
 class LogTextFill final : public BackgroundTask {
   Q_OBJECT
  public:
-  LogTextFill(const RecordLog& log, QPlainTextEdit& box);
+  LogTextFill(const LogLines& log, QPlainTextEdit& box);
 
   void Start() override;
   void Cancel() override;
@@ -47,11 +47,11 @@ class LogTextFill final : public BackgroundTask {
   void Slice();
   void Over();
 
-  const RecordLog& log_;
+  const LogLines& log_;
   QPlainTextEdit& box_;
   LogBlocks blocks_;
   QString piece_;
-  std::size_t linesDone_ = 0;
+  std::uint64_t linesDone_ = 0;
   bool undoWasOn_ = true;
   bool cancelled_ = false;
   bool finished_ = false;

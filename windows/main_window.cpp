@@ -162,15 +162,15 @@ TForm1::TForm1(const BuildSettings& build, DialogRunner& dialogs, ErrorBox& erro
     const std::optional<QString> text = dialogs_.AskText(this, QStringLiteral("Find"), findText_);
     if (!text || text->isEmpty()) return;
     findText_ = *text;
-    FindInLog(false);
+    RunCommand([this] { FindInLog(false); });
   });
-  connect(findNextAction_, &QAction::triggered, this, [this] { FindInLog(false); });
+  connect(findNextAction_, &QAction::triggered, this, [this] { RunCommand([this] { FindInLog(false); }); });
   exportAction_ = shortcut("Export picture...", QKeySequence(Qt::CTRL | Qt::Key_E));
   printAction_ = shortcut("Print...", QKeySequence(Qt::CTRL | Qt::Key_P));
   for (QAction* action : {exportAction_, printAction_}) action->setEnabled(false);  // until a scan
   connect(exportAction_, &QAction::triggered, this, [this] { RunCommand([this] { ExportPictureCommand(); }); });
   connect(printAction_, &QAction::triggered, this, [this] { RunCommand([this] { PrintCommand(); }); });
-  connect(findPreviousAction_, &QAction::triggered, this, [this] { FindInLog(true); });
+  connect(findPreviousAction_, &QAction::triggered, this, [this] { RunCommand([this] { FindInLog(true); }); });
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
   connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -240,7 +240,7 @@ void TForm1::SelectElementLines(qulonglong element) {
   if (element >= model.Elements().size()) return;
   const LogSpan span = model.LogSpanOf(element);
   if (LogView1->isVisible()) {
-    const std::uint64_t total = session_->Log().TotalLines();
+    const std::uint64_t total = session_->Lines().size();
     if (span.first < total) LogView1->SelectLines(span.first, std::min<std::uint64_t>(span.count, total - span.first));
     return;
   }
@@ -256,7 +256,7 @@ std::optional<QTextCursor> TForm1::LogLinesCursor(std::uint64_t first, std::uint
   if (!firstBlock) return std::nullopt;
   QTextCursor cursor(Memo1->document()->findBlockByNumber(*firstBlock));
   if (count == 0) return cursor;
-  const std::uint64_t total = session_->Log().TotalLines();
+  const std::uint64_t total = session_->Lines().size();
   const std::uint64_t after = std::min<std::uint64_t>(first + count, total);
   const int lastBlock =
       after < total ? BlockOfLogLine(after).value_or(*firstBlock + 1) - 1 : Memo1->document()->blockCount() - 1;
@@ -280,7 +280,7 @@ void TForm1::HighlightElementAtCaret() {
 
 std::optional<std::uint64_t> TForm1::LogLineOfBlock(int block) const {
   if (Memo1->document()->isModified()) return std::nullopt;  // edited: its lines no longer match
-  return logBlocks_.LineOfBlock(block, session_->Log().TotalLines());
+  return logBlocks_.LineOfBlock(block, session_->Lines().size());
 }
 
 std::optional<int> TForm1::BlockOfLogLine(std::uint64_t line) const {
@@ -470,6 +470,9 @@ void TForm1::FindInLog(bool backwards) {
   if (LogView1->isVisible()) {
     bool wrapped = false;
     const std::optional<std::uint64_t> line = LogView1->Find(findText_, backwards, wrapped);
+    // Lines that could not be read (the drawing changed on disk) were
+    // searched as empty: said so, not that the text is nowhere.
+    if (const std::optional<Failure> problem = session_->Lines().Problem()) throw *problem;
     if (!line) {
       notFound();
       return;
@@ -520,12 +523,12 @@ void TForm1::ShowLogLine(qulonglong line) {
 }
 
 void TForm1::FillMemo() {
-  if (session_->Log().size() > kEditableLogLines) {
+  if (session_->Lines().size() > kEditableLogLines) {
     Memo1->setPlainText(QString());
     Memo1->document()->setModified(false);
     logBlocks_.Clear();
     Memo1->hide();
-    LogView1->SetLog(&session_->Log());
+    LogView1->SetLog(&session_->Lines());
     LogView1->setGeometry(Memo1->geometry());
     LogView1->show();
     return;
@@ -538,18 +541,21 @@ void TForm1::FillTextBox() {
   LogView1->SetLog(nullptr);
   Memo1->show();
   // One bulk fill: line-by-line appends through the widget cost far more.
-  const RecordLog& log = session_->Log();
+  const LogLines& log = session_->Lines();
   QString text;
-  text.reserve(static_cast<qsizetype>(log.ByteCount() + log.size()));
   logBlocks_.Clear();
   AppendLogText(text, log, 0, log.size(), logBlocks_);
+  if (const std::optional<Failure> problem = log.Problem()) {
+    logBlocks_.Clear();
+    throw *problem;  // never a box of empty lines in place of the log
+  }
   Memo1->setPlainText(text);
   Memo1->document()->setModified(false);
 }
 
 void TForm1::EditLongLog() {
   if (!LogView1->isVisible() || progress_->Waiting()) return;
-  const RecordLog& log = session_->Log();
+  const LogLines& log = session_->Lines();
   // The element on show stays the one highlighted while the box fills and
   // its caret goes where the reader's was.
   struct KeepHighlight {

@@ -81,8 +81,9 @@ class RecordLogView::Lines : public QAbstractScrollArea {
         painter.fillRect(0, y, viewport()->width(), rowHeight, palette().color(QPalette::AlternateBase));
       }
       painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
-      painter.drawText(left, y + ascent, LineText((*owner_.lines_)[line]));
+      painter.drawText(left, y + ascent, LineText(owner_.lines_->Line(line)));
     }
+    owner_.SayIfUnreadable();
   }
   void resizeEvent(QResizeEvent* event) override {
     QAbstractScrollArea::resizeEvent(event);
@@ -131,17 +132,14 @@ RecordLogView::RecordLogView(QWidget* parent)
   connect(edit_, &QPushButton::clicked, this, &RecordLogView::editRequested);
 }
 
-void RecordLogView::SetLog(const ByteLines* lines) {
+void RecordLogView::SetLog(const LogLines* lines) {
   lines_ = lines;
-  longest_ = 0;  // measured once: a resize must not walk millions of lines
-  longestLine_.reset();
-  if (lines) {
-    for (std::size_t i = 0; i < lines->size(); ++i) {
-      if (!longestLine_ || (*lines)[i].size() > longest_) longest_ = (*lines)[i].size(), longestLine_ = i;
-    }
-  }
+  // Known from the scan: a resize must not walk millions of lines.
+  longestLine_ = lines ? lines->LongestLine() : std::nullopt;
+  longest_ = longestLine_ ? lines->LongestBytes() : 0;
   current_.reset();
   selectionCount_ = 0;
+  saidUnreadable_ = false;
   const std::uint64_t count = lines ? lines->size() : 0;
   note_->setText(QStringLiteral("%1 lines: read-only here").arg(QLocale(QLocale::English).toString(qulonglong(count))));
   note_->setToolTip(QStringLiteral("A record log this long is shown without an editable text box. "
@@ -151,12 +149,20 @@ void RecordLogView::SetLog(const ByteLines* lines) {
   area_->horizontalScrollBar()->setValue(0);
 }
 
+void RecordLogView::SayIfUnreadable() {
+  if (!lines_ || saidUnreadable_) return;
+  if (const std::optional<Failure> problem = lines_->Problem()) {
+    saidUnreadable_ = true;
+    note_->setText(QString::fromLocal8Bit(problem->what()));
+  }
+}
+
 std::uint64_t RecordLogView::TopLine() const { return area_->TopLine(); }
 
 int RecordLogView::ScrolledAcross() const { return area_->horizontalScrollBar()->value(); }
 
 void RecordLogView::MoveCaret(std::int64_t line) {
-  if (!lines_ || lines_->empty()) return;
+  if (!lines_ || lines_->size() == 0) return;
   const auto last = static_cast<std::int64_t>(lines_->size()) - 1;
   const auto target = static_cast<std::uint64_t>(std::clamp<std::int64_t>(line, 0, last));
   current_ = target;
@@ -182,7 +188,7 @@ void RecordLogView::SelectLines(std::uint64_t first, std::uint64_t count) {
 
 std::optional<std::uint64_t> RecordLogView::Find(const QString& text, bool backwards, bool& wrapped) const {
   wrapped = false;
-  if (!lines_ || lines_->empty() || text.isEmpty()) return std::nullopt;
+  if (!lines_ || lines_->size() == 0 || text.isEmpty()) return std::nullopt;
   // Compared byte by byte, both sides folded as the text box folds case.
   std::array<char, 256> fold{};
   for (int c = 0; c < 256; ++c) {
@@ -195,7 +201,7 @@ std::optional<std::uint64_t> RecordLogView::Find(const QString& text, bool backw
     needle.push_back(fold[c.unicode()]);
   }
   const auto matches = [&](std::uint64_t line) {
-    const std::string_view bytes = (*lines_)[line];
+    const std::string_view bytes = lines_->Line(line);
     return std::search(bytes.begin(), bytes.end(), needle.begin(), needle.end(), [&](char a, char b) {
              return fold[static_cast<unsigned char>(a)] == b;
            }) != bytes.end();

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "scanner/byte_lines.h"
+#include "scanner/log_lines.h"
 
 namespace dwg {
 
@@ -22,8 +22,8 @@ class RecordLogView : public QWidget {
   explicit RecordLogView(QWidget* parent);
 
   // The lines to show (kept by the caller; nothing: none), from the top.
-  void SetLog(const ByteLines* lines);
-  const ByteLines* Log() const { return lines_; }
+  void SetLog(const LogLines* lines);
+  const LogLines* Log() const { return lines_; }
 
   // The caret's line; a click or a cursor key moves it.
   std::optional<std::uint64_t> CurrentLine() const { return current_; }
@@ -52,15 +52,19 @@ class RecordLogView : public QWidget {
  private:
   class Lines;
   void MoveCaret(std::int64_t line);
+  // Once a line could not be read (the drawing changed on disk): said in
+  // the note, in place of the line count.
+  void SayIfUnreadable();
 
   QLabel* note_;
   QPushButton* edit_;
   Lines* area_;
-  const ByteLines* lines_ = nullptr;
+  const LogLines* lines_ = nullptr;
   std::size_t longest_ = 0;  ///< bytes of the longest line
   std::optional<std::uint64_t> longestLine_;
   std::optional<std::uint64_t> current_;
   std::uint64_t selectionCount_ = 0;
+  bool saidUnreadable_ = false;
 };
 
 }  // namespace dwg

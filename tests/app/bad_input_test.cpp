@@ -14,6 +14,7 @@
 #include <map>
 #include <utility>
 
+#include "scanner/drawing_scanner.h"
 #include "windows/main_window.h"
 #include "support/drawing_bytes.h"
 #include "support/file_size_limit.h"
@@ -380,6 +381,18 @@ TEST(BadInput, TheWindowShowsAReadErrorAndKeepsWhatWasRead) {
   EXPECT_EQ(user.Errors(), std::vector<QString>{ErrorBoxText("Cannot read file " + dir.Path("m/d.dwg"))});
   EXPECT_EQ(user.form1.Edit2->text(), QStringLiteral("1000"));
   EXPECT_LT(user.form1.Session().Log().TotalLines(), 80u + 100000u);  // what came before the error, no more
+  // Those lines are shown, read again from the file up to where it fails:
+  // the first lines of the whole drawing's log.
+  RecordLog whole;
+  ScanListener nobody;
+  ScanDrawingFile(dir.Path("d.dwg"), user.form1.Session().Build().textAssembly, whole, nobody);
+  const LogLines& shown = user.form1.Session().Lines();
+  ASSERT_GT(shown.size(), 80u + 1000u);
+  ASSERT_LT(shown.size(), whole.size());
+  std::size_t differing = 0;
+  for (std::size_t line = 0; line < shown.size(); ++line) differing += shown.Line(line) != whole[line];
+  EXPECT_EQ(differing, 0u);
+  EXPECT_FALSE(shown.Problem());
 }
 
 // Qt shows a byte that is not UTF-8 as U+FFFD; the window still reads and

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QShortcutEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -16,10 +17,13 @@
 #include <QTextBlock>
 #include <QThread>
 #include <QTimer>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 
 #include "scanner/byte_sink.h"
+#include "scanner/drawing_scanner.h"
 #include "session/drawing_session.h"
 #include "windows/drawing_load.h"
 #include "support/drawing_bytes.h"
@@ -35,6 +39,12 @@
 
 namespace dwg {
 namespace {
+
+// A log line as the text box shows it.
+QString Latin1Line(const LogLines& log, std::uint64_t line) {
+  const std::string_view bytes = log.Line(line);
+  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
 
 using test::DrawingBytes;
 
@@ -130,11 +140,59 @@ TEST_F(DrawingLoadTest, ACancelledScanLeavesTheDrawingOnShowAndInputMeanwhileIsD
   EXPECT_EQ(form2->Highlighted(), 0u);
 }
 
+// The window keeps no log text: its lines are read again from the drawing.
+// A file renamed over the drawing leaves them as they were, and "Save Memo
+// Text" still saves the scan's bytes; a drawing changed where it lies is
+// said so, in the view and by the save, which writes nothing.
+TEST_F(DrawingLoadTest, TheLogIsReadFromTheDrawingWhichMustNotChangeMeanwhile) {
+  const std::string drawing = dir.Path("large.dwg");
+  test::WriteFileBytes(drawing, test::LargeDrawing(160000));
+  RecordLog kept;
+  ScanListener nobody;
+  ScanDrawingFile(drawing, TarnwickBuild().textAssembly, kept, nobody);
+  StringSink expected;
+  WriteLines(kept, expected);
+  Select(drawing);
+  ASSERT_TRUE(form1->LogView1->isVisible());
+  EXPECT_EQ(form1->Session().Log().size(), 0u);  // nothing of it kept as text
+
+  test::WriteFileBytes(dir.Path("other.dwg"), test::LargeDrawing(1000));
+  std::filesystem::rename(dir.Path("other.dwg"), drawing);
+  dialogs.answers.push_back(QString::fromStdString(dir.Path("log.txt")));
+  form1->Button2->click();
+  EXPECT_TRUE(errors.shown.empty());
+  EXPECT_TRUE(test::ReadFileBytes(dir.Path("log.txt")) == expected.text);
+
+  Select(drawing);  // the new file, then changed where it lies
+  ASSERT_TRUE(form1->LogView1->isVisible() || form1->Memo1->isVisible());
+  test::WriteFileBytes(drawing, test::LargeDrawing(160000));
+  Select(drawing);
+  ASSERT_TRUE(form1->LogView1->isVisible());
+  {
+    std::ofstream grow(drawing, std::ios::app | std::ios::binary);
+    grow << std::string(16, '\0');
+  }
+  const std::uint64_t last = form1->Session().Lines().size() - 1;
+  form1->LogView1->SelectLines(last, 1);  // far from what was read: read now, from the changed file
+  form1->LogView1->repaint();
+  const std::string said = drawing + " has changed on disk since it was opened: open it again";
+  EXPECT_EQ(form1->LogView1->findChild<QLabel*>()->text(), QString::fromStdString(said));
+  dialogs.answers.push_back(QString::fromStdString(dir.Path("again.txt")));
+  form1->Button2->click();
+  ASSERT_EQ(errors.shown.size(), 1u);
+  EXPECT_EQ(errors.shown[0].toStdString(), "Tarnwick | " + said + ".");
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("again.txt")));
+  dialogs.answers.push_back(QStringLiteral("no such text"));  // a search says so too, not "not found"
+  form1->FindAction()->trigger();
+  ASSERT_EQ(errors.shown.size(), 2u);
+  EXPECT_EQ(errors.shown[1].toStdString(), "Tarnwick | " + said + ".");
+}
+
 TEST_F(DrawingLoadTest, ALongRecordLogIsShownReadOnlyAndStillLinksFindsAndSaves) {
   const std::string drawing = dir.Path("large.dwg");
   test::WriteFileBytes(drawing, test::LargeDrawing(160000));
   Select(drawing);
-  const RecordLog& log = form1->Session().Log();
+  const LogLines& log = form1->Session().Lines();
   ASSERT_GT(log.size(), 250000u);
   EXPECT_TRUE(form1->LogView1->isVisible());
   EXPECT_FALSE(form1->Memo1->isVisible());
@@ -154,7 +212,7 @@ TEST_F(DrawingLoadTest, ALongRecordLogIsShownReadOnlyAndStillLinksFindsAndSaves)
   dialogs.answers.push_back(QStringLiteral("net_999_clock"));
   form1->FindAction()->trigger();
   ASSERT_TRUE(form1->LogView1->CurrentLine());
-  EXPECT_NE(log[*form1->LogView1->CurrentLine()].find("NET_999_CLOCK_IN"), std::string_view::npos);
+  EXPECT_NE(log.Line(*form1->LogView1->CurrentLine()).find("NET_999_CLOCK_IN"), std::string_view::npos);
   EXPECT_EQ(form2->Highlighted(), form2->Model().ElementAtLogLine(*form1->LogView1->CurrentLine()));
   form1->FindNextAction()->trigger();
   EXPECT_EQ(form2->StatusLine()->text(), QStringLiteral("\"net_999_clock\": search went on from the start"));
@@ -175,11 +233,15 @@ TEST_F(DrawingLoadTest, ALongRecordLogIsShownReadOnlyAndStillLinksFindsAndSaves)
   EXPECT_EQ(form2->StatusLine()->text(), QStringLiteral("Nothing selected: click an element first"));
   EXPECT_EQ(form2->View(), before);
 
-  // "Save Memo Text" saves what the view shows: the record log.
+  // "Save Memo Text" saves what the view shows: the record log, the bytes
+  // of a scan that kept it (the window's reads it again from the drawing).
   dialogs.answers.push_back(QString::fromStdString(dir.Path("log.txt")));
   form1->Button2->click();
+  RecordLog kept;
+  ScanListener nobody;
+  ScanDrawingFile(drawing, TarnwickBuild().textAssembly, kept, nobody);
   StringSink expected;
-  WriteLines(log, expected);
+  WriteLines(kept, expected);
   EXPECT_EQ(test::ReadFileBytes(dir.Path("log.txt")), expected.text);
 
   // Edit puts the log into the text box after all.
@@ -204,7 +266,7 @@ TEST_F(DrawingLoadTest, EditFillsTheTextBoxBesideTheWindowsAndOpensItWhereTheRea
     if (i % 997 == 500) bytes.Text(5, 5, 0, std::string(200, 'W'));  // a line wider than the box
   }
   Select(bytes.WriteTo(dir.Path("long.dwg")));
-  const RecordLog& log = form1->Session().Log();
+  const LogLines& log = form1->Session().Lines();
   ASSERT_GT(log.size(), 250000u);
   ASSERT_TRUE(form1->LogView1->isVisible());
   const std::size_t picked = form2->Model().Elements().size() * 3 / 4;
@@ -252,7 +314,7 @@ TEST_F(DrawingLoadTest, EditFillsTheTextBoxBesideTheWindowsAndOpensItWhereTheRea
   QString whole;
   for (std::size_t i = 0; i < log.size(); ++i) {
     if (i) whole += QLatin1Char('\n');
-    whole += QString::fromLatin1(log[i].data(), static_cast<qsizetype>(log[i].size()));
+    whole += Latin1Line(log, i);
   }
   QPlainTextEdit bulk;  // what one fill of the whole text gives
   bulk.setPlainText(whole);
@@ -261,11 +323,11 @@ TEST_F(DrawingLoadTest, EditFillsTheTextBoxBesideTheWindowsAndOpensItWhereTheRea
   EXPECT_FALSE(form1->Memo1->document()->isModified());
   EXPECT_FALSE(form1->Memo1->document()->isUndoAvailable());
   const QTextBlock topBlock = form1->Memo1->document()->findBlockByNumber(form1->Memo1->verticalScrollBar()->value());
-  EXPECT_EQ(topBlock.text(), QString::fromLatin1(log[top].data(), static_cast<qsizetype>(log[top].size())));
+  EXPECT_EQ(topBlock.text(), Latin1Line(log, top));
   QString selected;
   for (std::uint64_t line = span.first; line < span.first + span.count; ++line) {
     if (line > span.first) selected += QChar::ParagraphSeparator;
-    selected += QString::fromLatin1(log[line].data(), static_cast<qsizetype>(log[line].size()));
+    selected += Latin1Line(log, line);
   }
   EXPECT_EQ(form1->Memo1->textCursor().selectedText(), selected);
   QApplication::processEvents();  // laid out and painted as the user sees it

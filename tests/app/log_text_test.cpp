@@ -26,7 +26,7 @@ TEST(LogText, EveryLogLineIsFoundAtTheBlocksQtMakesOfIt) {
     for (const std::string& line : lines) log.Add(line);
     LogBlocks blocks;
     QString text;
-    AppendLogText(text, log, 0, log.size(), blocks);
+    AppendLogText(text, KeptLogLines(log), 0, log.size(), blocks);
     // What a bulk fill puts in the box: the lines joined by LF.
     QString joined;
     for (std::size_t i = 0; i < lines.size(); ++i) joined += (i ? "\n" : "") + QString::fromLatin1(lines[i].c_str());

@@ -59,7 +59,7 @@ TEST(RecordLogFile, GivesTheScansLinesFromTheFileInAnyOrder) {
       Scanned scanned = Scan(file, assembly);
       ASSERT_TRUE(scanned.index.Usable());
       const RecordLog& log = scanned.log;
-      RecordLogFile read(file, *scanned.stamp, std::move(scanned.index), log.TotalLines(), assembly);
+      RecordLogFile read(file, *scanned.stamp, std::move(scanned.index), log, assembly);
       ASSERT_EQ(read.size(), log.size());
       std::size_t differing = 0;
       const auto check = [&](std::size_t line) { differing += read.Line(line) != log[line]; };
@@ -72,8 +72,42 @@ TEST(RecordLogFile, GivesTheScansLinesFromTheFileInAnyOrder) {
       read.Write(written);
       EXPECT_TRUE(written.text == log.TextWithLineEnds());
       EXPECT_FALSE(read.Changed());
+      EXPECT_FALSE(read.Problem());
+      ASSERT_EQ(read.LongestLine().has_value(), log.size() > 0);
+      if (read.LongestLine()) {
+        std::size_t longest = 0;
+        for (std::size_t line = 0; line < log.size(); ++line) longest = std::max(longest, log[line].size());
+        EXPECT_EQ(read.LongestBytes(), longest);
+        EXPECT_EQ(log[*read.LongestLine()].size(), longest);
+      }
     }
   }
+}
+
+// The longest line of a log that was drained as it was made (and so never
+// kept) is still known.
+TEST(RecordLogFile, KnowsTheLongestLineOfALogDrainedAsItWasMade) {
+  test::TempDir dir;
+  const std::string file = dir.Path("d.dwg");
+  test::WriteFileBytes(file, test::LongTextDrawing(5000));
+  const Scanned kept = Scan(file, TextAssembly::RawBytes);
+  class Nowhere final : public ByteSink {
+   public:
+    void Write(std::string_view) override {}
+  } nowhere;
+  RecordLog drained;
+  RecordLogIndex index;
+  std::optional<FileStamp> stamp;
+  drained.DrainInto(&nowhere);
+  ScanDrawingFile(file, TextAssembly::RawBytes, drained, index, &stamp);
+  drained.DrainInto(nullptr);
+  EXPECT_EQ(drained.size(), 0u);
+  EXPECT_EQ(drained.TotalLines(), kept.log.size());
+  EXPECT_EQ(drained.LongestLine(), kept.log.LongestLine());
+  EXPECT_EQ(drained.LongestBytes(), kept.log.LongestBytes());
+  const RecordLogFile read(file, *stamp, index, drained, TextAssembly::RawBytes);
+  EXPECT_EQ(read.size(), kept.log.size());
+  EXPECT_EQ(read.Line(*read.LongestLine()), kept.log[*kept.log.LongestLine()]);
 }
 
 // The file the log is read from is the scan's: a file renamed over it
@@ -88,30 +122,34 @@ TEST(RecordLogFile, ReadsOnlyTheFileTheScanRead) {
   const RecordLog& log = scanned.log;
   const FileStamp stamp = *scanned.stamp;
   {
-    RecordLogFile read(file, stamp, scanned.index, log.TotalLines(), TextAssembly::RawBytes);
+    RecordLogFile read(file, stamp, scanned.index, log, TextAssembly::RawBytes);
     test::WriteFileBytes(dir.Path("other.dwg"), test::AnyShapeDrawing(8, 60000));
     std::filesystem::rename(dir.Path("other.dwg"), file);
     EXPECT_EQ(read.Line(log.size() - 1), log[log.size() - 1]);
     EXPECT_EQ(read.Line(0), log[0]);
     EXPECT_FALSE(read.Changed());
     // Another file under the name now: refused.
-    EXPECT_THROW(RecordLogFile(file, stamp, scanned.index, log.TotalLines(), TextAssembly::RawBytes), Failure);
+    EXPECT_THROW(RecordLogFile(file, stamp, scanned.index, log, TextAssembly::RawBytes), Failure);
   }
   test::WriteFileBytes(file, test::AnyShapeDrawing(7, 60000));
   scanned = Scan(file, TextAssembly::RawBytes);
-  RecordLogFile read(file, *scanned.stamp, scanned.index, scanned.log.TotalLines(), TextAssembly::RawBytes);
+  RecordLogFile read(file, *scanned.stamp, scanned.index, scanned.log, TextAssembly::RawBytes);
+  EXPECT_EQ(read.Line(1), scanned.log[1]);
   {
     std::ofstream grow(file, std::ios::app | std::ios::binary);
     grow << std::string(16, '\0');
   }
   EXPECT_TRUE(read.Changed());
-  try {
-    read.Line(scanned.log.size() - 1);  // a record not read yet
-    ADD_FAILURE() << "a changed file was read";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.Kind(), FailureKind::CannotReadFile);
-  }
-  EXPECT_THROW(RecordLogFile(file, *scanned.stamp, scanned.index, scanned.log.TotalLines(), TextAssembly::RawBytes),
+  EXPECT_EQ(read.Line(1), scanned.log[1]);  // read before the change: the scan's
+  EXPECT_EQ(read.Line(scanned.log.size() - 1), "");  // a record not read yet: not the changed file's
+  ASSERT_TRUE(read.Problem());
+  EXPECT_EQ(read.Problem()->Kind(), FailureKind::DrawingChanged);
+  class Nowhere final : public ByteSink {
+   public:
+    void Write(std::string_view) override {}
+  } nowhere;
+  EXPECT_THROW(read.Write(nowhere), Failure);  // a save of it fails, saying so
+  EXPECT_THROW(RecordLogFile(file, *scanned.stamp, scanned.index, scanned.log, TextAssembly::RawBytes),
                Failure);  // grown since the scan
 }
 

@@ -31,6 +31,11 @@ class Failing(Operations):
         self.offset = offset
         self.seconds = seconds
         self.modes = {}
+        self.mounted = time.time()
+        self.times = {}  # a file's last change, as a disk keeps it (else the mount's time)
+
+    def changed(self, path):
+        self.times[path] = time.time()
 
     def getattr(self, path, fh=None):
         now = time.time()
@@ -38,8 +43,9 @@ class Failing(Operations):
             return dict(st_mode=stat.S_IFDIR | 0o777, st_nlink=2, st_ctime=now, st_mtime=now, st_atime=now)
         if path not in self.files:
             raise FuseOSError(errno.ENOENT)
+        when = self.times.get(path, self.mounted)
         return dict(st_mode=stat.S_IFREG | self.modes.get(path, 0o644), st_nlink=1, st_size=len(self.files[path]),
-                    st_ctime=now, st_mtime=now, st_atime=now)
+                    st_ctime=when, st_mtime=when, st_atime=now)
 
     def readdir(self, path, fh):
         return [".", ".."] + [name[1:] for name in self.files]
@@ -52,6 +58,7 @@ class Failing(Operations):
     def create(self, path, mode, fi=None):
         self.files[path] = bytearray()
         self.modes[path] = mode & 0o7777
+        self.changed(path)
         return 0
 
     def read(self, path, size, offset, fh):
@@ -64,10 +71,12 @@ class Failing(Operations):
     def write(self, path, data, offset, fh):
         buf = self.files[path]
         buf[offset:offset + len(data)] = data
+        self.changed(path)
         return len(data)
 
     def truncate(self, path, length, fh=None):
         del self.files[path][length:]
+        self.changed(path)
 
     def chmod(self, path, mode):
         self.modes[path] = mode & 0o7777
@@ -78,10 +87,12 @@ class Failing(Operations):
     def rename(self, old, new):
         self.files[new] = self.files.pop(old)
         self.modes[new] = self.modes.pop(old, 0o644)
+        self.times[new] = self.times.pop(old, self.mounted)
 
     def unlink(self, path):
         self.files.pop(path)
         self.modes.pop(path, None)
+        self.times.pop(path, None)
 
     def fsync(self, path, datasync, fh):
         return 0
