@@ -8,6 +8,7 @@
 // No Qt: thousands of inputs a second. The picture has fuzz_picture, texts
 // in the PADS file fuzz_pads_text.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <vector>
 
 #include "pads/pads_file_stream.h"
 #include "pads/pads_file_writer.h"
@@ -31,6 +33,13 @@ namespace {
 void Check(bool condition) {
   if (!condition) __builtin_trap();
 }
+
+// Where each record began, as the scan said.
+class RecordStarts final : public dwg::ScanListener {
+ public:
+  void RecordEnded(const dwg::RecordExtent& extent, std::int32_t) override { extents.push_back(extent); }
+  std::vector<dwg::RecordExtent> extents;
+};
 
 // How often `byte` occurs in `text`: through memchr, which the fuzzer does
 // not trace compare by compare.
@@ -71,9 +80,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(log.size() >= 80);
     if (asConverted) {  // a log that only counts numbers its lines as the formatted one does
       counted.CountOnly(true);
-      dwg::ScanListener nobody;
-      dwg::ScanDrawingBytes({data, size}, "fuzz.dwg", assembly, counted, nobody);
+      RecordStarts starts;
+      dwg::ScanDrawingBytes({data, size}, "fuzz.dwg", assembly, counted, starts);
       Check(counted.TotalLines() == log.TotalLines() && counted.size() == 0);
+      // Each record's lines again from its bytes alone (as the windows read
+      // a log from the file) are the scan's; so are the header's.
+      static dwg::RecordLog again;
+      again.Clear();
+      dwg::AppendHeaderLog({data, std::min<std::size_t>(size, 80)}, again);
+      const std::size_t headerLines = starts.extents.empty() ? log.size() : starts.extents.front().firstLogLine;
+      Check(again.size() == headerLines);
+      for (std::size_t line = 0; line < again.size(); ++line) Check(again[line] == log[line]);
+      for (std::size_t r = 0; r < starts.extents.size(); ++r) {
+        const dwg::RecordExtent& e = starts.extents[r];
+        const std::uint64_t end = r + 1 < starts.extents.size() ? starts.extents[r + 1].offset
+                                                                : e.offset + e.length - e.missingBytes;
+        const std::size_t lines = (r + 1 < starts.extents.size() ? starts.extents[r + 1].firstLogLine : log.size()) -
+                                  e.firstLogLine;
+        again.Clear();
+        dwg::AppendRecordLog({data + e.offset, static_cast<std::size_t>(end - e.offset)}, assembly, again);
+        Check(again.size() == lines);
+        for (std::size_t line = 0; line < lines; ++line) Check(again[line] == log[e.firstLogLine + line]);
+      }
+      // The longest line, as the log kept it.
+      std::size_t longest = 0;
+      for (std::size_t line = 0; line < log.size(); ++line) longest = std::max(longest, log[line].size());
+      Check(log.LongestBytes() == longest && log[*log.LongestLine()].size() == longest);
     }
 
     padsFile.text.clear();
