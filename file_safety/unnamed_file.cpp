@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 namespace dwg {
 
@@ -40,6 +42,21 @@ bool ReadAllAt(int fd, char* into, std::size_t size, std::size_t offset) {
     offset += static_cast<std::size_t>(got);
   }
   return true;
+}
+
+int CopyToUnnamedFile(int fd, std::size_t size) {
+  const int copy = OpenUnnamedFile();
+  if (copy < 0) return -1;
+  std::string piece(std::min<std::size_t>(size, std::size_t{1} << 20), '\0');
+  for (std::size_t done = 0; done < size;) {
+    const std::size_t want = std::min(piece.size(), size - done);
+    if (!ReadAllAt(fd, piece.data(), want, done) || !WriteAllAt(copy, piece.data(), want, done)) {
+      ::close(copy);
+      return -1;
+    }
+    done += want;
+  }
+  return copy;
 }
 
 }  // namespace dwg

@@ -20,5 +20,9 @@ bool WriteAllAt(int fd, const char* bytes, std::size_t size, std::size_t offset)
 // Reads `size` bytes at `offset`; false, errno set (0 at the file's end),
 // where fewer are there.
 bool ReadAllAt(int fd, char* into, std::size_t size, std::size_t offset);
+// A copy of the first `size` bytes of the file open at `fd` in a new file
+// with no name, open for reading; -1 where it cannot be made whole (no room,
+// a read that fails): the caller reads the file itself then.
+int CopyToUnnamedFile(int fd, std::size_t size);
 
 }  // namespace dwg

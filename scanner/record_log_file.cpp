@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,26 @@ constexpr std::size_t kPieceBytes = std::size_t{1} << 18;
 
 bool SameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// A file system where another machine (or a user-space server) keeps the
+// file, whose changes need not show here at once.
+bool OnNetwork(int fd) {
+  struct statfs fs {};
+  if (::fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x6969UL:      // NFS
+    case 0x517BUL:      // SMB
+    case 0xFF534D42UL:  // CIFS
+    case 0xFE534D42UL:  // SMB2
+    case 0x65735546UL:  // FUSE (sshfs and its kind)
+    case 0x01021997UL:  // 9P
+    case 0x00C36400UL:  // Ceph
+    case 0x5346414FUL:  // AFS
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -52,7 +73,7 @@ void RecordLogIndex::RecordEnded(const RecordExtent& extent, std::int32_t) {
 }
 
 RecordLogFile::RecordLogFile(const std::string& fileName, const FileStamp& stamp, RecordLogIndex index,
-                             const ByteLines& scanned, TextAssembly assembly)
+                             const ByteLines& scanned, TextAssembly assembly, PrivateCopy copy)
     : fileName_(fileName),
       index_(std::move(index)),
       totalLines_(scanned.TotalLines()),
@@ -70,6 +91,21 @@ RecordLogFile::RecordLogFile(const std::string& fileName, const FileStamp& stamp
   }
   size_ = static_cast<std::uint64_t>(status.st_size);
   modified_ = status.st_mtim;
+  if (copy && OnNetwork(fd_)) {
+    const int own = copy(fd_, static_cast<std::size_t>(size_));
+    struct stat after {};
+    // The copy is the scan's bytes only where the file did not change meanwhile.
+    const bool same = own >= 0 && ::fstat(fd_, &after) == 0 && static_cast<std::uint64_t>(after.st_size) == size_ &&
+                      SameTime(after.st_mtim, modified_) && ::fstat(own, &after) == 0;
+    if (same) {
+      ::close(fd_);
+      fd_ = own;
+      modified_ = after.st_mtim;
+      private_ = true;
+    } else if (own >= 0) {
+      ::close(own);
+    }
+  }
   try {
     // The header's lines are few and always near: made once.
     Read(0, layout::kHeaderSize);

@@ -61,8 +61,17 @@ class RecordLogFile final : public LogLines {
   // and, when the scan got to the end, the size it found): throws a Failure
   // "Cannot open file" where it cannot be opened or is another file.
   // `scanned`: the scan's log, counted or drained (its lines and longest).
+  //
+  // On a network file system (NFS, SMB, FUSE such as sshfs), where another
+  // machine's change may not show in the size or time for a while, the file
+  // is read once more into a private copy by `copy` (given the descriptor
+  // and the size; it returns the copy's descriptor, or -1 to read the file
+  // itself) and the lines are read from that.
+  using PrivateCopy = int (*)(int fd, std::size_t size);
   RecordLogFile(const std::string& fileName, const FileStamp& stamp, RecordLogIndex index, const ByteLines& scanned,
-                TextAssembly assembly);
+                TextAssembly assembly, PrivateCopy copy = nullptr);
+  // Whether the lines are read from a private copy.
+  bool Private() const { return private_; }
   ~RecordLogFile() override;
   RecordLogFile(const RecordLogFile&) = delete;
   RecordLogFile& operator=(const RecordLogFile&) = delete;
@@ -101,6 +110,7 @@ class RecordLogFile final : public LogLines {
   mutable ByteLines formatted_;  ///< the lines of record formattedRecord_
   mutable std::size_t formattedRecord_ = static_cast<std::size_t>(-1);
   mutable std::optional<Failure> problem_;
+  bool private_ = false;
 };
 
 }  // namespace dwg

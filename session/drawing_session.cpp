@@ -1,6 +1,7 @@
 #include "session/drawing_session.h"
 
 #include "file_safety/file_save.h"
+#include "file_safety/unnamed_file.h"
 #include "pads/pads_file_writer.h"
 
 namespace dwg {
@@ -40,7 +41,8 @@ void DrawingSession::Scan(const std::string& fileName, ScanListener* display, co
   // The log's lines from here on come from the file the scan read.
   const auto readLogFromFile = [&] {
     if (route.logFromFile && opened) {
-      fileLog_ = std::make_unique<RecordLogFile>(fileName, *opened, std::move(logIndex), log_, build_.textAssembly);
+      fileLog_ = std::make_unique<RecordLogFile>(fileName, *opened, std::move(logIndex), log_, build_.textAssembly,
+                                                 &CopyToUnnamedFile);
     }
   };
   try {

@@ -10,11 +10,13 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 #include <map>
 #include <utility>
 
 #include "scanner/drawing_scanner.h"
+#include "scanner/record_log_file.h"
 #include "windows/main_window.h"
 #include "support/drawing_bytes.h"
 #include "support/file_size_limit.h"
@@ -393,6 +395,44 @@ TEST(BadInput, TheWindowShowsAReadErrorAndKeepsWhatWasRead) {
   for (std::size_t line = 0; line < shown.size(); ++line) differing += shown.Line(line) != whole[line];
   EXPECT_EQ(differing, 0u);
   EXPECT_FALSE(shown.Problem());
+}
+
+// A drawing on a file system kept elsewhere (FUSE here, as sshfs is; NFS,
+// SMB), where another machine's change need not show in the file's size
+// or time: its log is read from a private copy made at the open. Changed
+// in place afterwards, the window still shows and saves the scan's lines.
+TEST(BadInput, ADrawingOnANetworkFileSystemIsReadFromAPrivateCopy) {
+  if (::geteuid() != 0) GTEST_SKIP() << "FUSE needs root";
+  test::TempDir dir;
+  DrawingBytes drawing = DrawingBytes().Header(1000, 1000);
+  for (int i = 0; i < 20000; ++i) drawing.Line(static_cast<std::int16_t>(i % 900), 2, 3, 4).Text(5, 6, 0, "T" + std::to_string(i));
+  drawing.WriteTo(dir.Path("d.dwg"));
+  RecordLog whole;
+  ScanListener nobody;
+  ScanDrawingFile(dir.Path("d.dwg"), TarnwickBuild().textAssembly, whole, nobody);
+  const test::TestFileSystem share({"stubborn", dir.Path("d.dwg")}, dir.Path("m"));
+  ASSERT_TRUE(share.Ready());
+  WindowUser user;
+  user.Select(dir.Path("m/d.dwg"));
+  ASSERT_TRUE(user.Errors().empty());
+  const auto* read = dynamic_cast<const RecordLogFile*>(&user.form1.Session().Lines());
+  ASSERT_NE(read, nullptr);
+  EXPECT_TRUE(read->Private());
+  {
+    std::fstream change(dir.Path("m/d.dwg"), std::ios::in | std::ios::out | std::ios::binary);
+    change.seekp(200);
+    change << std::string(4000, '\x07');  // the same size, other records
+  }
+  const LogLines& shown = user.form1.Session().Lines();
+  std::size_t differing = 0;
+  for (std::uint64_t line = shown.size(); line-- > 0;) differing += shown.Line(line) != whole[line];
+  EXPECT_EQ(differing, 0u);
+  EXPECT_FALSE(shown.Problem());
+  user.SaveMemo(dir.Path("log.txt"));
+  EXPECT_TRUE(user.Errors().empty());
+  StringSink expected;
+  WriteLines(whole, expected);
+  EXPECT_TRUE(test::ReadFileBytes(dir.Path("log.txt")) == expected.text);
 }
 
 // Qt shows a byte that is not UTF-8 as U+FFFD; the window still reads and
