@@ -304,8 +304,10 @@ QImage DrawingView::Preview(const QImage& framed, const PlotFrame& fromFrame, co
   // Only what the old frame held is moved: its axes stay outside the new one.
   const QRectF held(fromFrame.left + 1, fromFrame.top, fromFrame.right - fromFrame.left, fromFrame.bottom - fromFrame.top);
   const double sx = inside.width() / shown.width(), sy = inside.height() / shown.height();
+  // The view's corners map to the frame's own corners (the frame line), as
+  // `shown`'s do in the old picture: an unchanged view is the same pixels.
   const auto moved = [&](QPointF p) {
-    return QPointF(inside.left() + (p.x() - shown.left()) * sx, inside.top() + (p.y() - shown.top()) * sy);
+    return QPointF(frame.left + (p.x() - shown.left()) * sx, frame.top + (p.y() - shown.top()) * sy);
   };
   const double ratio = base_.devicePixelRatio();
   const QRectF source(held.left() * ratio, held.top() * ratio, held.width() * ratio, held.height() * ratio);

@@ -244,7 +244,7 @@ class ReplacingTarget final : public FileSave::Target {
     if (aheadError_ != 0) return;
     try {
       sink_.Flush();
-    } catch (const Failure&) {
+    } catch (...) {
       return;  // the bytes not written stay for the commit, which meets the failure again
     }
     while (::fdatasync(fd_.get()) != 0) {

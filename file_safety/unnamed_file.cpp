@@ -45,9 +45,9 @@ bool ReadAllAt(int fd, char* into, std::size_t size, std::size_t offset) {
 }
 
 int CopyToUnnamedFile(int fd, std::size_t size) {
+  std::string piece(std::min<std::size_t>(size, std::size_t{1} << 20), '\0');  // before the file: nothing to leak
   const int copy = OpenUnnamedFile();
   if (copy < 0) return -1;
-  std::string piece(std::min<std::size_t>(size, std::size_t{1} << 20), '\0');
   for (std::size_t done = 0; done < size;) {
     const std::size_t want = std::min(piece.size(), size - done);
     if (!ReadAllAt(fd, piece.data(), want, done) || !WriteAllAt(copy, piece.data(), want, done)) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "scanner/failure.h"
 
@@ -31,6 +32,7 @@ DrawingFileReader::DrawingFileReader(const std::string& fileName) : fileName_(fi
   // A piece no larger than the file: small drawings (and fuzzing) need not
   // clear a megabyte each. Not zeroed: only read bytes are ever used.
   sizeAtOpen_ = static_cast<std::uint64_t>(status.st_size);
+  modifiedAtOpen_ = status.st_mtim;
   pieceSize_ = static_cast<std::size_t>(std::clamp<std::uint64_t>(sizeAtOpen_ + 1, 4096, kPieceSize));
   try {
     buffer_.reset(new std::uint8_t[pieceSize_]);
@@ -52,6 +54,34 @@ DrawingFileReader::DrawingFileReader(std::span<const std::uint8_t> bytes) {
 
 DrawingFileReader::~DrawingFileReader() {
   if (fd_ >= 0) ::close(fd_);
+}
+
+KeptDrawingFile DrawingFileReader::Keep() const {
+  if (fd_ < 0) return {};
+  return KeptDrawingFile(::fcntl(fd_, F_DUPFD_CLOEXEC, 0), sizeAtOpen_, modifiedAtOpen_);
+}
+
+KeptDrawingFile::~KeptDrawingFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+KeptDrawingFile::KeptDrawingFile(KeptDrawingFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), size_(other.size_), modified_(other.modified_) {}
+
+KeptDrawingFile& KeptDrawingFile::operator=(KeptDrawingFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    size_ = other.size_;
+    modified_ = other.modified_;
+  }
+  return *this;
+}
+
+bool KeptDrawingFile::Changed() const {
+  struct stat status {};
+  return fd_ < 0 || ::fstat(fd_, &status) != 0 || static_cast<std::uint64_t>(status.st_size) != size_ ||
+         status.st_mtim.tv_sec != modified_.tv_sec || status.st_mtim.tv_nsec != modified_.tv_nsec;
 }
 
 bool DrawingFileReader::Refill() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <time.h>
 
 #include <cstdint>
 #include <memory>
@@ -16,6 +17,31 @@ struct FileStamp {
   ino_t inode = 0;
   friend bool operator==(const FileStamp&, const FileStamp&) = default;
   friend auto operator<=>(const FileStamp&, const FileStamp&) = default;
+};
+
+// A drawing file kept open after its scan, to be read again: the scan's own
+// file (a file renamed over the name later leaves this one as it was), with
+// the size and modification time it had when the scan opened it. Closed
+// when it goes; no descriptor (-1) where none could be had.
+class KeptDrawingFile {
+ public:
+  KeptDrawingFile() = default;
+  KeptDrawingFile(int fd, std::uint64_t size, const struct timespec& modified)
+      : fd_(fd), size_(size), modified_(modified) {}
+  ~KeptDrawingFile();
+  KeptDrawingFile(KeptDrawingFile&& other) noexcept;
+  KeptDrawingFile& operator=(KeptDrawingFile&& other) noexcept;
+
+  int Descriptor() const { return fd_; }
+  std::uint64_t Size() const { return size_; }
+  const struct timespec& Modified() const { return modified_; }
+  // Whether the file's size or modification time is no longer the kept ones.
+  bool Changed() const;
+
+ private:
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+  struct timespec modified_ {};
 };
 
 // Reads a drawing file front to back in large pieces. Bytes the file does not
@@ -43,6 +69,9 @@ class DrawingFileReader {
   // The file's size when it was opened; 0 for bytes in memory.
   std::uint64_t SizeAtOpen() const { return sizeAtOpen_; }
   const FileStamp& Stamp() const { return stamp_; }
+  // The file, open once more, with its size and time at the open; nothing
+  // for bytes in memory.
+  KeptDrawingFile Keep() const;
 
  private:
   bool Refill();
@@ -51,6 +80,7 @@ class DrawingFileReader {
   int fd_ = -1;
   FileStamp stamp_;
   std::uint64_t sizeAtOpen_ = 0;
+  struct timespec modifiedAtOpen_ {};
   std::unique_ptr<std::uint8_t[]> buffer_;
   const std::uint8_t* piece_ = nullptr;  ///< buffer_, or the bytes in memory
   std::size_t pieceSize_ = 0;

@@ -148,13 +148,14 @@ bool NamesAFile(const std::string& fileName) {
 }
 
 bool ScanDrawingFile(const std::string& fileName, TextAssembly assembly, RecordLog& log, ScanListener& listener,
-                     std::optional<FileStamp>* opened) {
+                     std::optional<FileStamp>* opened, KeptDrawingFile* kept) {
   if (!NamesAFile(fileName)) return false;
 
   log.Clear();
   listener.ScanStarted(fileName);
   DrawingFileReader file(fileName);
   if (opened) *opened = file.Stamp();
+  if (kept) *kept = file.Keep();
   ReserveLogFor(file.SizeAtOpen(), log);
   ScanDrawing(file, assembly, log, listener);
   return true;

@@ -22,8 +22,11 @@ namespace dwg {
 // scan started. Once the file is open, `opened` (when given) tells which file
 // it is, also when a read then fails with "Cannot read file <name>". A file
 // shorter than its records claim is not an error.
+//
+// With `kept`, the file opened is kept open there as soon as it is open, to
+// be read again (a record log read from the file).
 bool ScanDrawingFile(const std::string& fileName, TextAssembly assembly, RecordLog& log, ScanListener& listener,
-                     std::optional<FileStamp>* opened = nullptr);
+                     std::optional<FileStamp>* opened = nullptr, KeptDrawingFile* kept = nullptr);
 
 // The same scan of bytes already in memory, reported under `name`: for
 // drawings that are not files (fuzzing, tests).

@@ -21,10 +21,6 @@ namespace {
 // screen of them, a search, a save) cost a read a piece, not one a record.
 constexpr std::size_t kPieceBytes = std::size_t{1} << 18;
 
-bool SameTime(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 // A file system where another machine (or a user-space server) keeps the
 // file, whose changes need not show here at once.
 bool OnNetwork(int fd) {
@@ -72,60 +68,41 @@ void RecordLogIndex::RecordEnded(const RecordExtent& extent, std::int32_t) {
   lastEnd_ = extent.offset + (extent.length - std::min(extent.length, extent.missingBytes));
 }
 
-RecordLogFile::RecordLogFile(const std::string& fileName, const FileStamp& stamp, RecordLogIndex index,
+RecordLogFile::RecordLogFile(const std::string& fileName, KeptDrawingFile file, RecordLogIndex index,
                              const ByteLines& scanned, TextAssembly assembly, PrivateCopy copy)
     : fileName_(fileName),
+      file_(std::move(file)),
+      size_(file_.Size()),
       index_(std::move(index)),
       totalLines_(scanned.TotalLines()),
       longestLine_(scanned.TotalLines() ? scanned.LongestLine() : std::nullopt),
       longestBytes_(scanned.TotalLines() ? scanned.LongestBytes() : 0),
       assembly_(assembly) {
-  if (!index_.Usable()) throw CannotOpenFile(fileName_, 0);
-  fd_ = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd_ < 0) throw CannotOpenFile(fileName_, errno);
-  struct stat status {};
-  if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode) || FileStamp{status.st_dev, status.st_ino} != stamp ||
-      (index_.Finished() && static_cast<std::uint64_t>(status.st_size) != index_.FileBytes())) {
-    ::close(fd_);
-    throw CannotOpenFile(fileName_, 0);  // not the file the scan read, or not as it read it
-  }
-  size_ = static_cast<std::uint64_t>(status.st_size);
-  modified_ = status.st_mtim;
-  if (copy && OnNetwork(fd_)) {
-    const int own = copy(fd_, static_cast<std::size_t>(size_));
-    struct stat after {};
-    // The copy is the scan's bytes only where the file did not change meanwhile.
-    const bool same = own >= 0 && ::fstat(fd_, &after) == 0 && static_cast<std::uint64_t>(after.st_size) == size_ &&
-                      SameTime(after.st_mtim, modified_) && ::fstat(own, &after) == 0;
-    if (same) {
-      ::close(fd_);
-      fd_ = own;
-      modified_ = after.st_mtim;
-      private_ = true;
-    } else if (own >= 0) {
-      ::close(own);
+  if (file_.Descriptor() < 0 || !index_.Usable()) throw CannotOpenFile(fileName_, 0);
+  if (copy && OnNetwork(file_.Descriptor()) && !file_.Changed()) {
+    const int copied = copy(file_.Descriptor(), static_cast<std::size_t>(size_));
+    if (copied >= 0) {
+      struct stat status {};
+      // The copy is the scan's bytes only where the file did not change meanwhile.
+      if (!file_.Changed() && ::fstat(copied, &status) == 0) {
+        file_ = KeptDrawingFile(copied, size_, status.st_mtim);  // the file itself closed
+        private_ = true;
+      } else {
+        ::close(copied);
+      }
     }
   }
+  // The header's lines are few and always near: made once.
   try {
-    // The header's lines are few and always near: made once.
     Read(0, layout::kHeaderSize);
-    const std::size_t have = static_cast<std::size_t>(std::min<std::uint64_t>(piece_.size(), layout::kHeaderSize));
+    const std::size_t have = std::min(piece_.size(), layout::kHeaderSize);
     AppendHeaderLog({reinterpret_cast<const std::uint8_t*>(piece_.data()), have}, header_);
-  } catch (...) {
-    ::close(fd_);  // no destructor for an object never made
-    throw;
+  } catch (const Failure& failure) {  // changed, or unreadable: no line of it is the scan's
+    problem_ = failure;
   }
 }
 
-RecordLogFile::~RecordLogFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-bool RecordLogFile::Changed() const {
-  struct stat status {};
-  return ::fstat(fd_, &status) != 0 || static_cast<std::uint64_t>(status.st_size) != size_ ||
-         !SameTime(status.st_mtim, modified_);
-}
+bool RecordLogFile::Changed() const { return file_.Changed(); }
 
 std::uint64_t RecordLogFile::RecordOffset(std::size_t record) const {
   return std::uint64_t{index_.starts_[record].block} * layout::kBlockSize;
@@ -139,12 +116,13 @@ std::uint64_t RecordLogFile::RecordEnd(std::size_t record) const {
 
 void RecordLogFile::Read(std::uint64_t offset, std::size_t length) const {
   if (Changed()) throw Failure(FailureKind::DrawingChanged, fileName_);
-  // Bytes up to `want` from `offset`; the error number of a failed read, or 0.
-  const auto readUpTo = [&](std::size_t want) {
+  // Bytes up to `want` from `at`; the error number of a failed read, or 0.
+  const auto readUpTo = [&](std::uint64_t at, std::size_t want) {
     piece_.resize(want);
+    pieceOffset_ = at;
     std::size_t got = 0;
     while (got < want) {
-      const ssize_t n = ::pread(fd_, piece_.data() + got, want - got, static_cast<off_t>(offset + got));
+      const ssize_t n = ::pread(file_.Descriptor(), piece_.data() + got, want - got, static_cast<off_t>(at + got));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         piece_.clear();
@@ -156,24 +134,37 @@ void RecordLogFile::Read(std::uint64_t offset, std::size_t length) const {
     piece_.resize(got);
     return 0;
   };
-  pieceOffset_ = offset;
+  // Lines asked for going back (a search up, a screen scrolled up) get the
+  // piece that ends with the record; going on, the one that begins with it.
+  const std::uint64_t end = offset + length;
+  const bool back = offset < pieceOffset_ && length < kPieceBytes;
+  const std::uint64_t at = back ? (end > kPieceBytes ? end - kPieceBytes : 0) : offset;
+  int error = readUpTo(at, static_cast<std::size_t>(std::max<std::uint64_t>(end - at, kPieceBytes)));
   // Past a place the file cannot be read (where the scan stopped) the
-  // piece ahead fails: then the record alone.
-  if (readUpTo(std::max(length, kPieceBytes)) == 0) return;
-  if (const int error = readUpTo(length); error != 0) throw CannotReadFile(fileName_, error);
+  // piece around it fails: then the record alone.
+  if (error != 0) error = readUpTo(offset, length);
+  if (error != 0) throw CannotReadFile(fileName_, error);
+  // A change during the read: these may be the new bytes.
+  if (Changed()) {
+    piece_.clear();
+    throw Failure(FailureKind::DrawingChanged, fileName_);
+  }
 }
 
 void RecordLogFile::Format(std::size_t record) const {
   if (record == formattedRecord_) return;
   const std::uint64_t offset = RecordOffset(record), end = RecordEnd(record);
+  // A record past the file's end (a file that shrank since) is none of the scan's.
+  if (end < offset || end > size_) throw Failure(FailureKind::DrawingChanged, fileName_);
   const auto length = static_cast<std::size_t>(end - offset);
   if (offset < pieceOffset_ || end > pieceOffset_ + piece_.size()) Read(offset, length);
   formatted_.Clear();
   formattedRecord_ = static_cast<std::size_t>(-1);
+  if (offset < pieceOffset_ || end > pieceOffset_ + piece_.size()) {
+    throw Failure(FailureKind::DrawingChanged, fileName_);  // shorter now than the scan read it
+  }
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(piece_.data()) + (offset - pieceOffset_);
-  const std::size_t have = static_cast<std::size_t>(
-      std::min<std::uint64_t>(length, pieceOffset_ + piece_.size() - offset));  // a file cut short since: as far as it goes
-  AppendRecordLog({bytes, have}, assembly_, formatted_);
+  AppendRecordLog({bytes, length}, assembly_, formatted_);
   formattedRecord_ = record;
 }
 
@@ -190,7 +181,7 @@ std::string_view RecordLogFile::Line(std::uint64_t line) const {
   } catch (const Failure& failure) {
     if (!problem_) problem_ = failure;
     return {};
-  } catch (const std::bad_alloc&) {  // no memory for a record's lines: an empty line, said
+  } catch (...) {  // no memory for a record's lines: an empty line, said
     if (!problem_) problem_ = CannotReadFile(fileName_, ENOMEM);
     return {};
   }

@@ -4,7 +4,7 @@
 // asked for, never kept as text: a log line is a function of its record's
 // bytes alone, so a record's lines formatted again are the scan's. What is
 // kept is where each record begins in the file and in the log (8 bytes a
-// record, heard during the scan), and the file, open.
+// record, heard during the scan), and the scan's file, open.
 
 #include <sys/types.h>
 
@@ -57,10 +57,11 @@ class RecordLogIndex final : public ScanListener {
 // threads at once.
 class RecordLogFile final : public LogLines {
  public:
-  // Opens `fileName`, which must still be the file the scan read (`stamp`,
-  // and, when the scan got to the end, the size it found): throws a Failure
-  // "Cannot open file" where it cannot be opened or is another file.
-  // `scanned`: the scan's log, counted or drained (its lines and longest).
+  // Reads the lines from `file`, the scan's (ScanDrawingFile's `kept`),
+  // named `fileName` in what it says. `scanned`: the scan's log, counted or
+  // drained (its lines and its longest). Throws a Failure "Cannot open file"
+  // where there is no file kept or the index is not usable. A file changed
+  // since the scan opened it (its size or time) gives no line at all.
   //
   // On a network file system (NFS, SMB, FUSE such as sshfs), where another
   // machine's change may not show in the size or time for a while, the file
@@ -68,11 +69,10 @@ class RecordLogFile final : public LogLines {
   // and the size; it returns the copy's descriptor, or -1 to read the file
   // itself) and the lines are read from that.
   using PrivateCopy = int (*)(int fd, std::size_t size);
-  RecordLogFile(const std::string& fileName, const FileStamp& stamp, RecordLogIndex index, const ByteLines& scanned,
+  RecordLogFile(const std::string& fileName, KeptDrawingFile file, RecordLogIndex index, const ByteLines& scanned,
                 TextAssembly assembly, PrivateCopy copy = nullptr);
   // Whether the lines are read from a private copy.
   bool Private() const { return private_; }
-  ~RecordLogFile() override;
   RecordLogFile(const RecordLogFile&) = delete;
   RecordLogFile& operator=(const RecordLogFile&) = delete;
 
@@ -95,9 +95,8 @@ class RecordLogFile final : public LogLines {
   std::uint64_t RecordEnd(std::size_t record) const;
 
   std::string fileName_;
-  int fd_ = -1;
+  KeptDrawingFile file_;
   std::uint64_t size_ = 0;
-  struct timespec modified_ {};
   RecordLogIndex index_;
   std::uint64_t totalLines_;
   std::optional<std::uint64_t> longestLine_;

@@ -37,16 +37,25 @@ void DrawingSession::Scan(const std::string& fileName, ScanListener* display, co
     ~DrainRelease() { log.StopDraining(); }
   } release{log_};
   std::optional<FileStamp> opened;
+  KeptDrawingFile kept;  // the file the scan reads, for its log's lines
   bool found = false;
-  // The log's lines from here on come from the file the scan read.
+  // The log's lines from here on come from the file the scan read; where
+  // they cannot (no descriptor left to keep it open, a file past what the
+  // index places), the log is made again and kept as text after all.
   const auto readLogFromFile = [&] {
-    if (route.logFromFile && opened) {
-      fileLog_ = std::make_unique<RecordLogFile>(fileName, *opened, std::move(logIndex), log_, build_.textAssembly,
-                                                 &CopyToUnnamedFile);
+    if (!route.logFromFile || !opened) return;
+    if (kept.Descriptor() >= 0 && logIndex.Usable()) {
+      fileLog_ = std::make_unique<RecordLogFile>(fileName, std::move(kept), std::move(logIndex), log_,
+                                                 build_.textAssembly, &CopyToUnnamedFile);
+      return;
     }
+    ScanListener nobody;
+    log_.DrainInto(nullptr);
+    ScanDrawingFile(fileName, build_.textAssembly, log_, nobody);
   };
   try {
-    found = ScanDrawingFile(fileName, build_.textAssembly, log_, listeners, &opened);
+    found = ScanDrawingFile(fileName, build_.textAssembly, log_, listeners, &opened,
+                            route.logFromFile ? &kept : nullptr);
   } catch (...) {
     log_.StopDraining();  // the drain's file is being dropped with the error
     if (opened) Opened(fileName, *opened);  // a read failed: what is on show came from it

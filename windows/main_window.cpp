@@ -547,6 +547,8 @@ void TForm1::FillTextBox() {
   AppendLogText(text, log, 0, log.size(), logBlocks_);
   if (const std::optional<Failure> problem = log.Problem()) {
     logBlocks_.Clear();
+    Memo1->setPlainText(QString());  // nor the last drawing's log under this one's name
+    Memo1->document()->setModified(false);
     throw *problem;  // never a box of empty lines in place of the log
   }
   Memo1->setPlainText(text);

@@ -152,9 +152,25 @@ TEST_F(DrawingLoadTest, TheLogIsReadFromTheDrawingWhichMustNotChangeMeanwhile) {
   ScanDrawingFile(drawing, TarnwickBuild().textAssembly, kept, nobody);
   StringSink expected;
   WriteLines(kept, expected);
+  // Another file renamed over the name while the scan reads it (an
+  // editor's save): the lines are the scan's file's all the same.
+  test::WriteFileBytes(dir.Path("during.dwg"), test::LargeDrawing(2000));
+  DrawingLoad::SetHeaderReadHook([&] { std::filesystem::rename(dir.Path("during.dwg"), drawing); });
   Select(drawing);
+  DrawingLoad::SetHeaderReadHook({});
+  EXPECT_TRUE(errors.shown.empty());
   ASSERT_TRUE(form1->LogView1->isVisible());
   EXPECT_EQ(form1->Session().Log().size(), 0u);  // nothing of it kept as text
+  {
+    const LogLines& lines = form1->Session().Lines();
+    ASSERT_EQ(lines.size(), kept.size());
+    std::size_t differing = 0;
+    for (std::uint64_t line = 0; line < lines.size(); line += 7) differing += lines.Line(line) != kept[line];
+    EXPECT_EQ(differing, 0u);
+  }
+  test::WriteFileBytes(drawing, test::LargeDrawing(160000));
+  Select(drawing);
+  ASSERT_TRUE(form1->LogView1->isVisible());
 
   test::WriteFileBytes(dir.Path("other.dwg"), test::LargeDrawing(1000));
   std::filesystem::rename(dir.Path("other.dwg"), drawing);

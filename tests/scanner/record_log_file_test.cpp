@@ -1,10 +1,13 @@
 #include "scanner/record_log_file.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include "scanner/drawing_scanner.h"
 #include "scanner/failure.h"
@@ -25,13 +28,19 @@ class StringSink final : public ByteSink {
 struct Scanned {
   RecordLog log;
   RecordLogIndex index;
-  std::optional<FileStamp> stamp;
+  KeptDrawingFile kept;
 };
 
 Scanned Scan(const std::string& file, TextAssembly assembly) {
   Scanned scanned;
-  ScanDrawingFile(file, assembly, scanned.log, scanned.index, &scanned.stamp);
+  ScanDrawingFile(file, assembly, scanned.log, scanned.index, nullptr, &scanned.kept);
   return scanned;
+}
+
+// The file written long ago: a change now surely gets another time.
+void MakeOld(const std::string& file) {
+  const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), old, 0), 0);
 }
 
 // Every line read from the file is the scan's, asked for in any order (a
@@ -59,7 +68,7 @@ TEST(RecordLogFile, GivesTheScansLinesFromTheFileInAnyOrder) {
       Scanned scanned = Scan(file, assembly);
       ASSERT_TRUE(scanned.index.Usable());
       const RecordLog& log = scanned.log;
-      RecordLogFile read(file, *scanned.stamp, std::move(scanned.index), log, assembly);
+      RecordLogFile read(file, std::move(scanned.kept), std::move(scanned.index), log, assembly);
       ASSERT_EQ(read.size(), log.size());
       std::size_t differing = 0;
       const auto check = [&](std::size_t line) { differing += read.Line(line) != log[line]; };
@@ -90,67 +99,84 @@ TEST(RecordLogFile, KnowsTheLongestLineOfALogDrainedAsItWasMade) {
   test::TempDir dir;
   const std::string file = dir.Path("d.dwg");
   test::WriteFileBytes(file, test::LongTextDrawing(5000));
-  const Scanned kept = Scan(file, TextAssembly::RawBytes);
+  const Scanned whole = Scan(file, TextAssembly::RawBytes);
   class Nowhere final : public ByteSink {
    public:
     void Write(std::string_view) override {}
   } nowhere;
   RecordLog drained;
   RecordLogIndex index;
-  std::optional<FileStamp> stamp;
+  KeptDrawingFile opened;
   drained.DrainInto(&nowhere);
-  ScanDrawingFile(file, TextAssembly::RawBytes, drained, index, &stamp);
+  ScanDrawingFile(file, TextAssembly::RawBytes, drained, index, nullptr, &opened);
   drained.DrainInto(nullptr);
   EXPECT_EQ(drained.size(), 0u);
-  EXPECT_EQ(drained.TotalLines(), kept.log.size());
-  EXPECT_EQ(drained.LongestLine(), kept.log.LongestLine());
-  EXPECT_EQ(drained.LongestBytes(), kept.log.LongestBytes());
-  const RecordLogFile read(file, *stamp, index, drained, TextAssembly::RawBytes);
-  EXPECT_EQ(read.size(), kept.log.size());
-  EXPECT_EQ(read.Line(*read.LongestLine()), kept.log[*kept.log.LongestLine()]);
+  EXPECT_EQ(drained.TotalLines(), whole.log.size());
+  EXPECT_EQ(drained.LongestLine(), whole.log.LongestLine());
+  EXPECT_EQ(drained.LongestBytes(), whole.log.LongestBytes());
+  const RecordLogFile read(file, std::move(opened), index, drained, TextAssembly::RawBytes);
+  EXPECT_EQ(read.size(), whole.log.size());
+  EXPECT_EQ(read.Line(*read.LongestLine()), whole.log[*whole.log.LongestLine()]);
 }
 
-// The file the log is read from is the scan's: a file renamed over it
-// leaves the lines as they were (the open file is the scan's); one changed
-// where it lies is said so, never read as the scan's lines; another file
-// under the name, or the file grown since the scan, is refused at once.
+// The file the log is read from is the scan's own: a file renamed over the
+// name leaves the lines as they were. One changed where it lies, since the
+// scan opened it (grown, cut short, or rewritten at the same size, right
+// after the scan), gives no line of the changed bytes: each is empty, the
+// log says why, and a save of it fails.
 TEST(RecordLogFile, ReadsOnlyTheFileTheScanRead) {
   test::TempDir dir;
   const std::string file = dir.Path("d.dwg");
   test::WriteFileBytes(file, test::AnyShapeDrawing(7, 60000));
-  Scanned scanned = Scan(file, TextAssembly::RawBytes);
-  const RecordLog& log = scanned.log;
-  const FileStamp stamp = *scanned.stamp;
   {
-    RecordLogFile read(file, stamp, scanned.index, log, TextAssembly::RawBytes);
+    Scanned scanned = Scan(file, TextAssembly::RawBytes);
+    const RecordLog& log = scanned.log;
+    RecordLogFile read(file, std::move(scanned.kept), scanned.index, log, TextAssembly::RawBytes);
     test::WriteFileBytes(dir.Path("other.dwg"), test::AnyShapeDrawing(8, 60000));
     std::filesystem::rename(dir.Path("other.dwg"), file);
     EXPECT_EQ(read.Line(log.size() - 1), log[log.size() - 1]);
     EXPECT_EQ(read.Line(0), log[0]);
     EXPECT_FALSE(read.Changed());
-    // Another file under the name now: refused.
-    EXPECT_THROW(RecordLogFile(file, stamp, scanned.index, log, TextAssembly::RawBytes), Failure);
+    EXPECT_FALSE(read.Problem());
   }
-  test::WriteFileBytes(file, test::AnyShapeDrawing(7, 60000));
-  scanned = Scan(file, TextAssembly::RawBytes);
-  RecordLogFile read(file, *scanned.stamp, scanned.index, scanned.log, TextAssembly::RawBytes);
-  EXPECT_EQ(read.Line(1), scanned.log[1]);
-  {
-    std::ofstream grow(file, std::ios::app | std::ios::binary);
-    grow << std::string(16, '\0');
-  }
-  EXPECT_TRUE(read.Changed());
-  EXPECT_EQ(read.Line(1), scanned.log[1]);  // read before the change: the scan's
-  EXPECT_EQ(read.Line(scanned.log.size() - 1), "");  // a record not read yet: not the changed file's
-  ASSERT_TRUE(read.Problem());
-  EXPECT_EQ(read.Problem()->Kind(), FailureKind::DrawingChanged);
   class Nowhere final : public ByteSink {
    public:
     void Write(std::string_view) override {}
   } nowhere;
-  EXPECT_THROW(read.Write(nowhere), Failure);  // a save of it fails, saying so
-  EXPECT_THROW(RecordLogFile(file, *scanned.stamp, scanned.index, scanned.log, TextAssembly::RawBytes),
-               Failure);  // grown since the scan
+  const std::string original = test::AnyShapeDrawing(7, 60000);
+  const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+      {"grown", [&] { std::ofstream(file, std::ios::app | std::ios::binary) << std::string(16, '\0'); }},
+      {"cut short", [&] { std::filesystem::resize_file(file, original.size() / 2); }},
+      {"rewritten at the same size", [&] {
+         std::fstream change(file, std::ios::in | std::ios::out | std::ios::binary);
+         change.seekp(static_cast<std::streamoff>(original.size() / 2));
+         change << std::string(4000, '\x07');
+       }},
+  };
+  for (const auto& [what, change] : changes) {
+    for (const bool beforeTheLogIsMade : {false, true}) {
+      SCOPED_TRACE(what + (beforeTheLogIsMade ? ", before the log is read" : ", while it is read"));
+      test::WriteFileBytes(file, original);
+      MakeOld(file);
+      Scanned scanned = Scan(file, TextAssembly::RawBytes);
+      std::optional<RecordLogFile> read;
+      if (!beforeTheLogIsMade) read.emplace(file, std::move(scanned.kept), scanned.index, scanned.log, TextAssembly::RawBytes);
+      if (read) EXPECT_EQ(read->Line(1), scanned.log[1]);
+      change();
+      if (!read) read.emplace(file, std::move(scanned.kept), scanned.index, scanned.log, TextAssembly::RawBytes);
+      EXPECT_TRUE(read->Changed());
+      if (!beforeTheLogIsMade) EXPECT_EQ(read->Line(1), scanned.log[1]);  // read before the change: the scan's
+      std::size_t shownChanged = 0;
+      for (std::uint64_t line = read->size(); line-- > 2;) {
+        shownChanged += !read->Line(line).empty() && read->Line(line) != scanned.log[line];
+      }
+      EXPECT_EQ(shownChanged, 0u);
+      EXPECT_EQ(read->Line(read->size() - 1), "");  // a record not read before the change
+      ASSERT_TRUE(read->Problem());
+      EXPECT_EQ(read->Problem()->Kind(), FailureKind::DrawingChanged);
+      EXPECT_THROW(read->Write(nowhere), Failure);
+    }
+  }
 }
 
 }  // namespace
