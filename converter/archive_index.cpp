@@ -19,6 +19,7 @@
 #include "converter/catalogue_texts.h"
 #include "converter/dwg2pads_options.h"
 #include "converter/index_page.h"
+#include "report/json_string.h"
 #include "file_safety/file_save.h"
 #include "scanner/failure.h"
 
@@ -26,30 +27,6 @@ namespace dwg {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A JSON string of UTF-8 text, also safe inside a page's script: no '<',
-// '>' or '&' as themselves, and no line separators a script would break at.
-void AppendJsonString(std::string& out, std::string_view utf8) {
-  out += '"';
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    char escaped[8];
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c == '<' || c == '>' || c == '&') {
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out += escaped;
-    } else if (c == 0xE2 && i + 2 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) == 0x80 &&
-               (static_cast<unsigned char>(utf8[i + 2]) == 0xA8 || static_cast<unsigned char>(utf8[i + 2]) == 0xA9)) {
-      out += static_cast<unsigned char>(utf8[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-      i += 2;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  out += '"';
-}
 
 // A name as the page shows it: its control characters (C0, DEL, C1) as
 // \xNN, as the terminal shows them; the rest, Latin-1 read, as themselves.
@@ -285,7 +262,7 @@ ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, Catalogue& cata
       if (held[next]) {
         std::string one, shown(text);
         std::replace(shown.begin(), shown.end(), '\n', ' ');
-        AppendJsonString(one, shown);
+        AppendJsonString(one, shown, JsonFor::Script);
         holds.append(one, 1, one.size() - 2);
       }
       endText();
@@ -305,36 +282,36 @@ ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, Catalogue& cata
         const Listed& l = listed[i];
         if (i) line += ",\n";
         line += '[';
-        AppendJsonString(line, ControlsShown(d.name));
+        AppendJsonString(line, ControlsShown(d.name), JsonFor::Script);
         line += ',';
-        AppendJsonString(line, ControlsShown(d.path));
+        AppendJsonString(line, ControlsShown(d.path), JsonFor::Script);
         line += ',';
         if (d.failure.empty()) line += "null";
-        else AppendJsonString(line, d.failure);
+        else AppendJsonString(line, d.failure, JsonFor::Script);
         for (const std::int64_t value : {d.sheetX, d.sheetY, d.lines, d.outlines, d.texts}) {
           line += ',';
           AppendNumber(line, value);
         }
         line += d.lost ? ",true," : ",false,";
-        AppendJsonString(line, d.losses);
+        AppendJsonString(line, d.losses, JsonFor::Script);
         line += ',';
         if (d.picture.empty()) line += "null";
-        else AppendJsonString(line, d.picture);
+        else AppendJsonString(line, d.picture, JsonFor::Script);
         line += ',' + std::to_string(d.pictureWidth) + ',' + std::to_string(d.pictureHeight) + ",[";
         for (std::size_t o = 0; o < d.outputs.size(); ++o) {
           if (o) line += ',';
           line += '[';
-          AppendJsonString(line, d.outputs[o].first);
+          AppendJsonString(line, d.outputs[o].first, JsonFor::Script);
           line += ',';
-          AppendJsonString(line, d.outputs[o].second);
+          AppendJsonString(line, d.outputs[o].second, JsonFor::Script);
           line += ']';
         }
         line += "],";
-        AppendJsonString(line, d.source);
+        AppendJsonString(line, d.source, JsonFor::Script);
         line += ",[";
         for (std::size_t t = 0; t < d.title.size(); ++t) {
           if (t) line += ',';
-          AppendJsonString(line, d.title[t]);
+          AppendJsonString(line, d.title[t], JsonFor::Script);
         }
         line += "]," + std::to_string(l.firstPart) + "," + std::to_string(l.lastPart) + "]";
         data.Sink().Write(line);

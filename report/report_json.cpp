@@ -1,5 +1,7 @@
 #include "report/report_json.h"
 
+#include "report/json_string.h"
+
 #include <cstdio>
 
 #include "scanner/utf8.h"
@@ -42,29 +44,7 @@ class JsonText {
   void Bool(bool value) { text += value ? "true" : "false"; }
   void Null() { text += "null"; }
   // UTF-8 text, escaped as JSON needs: quotes, backslashes, control characters.
-  void String(std::string_view utf8) {
-    text += '"';
-    for (const char c : utf8) {
-      switch (c) {
-        case '"': text += "\\\""; break;
-        case '\\': text += "\\\\"; break;
-        case '\b': text += "\\b"; break;
-        case '\f': text += "\\f"; break;
-        case '\n': text += "\\n"; break;
-        case '\r': text += "\\r"; break;
-        case '\t': text += "\\t"; break;
-        default:
-          if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-            text += escaped;
-          } else {
-            text += c;
-          }
-      }
-    }
-    text += '"';
-  }
+  void String(std::string_view utf8) { AppendJsonString(text, utf8, JsonFor::File); }
 
  private:
   void NewLine() {
