@@ -626,7 +626,6 @@ void Catalogue::IdsAfter(std::int64_t id) {
 // With mutex_ held: the drawing's rows, whole, in the group's transaction.
 void Catalogue::PutHeld(const IndexEntry& entry, const std::string& key, const Packed* ahead,
                         const TextSource& moreTexts) {
-  PutStatements& st = Statements();
   if (!inGroup_) {
     Execute("BEGIN IMMEDIATE");
     inGroup_ = true;
@@ -636,132 +635,10 @@ void Catalogue::PutHeld(const IndexEntry& entry, const std::string& key, const P
   Execute("SAVEPOINT drawing");
   std::vector<std::string> madeHere;  // the texts it added to newStrings_
   try {
-    const auto done = [&](Statement& statement) { Done(statement.handle); };
-    const auto text = [](Statement& statement, int at, const std::string& value) { BindText(statement.handle, at, value); };
-    const auto bytes = [](Statement& statement, int at, const std::string& value) {
-      BindBytes(statement.handle, at, value);
-    };
-    // What it had, gone: its texts, outputs, row. Its strings stay for others.
-    for (Statement* remove : {&st.removeTexts, &st.removeOutputs, &st.removeDrawing}) {
-      bytes(*remove, 1, key);
-      done(*remove);
-    }
-    Statement& drawing = st.drawing;
-    sqlite3_clear_bindings(drawing.handle);
-    bytes(drawing, 14, key);
-    text(drawing, 1, AsUtf8(entry.drawing));
-    bytes(drawing, 2, entry.drawing);
-    text(drawing, 3, AsUtf8(fs::path(entry.drawing).filename().string()));
-    text(drawing, 4, AsUtf8(entry.folder));
-    if (!entry.source.empty()) bytes(drawing, 15, entry.source);
-    const bool failed = !entry.failure.empty();
-    if (!failed) {
-      sqlite3_bind_int(drawing.handle, 5, entry.sheetX);
-      sqlite3_bind_int(drawing.handle, 6, entry.sheetY);
-      sqlite3_bind_int64(drawing.handle, 7, static_cast<sqlite3_int64>(entry.lines));
-      sqlite3_bind_int64(drawing.handle, 8, static_cast<sqlite3_int64>(entry.outlines));
-      sqlite3_bind_int64(drawing.handle, 9, static_cast<sqlite3_int64>(entry.texts));
-      text(drawing, 11, AsUtf8(entry.losses));
-      if (!entry.picture.empty()) {
-        text(drawing, 13, InOutDir(entry.folder, entry.picture));
-        text(drawing, 16, LinkInOutDir(entry.folder, entry.picture));
-        sqlite3_bind_int(drawing.handle, 17, entry.pictureWidth);
-        sqlite3_bind_int(drawing.handle, 18, entry.pictureHeight);
-      }
-    } else {
-      text(drawing, 12, AsUtf8(EscapedForTerminal(entry.failure)));
-    }
-    sqlite3_bind_int(drawing.handle, 10, entry.lost ? 1 : 0);
-    done(drawing);
-    const sqlite3_int64 id = sqlite3_last_insert_rowid(db_.handle);
-    for (const auto& [what, file] : entry.outputs) {
-      sqlite3_bind_int64(st.output.handle, 1, id);
-      text(st.output, 2, what);
-      text(st.output, 3, InOutDir(entry.folder, file));
-      text(st.output, 4, LinkInOutDir(entry.folder, file));
-      done(st.output);
-    }
-    // A text's id: known to the run, else the catalogue's, else a new one.
-    const auto stringId = [&](const std::string& characters) -> sqlite3_int64 {
-      {
-        // Changed by the writer's thread too, with only knownLock_ held.
-        const std::shared_lock<std::shared_mutex> reading(knownLock_);
-        if (const auto known = knownStrings_.find(characters); known != knownStrings_.end()) return known->second;
-      }
-      if (const auto made = newStrings_.find(characters); made != newStrings_.end()) return made->second;
-      text(st.addString, 1, characters);
-      done(st.addString);
-      sqlite3_int64 found = 0;
-      const bool keep = characters.size() <= kLongestKept && newStrings_.size() < kStringsKept;
-      if (sqlite3_changes(db_.handle) == 1) {
-        found = sqlite3_last_insert_rowid(db_.handle);
-        if (keep && newStrings_.emplace(characters, found).second) madeHere.push_back(characters);
-      } else {
-        text(st.findString, 1, characters);
-        const int stepped = sqlite3_step(st.findString.handle);
-        if (stepped == SQLITE_ROW) found = sqlite3_column_int64(st.findString.handle, 0);
-        sqlite3_reset(st.findString.handle);
-        if (stepped != SQLITE_ROW) Fail("read");
-        // Another run's, or this group's: known once the group commits.
-        if (keep && newStrings_.emplace(characters, found).second) madeHere.push_back(characters);
-      }
-      return found;
-    };
-    sqlite3_int64 part = 0;
-    const auto addPart = [&](const std::string& places, const std::string& strings) {
-      AddTextPart(id, part++, places, strings);
-    };
-    // The ids the texts new to the run were given: theirs unless another
-    // run has added the text, or a text under the id, meanwhile; then the
-    // catalogue's, and the drawing's rows packed again with them.
-    std::unordered_map<std::int64_t, std::int64_t> moved;
-    for (std::size_t i = 0; ahead && i < ahead->added.size(); ++i) {
-      const auto& [characters, given] = ahead->added[i];
-      sqlite3_bind_int64(st.addGiven.handle, 1, given);
-      text(st.addGiven, 2, characters);
-      done(st.addGiven);
-      if (sqlite3_changes(db_.handle) != 1) {
-        moved.emplace(given, stringId(characters));
-      } else if (characters.size() <= kLongestKept && newStrings_.size() < kStringsKept &&
-                 newStrings_.emplace(characters, given).second) {
-        madeHere.push_back(characters);
-      }
-    }
-    std::vector<std::string> title;
-    if (ahead && moved.empty()) {
-      for (const auto& [places, strings] : ahead->parts) addPart(places, strings);
-      title = ahead->title;
-    } else if (ahead) {
-      CatalogueTextPacker packer(0, 0, addPart);
-      for (const auto& [places, strings] : ahead->parts) {
-        ForEachPackedText(places, [&](CatalogueText t) {
-          if (const auto to = moved.find(t.string); to != moved.end()) t.string = to->second;
-          packer.Add(t, {});
-        });
-      }
-      packer.Finish();
-      title = ahead->title;
-    } else {
-      CatalogueTextPacker packer(entry.sheetX, entry.sheetY, addPart);
-      const auto add = [&](const IndexText& t) {
-        const std::string characters = TextCharacters(t.bytes);
-        packer.Add({t.record, t.x, t.y, stringId(characters), t.box}, characters);
-      };
-      for (const IndexText& t : entry.textList) add(t);
-      if (moreTexts) moreTexts(add);
-      packer.Finish();
-      title = packer.Title();
-    }
-    if (!failed) SetTitle(id, title);
-    // Ids given from now on follow every text there is (another run's too).
-    const int stepped = sqlite3_step(st.lastId.handle);
-    const std::int64_t last = stepped == SQLITE_ROW ? sqlite3_column_int64(st.lastId.handle, 0) : 0;
-    sqlite3_reset(st.lastId.handle);
-    if (stepped != SQLITE_ROW) Fail("read");
-    {
-      const std::unique_lock<std::shared_mutex> changing(knownLock_);
-      IdsAfter(last);
-    }
+    const std::int64_t id = PutDrawingRow(entry, key);
+    const std::vector<std::string> title = PutTexts(id, entry, ahead, moreTexts, madeHere);
+    if (entry.failure.empty()) SetTitle(id, title);
+    IdsAfterTheCatalogues();
     // Still the group's: a transaction SQLite ended itself (a full disk)
     // would have let the statements after the failing one commit alone.
     if (sqlite3_get_autocommit(db_.handle) != 0) Fail("write");
@@ -779,6 +656,147 @@ void Catalogue::PutHeld(const IndexEntry& entry, const std::string& key, const P
     throw;
   }
   ++drawingsInGroup_;
+}
+
+// The drawing's row and its outputs', in place of what it had (its texts,
+// outputs, row; its strings stay for others). Its id.
+std::int64_t Catalogue::PutDrawingRow(const IndexEntry& entry, const std::string& key) {
+  PutStatements& st = Statements();
+  for (Statement* remove : {&st.removeTexts, &st.removeOutputs, &st.removeDrawing}) {
+    BindBytes(remove->handle, 1, key);
+    Done(remove->handle);
+  }
+  sqlite3_stmt* drawing = st.drawing.handle;
+  sqlite3_clear_bindings(drawing);
+  BindBytes(drawing, 14, key);
+  BindText(drawing, 1, AsUtf8(entry.drawing));
+  BindBytes(drawing, 2, entry.drawing);
+  BindText(drawing, 3, AsUtf8(fs::path(entry.drawing).filename().string()));
+  BindText(drawing, 4, AsUtf8(entry.folder));
+  if (!entry.source.empty()) BindBytes(drawing, 15, entry.source);
+  if (entry.failure.empty()) {
+    sqlite3_bind_int(drawing, 5, entry.sheetX);
+    sqlite3_bind_int(drawing, 6, entry.sheetY);
+    sqlite3_bind_int64(drawing, 7, static_cast<sqlite3_int64>(entry.lines));
+    sqlite3_bind_int64(drawing, 8, static_cast<sqlite3_int64>(entry.outlines));
+    sqlite3_bind_int64(drawing, 9, static_cast<sqlite3_int64>(entry.texts));
+    BindText(drawing, 11, AsUtf8(entry.losses));
+    if (!entry.picture.empty()) {
+      BindText(drawing, 13, InOutDir(entry.folder, entry.picture));
+      BindText(drawing, 16, LinkInOutDir(entry.folder, entry.picture));
+      sqlite3_bind_int(drawing, 17, entry.pictureWidth);
+      sqlite3_bind_int(drawing, 18, entry.pictureHeight);
+    }
+  } else {
+    BindText(drawing, 12, AsUtf8(EscapedForTerminal(entry.failure)));
+  }
+  sqlite3_bind_int(drawing, 10, entry.lost ? 1 : 0);
+  Done(drawing);
+  const sqlite3_int64 id = sqlite3_last_insert_rowid(db_.handle);
+  for (const auto& [what, file] : entry.outputs) {
+    sqlite3_bind_int64(st.output.handle, 1, id);
+    BindText(st.output.handle, 2, what);
+    BindText(st.output.handle, 3, InOutDir(entry.folder, file));
+    BindText(st.output.handle, 4, LinkInOutDir(entry.folder, file));
+    Done(st.output.handle);
+  }
+  return id;
+}
+
+// A text's id: known to the run, else the catalogue's, else a new one
+// (noted in `madeHere`, for a drawing whose rows go to take back).
+std::int64_t Catalogue::StringId(const std::string& characters, std::vector<std::string>& madeHere) {
+  {
+    // Changed by the writer's thread too, with only knownLock_ held.
+    const std::shared_lock<std::shared_mutex> reading(knownLock_);
+    if (const auto known = knownStrings_.find(characters); known != knownStrings_.end()) return known->second;
+  }
+  if (const auto made = newStrings_.find(characters); made != newStrings_.end()) return made->second;
+  PutStatements& st = Statements();
+  BindText(st.addString.handle, 1, characters);
+  Done(st.addString.handle);
+  sqlite3_int64 found = 0;
+  if (sqlite3_changes(db_.handle) == 1) {
+    found = sqlite3_last_insert_rowid(db_.handle);
+  } else {
+    BindText(st.findString.handle, 1, characters);
+    const int stepped = sqlite3_step(st.findString.handle);
+    if (stepped == SQLITE_ROW) found = sqlite3_column_int64(st.findString.handle, 0);
+    sqlite3_reset(st.findString.handle);
+    if (stepped != SQLITE_ROW) Fail("read");
+    // Another run's, or this group's: known once the group commits.
+  }
+  KeepNew(characters, found, madeHere);
+  return found;
+}
+
+void Catalogue::KeepNew(const std::string& characters, std::int64_t id, std::vector<std::string>& madeHere) {
+  if (characters.size() <= kLongestKept && newStrings_.size() < kStringsKept && newStrings_.emplace(characters, id).second) {
+    madeHere.push_back(characters);
+  }
+}
+
+// The drawing's texts, in rows of packed places: as packed ahead, packed
+// again where a text's id moved, or packed now from the entry. Its title.
+std::vector<std::string> Catalogue::PutTexts(std::int64_t id, const IndexEntry& entry, const Packed* ahead,
+                                             const TextSource& moreTexts, std::vector<std::string>& madeHere) {
+  sqlite3_int64 part = 0;
+  const auto addPart = [&](const std::string& places, const std::string& strings) {
+    AddTextPart(id, part++, places, strings);
+  };
+  if (!ahead) {
+    CatalogueTextPacker packer(entry.sheetX, entry.sheetY, addPart);
+    const auto add = [&](const IndexText& t) {
+      const std::string characters = TextCharacters(t.bytes);
+      packer.Add({t.record, t.x, t.y, StringId(characters, madeHere), t.box}, characters);
+    };
+    for (const IndexText& t : entry.textList) add(t);
+    if (moreTexts) moreTexts(add);
+    packer.Finish();
+    return packer.Title();
+  }
+  const std::unordered_map<std::int64_t, std::int64_t> moved = AddGivenStrings(*ahead, madeHere);
+  if (moved.empty()) {
+    for (const auto& [places, strings] : ahead->parts) addPart(places, strings);
+    return ahead->title;
+  }
+  CatalogueTextPacker packer(0, 0, addPart);
+  for (const auto& [places, strings] : ahead->parts) {
+    ForEachPackedText(places, [&](CatalogueText t) {
+      if (const auto to = moved.find(t.string); to != moved.end()) t.string = to->second;
+      packer.Add(t, {});
+    });
+  }
+  packer.Finish();
+  return ahead->title;
+}
+
+// The ids the texts new to the run were given ahead: theirs unless another
+// run has added the text, or a text under the id, meanwhile. Those that
+// moved, to the catalogue's ids.
+std::unordered_map<std::int64_t, std::int64_t> Catalogue::AddGivenStrings(const Packed& ahead,
+                                                                           std::vector<std::string>& madeHere) {
+  PutStatements& st = Statements();
+  std::unordered_map<std::int64_t, std::int64_t> moved;
+  for (const auto& [characters, given] : ahead.added) {
+    sqlite3_bind_int64(st.addGiven.handle, 1, given);
+    BindText(st.addGiven.handle, 2, characters);
+    Done(st.addGiven.handle);
+    if (sqlite3_changes(db_.handle) != 1) moved.emplace(given, StringId(characters, madeHere));
+    else KeepNew(characters, given, madeHere);
+  }
+  return moved;
+}
+
+// Ids given from now on follow every text there is (another run's too).
+void Catalogue::IdsAfterTheCatalogues() {
+  PutStatements& st = Statements();
+  const int stepped = sqlite3_step(st.lastId.handle);
+  const std::int64_t last = stepped == SQLITE_ROW ? sqlite3_column_int64(st.lastId.handle, 0) : 0;
+  sqlite3_reset(st.lastId.handle);
+  if (stepped != SQLITE_ROW) Fail("read");
+  const std::unique_lock<std::shared_mutex> changing(knownLock_);
+  IdsAfter(last);
 }
 
 Catalogue::StringIds Catalogue::EndGroup() {

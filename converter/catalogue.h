@@ -165,6 +165,14 @@ class Catalogue {
   static constexpr std::size_t kGroupDrawings = 64, kMostQueued = 256, kMostQueuedBytes = std::size_t{32} << 20;
   static constexpr std::chrono::milliseconds kGroupTime{100};
   void PutHeld(const IndexEntry& entry, const std::string& key, const Packed* ahead, const TextSource& moreTexts);
+  // Its parts, with mutex_ held, in the drawing's savepoint (PutHeld).
+  std::int64_t PutDrawingRow(const IndexEntry& entry, const std::string& key);
+  std::vector<std::string> PutTexts(std::int64_t id, const IndexEntry& entry, const Packed* ahead,
+                                    const TextSource& moreTexts, std::vector<std::string>& madeHere);
+  std::unordered_map<std::int64_t, std::int64_t> AddGivenStrings(const Packed& ahead, std::vector<std::string>& madeHere);
+  std::int64_t StringId(const std::string& characters, std::vector<std::string>& madeHere);
+  void KeepNew(const std::string& characters, std::int64_t id, std::vector<std::string>& madeHere);
+  void IdsAfterTheCatalogues();
   void WriteQueued();
   void Drained();  // until every drawing queued is written
   StringIds EndGroup();   // commits the group, if any; its new texts' ids
