@@ -229,325 +229,403 @@ std::size_t UsableCores() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-int RunConverter(const ConverterOptions& options, const PictureFactory& pictures, std::FILE* messages) {
+namespace {
+
+// One run of dwg2pads over its drawings, in the order it goes: the plan and
+// the catalogue (Open), the workers fitted to the cores and the process's
+// limits (FitWorkers), the drawings on the workers (RunWorkers), those that
+// ran out of memory beside others tried again alone (RetryAlone), the
+// folder's index (WriteIndex), and the summary and exit status (Summary).
+class BatchRun {
+ public:
+  BatchRun(const ConverterOptions& options, const PictureFactory& pictures, std::FILE* messages)
+      : options_(options), pictures_(pictures), messages_(messages), batch_(!options.outDir.empty()) {}
+
+  int Run() {
+    if (!Open()) return 2;
+    Prepare();
+    FitWorkers();
+    RunWorkers();
+    RetryAlone();
+    bool indexFailed = false;
+    std::size_t warnings = 0;
+    WriteIndex(indexFailed, warnings);
+    return Summary(indexFailed, warnings);
+  }
+
+ private:
   // One line on `messages`, control bytes of names shown escaped.
-  const auto say = [messages](const std::string& line) { std::fputs((EscapedForTerminal(line) + "\n").c_str(), messages); };
-  std::vector<ConversionJob> jobs;
+  void Say(const std::string& line) const { std::fputs((EscapedForTerminal(line) + "\n").c_str(), messages_); }
+
+  // How job i's lines begin: "[i/n] DRAWING".
+  std::string ProgressOf(std::size_t i) const {
+    return "[" + std::to_string(i + 1) + "/" + std::to_string(jobs_.size()) + "] " + jobs_[i].drawing;
+  }
+  void SayOutOfMemory(std::size_t i) const { std::fputs(outOfMemoryLines_[i].c_str(), messages_); }
+
+  bool Open();
+  void Prepare();
+  bool ConvertJob(std::size_t i, DrawingSession& session, bool alone, PictureThread* drawer);
+  bool Finished(std::size_t i, const DrawingSession& session, bool alone, bool outOfMemory, bool retryAlone,
+                const std::string& error);
+  void ListFailure(std::size_t i, const std::string& message) noexcept;
+  void FitWorkers();
+  void RunWorkers();
+  void Warm() noexcept;
+  std::unique_ptr<PictureThread> PictureThreadOfAWorker() noexcept;
+  void Work(PictureThread* drawer) noexcept;
+  void RetryAlone();
+  void WriteIndex(bool& indexFailed, std::size_t& warnings);
+  int Summary(bool indexFailed, std::size_t warnings) const;
+
+  const ConverterOptions& options_;
+  const PictureFactory& pictures_;
+  std::FILE* messages_;
+  const bool batch_;
+  std::vector<ConversionJob> jobs_;
   // The archive's catalogue, opened before anything is converted: one that
-  // cannot be (planted, not ours, of a later version) stops the run here.
-  std::optional<Catalogue> catalogue;
+  // cannot be (planted, not ours, of a later version) stops the run.
+  std::optional<Catalogue> catalogue_;
+  // Every drawing of the run, and every file it writes, is safe from every
+  // other output of the run, whatever names lead to it.
+  FileLedger ledger_{true};
+  bool reporting_ = false;
+  std::size_t failed_ = 0, lossy_ = 0;
+  LossTotals losses_;
+  std::mutex finishing_;  // one drawing's lines and counts at a time
+  // Job i failed for want of memory, where there is none to spare for words:
+  // its line, made while there was memory for it.
+  std::vector<std::string> outOfMemoryLines_;
+  // Drawings that ran out of memory beside other workers: tried again alone,
+  // once every worker is done and their memory is free. Room for all of them
+  // is made first, so that noting one never needs memory.
+  std::vector<std::size_t> retry_;
+  std::size_t cores_ = 1, workers_ = 1;
+  bool drawsPictures_ = false;
+  std::atomic<std::size_t> next_{0};
+  // Every worker makes its faces of the plot fonts before any of them draws
+  // (Warm).
+  std::mutex warming_;
+  std::condition_variable warmed_;
+  std::size_t ready_ = 0, started_ = SIZE_MAX;
+  std::unique_ptr<PictureThread> drawer_;  // this thread's, also for the drawings tried again alone
+};
+
+bool BatchRun::Open() {
   try {
-    jobs = PlanConversions(options);
-    if (!options.outDir.empty()) MakeOutputFolder(options.outDir);
-    if (!options.outDir.empty() && (options.batchOutputs & kIndexOutput)) catalogue.emplace(options.outDir);
+    jobs_ = PlanConversions(options_);
+    if (batch_) MakeOutputFolder(options_.outDir);
+    if (batch_ && (options_.batchOutputs & kIndexOutput)) catalogue_.emplace(options_.outDir);
     // An index an earlier dwg2pads kept in entry files beside the outputs:
     // its drawings go into the new catalogue, so the page keeps them.
-    if (catalogue && catalogue->OwesEntryFiles()) {
-      if (const std::size_t added = AddOldEntries(options.outDir, *catalogue)) {
-        say("dwg2pads: " + std::to_string(added) + (added == 1 ? " drawing" : " drawings") + " of " + options.outDir +
+    if (catalogue_ && catalogue_->OwesEntryFiles()) {
+      if (const std::size_t added = AddOldEntries(options_.outDir, *catalogue_)) {
+        Say("dwg2pads: " + std::to_string(added) + (added == 1 ? " drawing" : " drawings") + " of " + options_.outDir +
             "'s earlier index added to its catalogue");
       }
-      catalogue->EntryFilesAdded();
+      catalogue_->EntryFilesAdded();
     }
     // Other OUTDIRs' drawings (shards of a job array, merged), each
     // catalogue whole or not at all, before this run's own.
-    for (const std::string& other : options.addCatalogues) catalogue->CheckOther(other);
-    for (const std::string& other : options.addCatalogues) {
-      const std::size_t added = catalogue->AddFrom(other);
-      say("dwg2pads: " + std::to_string(added) + (added == 1 ? " drawing" : " drawings") + " added from " + other);
+    for (const std::string& other : options_.addCatalogues) catalogue_->CheckOther(other);
+    for (const std::string& other : options_.addCatalogues) {
+      const std::size_t added = catalogue_->AddFrom(other);
+      Say("dwg2pads: " + std::to_string(added) + (added == 1 ? " drawing" : " drawings") + " added from " + other);
     }
   } catch (const std::exception& error) {
-    say("dwg2pads: " + Message(error, FailureReader::Converter));
-    return 2;
+    Say("dwg2pads: " + Message(error, FailureReader::Converter));
+    return false;
   }
+  return true;
+}
 
-  // Every drawing of the run, and every file it writes, is safe from every
-  // other output of the run, whatever names lead to it.
-  FileLedger ledger(true);
-  for (const ConversionJob& job : jobs) {
-    if (const std::optional<FileStamp> drawing = StampOf(job.drawing)) ledger.Add(*drawing);
+void BatchRun::Prepare() {
+  for (const ConversionJob& job : jobs_) {
+    if (const std::optional<FileStamp> drawing = StampOf(job.drawing)) ledger_.Add(*drawing);
   }
-
-  const bool batch = !options.outDir.empty();
-  const bool reporting = options.strict || (batch && (options.batchOutputs & kReportOutput));
-  std::size_t failed = 0;
-  std::size_t lossy = 0;
-  LossTotals losses;
-  std::mutex finishing;  // one drawing's lines and counts at a time
-
-  // How job i's lines begin: "[i/n] DRAWING".
-  const auto progressOf = [&](std::size_t i) {
-    return "[" + std::to_string(i + 1) + "/" + std::to_string(jobs.size()) + "] " + jobs[i].drawing;
-  };
-  // Job i failed for want of memory, where there is none to spare for words.
-  // Its line is made now, while there is memory for it.
-  std::vector<std::string> outOfMemoryLines;
-  outOfMemoryLines.reserve(jobs.size());
-  for (std::size_t i = 0; i < jobs.size(); ++i) {
-    const std::string progress = progressOf(i);
-    outOfMemoryLines.push_back(EscapedForTerminal(batch ? progress + ": Out of memory" : "dwg2pads: Out of memory") + "\n");
+  reporting_ = options_.strict || (batch_ && (options_.batchOutputs & kReportOutput));
+  outOfMemoryLines_.reserve(jobs_.size());
+  for (std::size_t i = 0; i < jobs_.size(); ++i) {
+    const std::string progress = ProgressOf(i);
+    outOfMemoryLines_.push_back(EscapedForTerminal(batch_ ? progress + ": Out of memory" : "dwg2pads: Out of memory") +
+                                "\n");
   }
-  const auto sayOutOfMemory = [&](std::size_t i) { std::fputs(outOfMemoryLines[i].c_str(), messages); };
+  retry_.reserve(jobs_.size());
+}
 
-  // Drawings that ran out of memory beside other workers: tried again alone,
-  // once every worker is done and their memory is free. Room for all of them
-  // is made now, so that noting one never needs memory.
-  std::vector<std::size_t> retry;
-  retry.reserve(jobs.size());
-
-  // Converts job i with `session` and says how it went, as it finishes. Never
-  // throws: a failure, memory included, is that drawing's and the batch goes
-  // on. True when it ran out of memory and waits to be tried again alone.
-  const auto run = [&](std::size_t i, DrawingSession& session, bool alone, PictureThread* drawer) {
-    const ConversionJob& job = jobs[i];
-    std::string error;
-    bool outOfMemory = false;
-    bool retryAlone = false;  // a failure that other workers' holdings may have caused
+// Converts job i with `session` and says how it went, as it finishes. Never
+// throws: a failure, memory included, is that drawing's and the batch goes
+// on. True when it ran out of memory and waits to be tried again alone.
+bool BatchRun::ConvertJob(std::size_t i, DrawingSession& session, bool alone, PictureThread* drawer) {
+  const ConversionJob& job = jobs_[i];
+  std::string error;
+  bool outOfMemory = false;
+  bool retryAlone = false;  // a failure that other workers' holdings may have caused
+  try {
+    const FileLedger::JobScope writes(i + 1);  // what it writes is noted as its own
+    if (!job.folderInOutDir.empty()) MakeFolderInside(options_.outDir, job.folderInOutDir);  // --relative
+    const PictureRequest request{options_.view, options_.paper, options_.scale, job.pngFile, job.svgFile, job.pdfFile};
+    std::unique_ptr<PictureOutput> picture = request.Any() ? pictures_(*options_.build, request, ledger_) : nullptr;
+    Convert(job, session, picture.get(), drawer, *options_.build, catalogue_ ? &*catalogue_ : nullptr);
+  } catch (const std::bad_alloc&) {
+    outOfMemory = true;
+  } catch (const std::exception& e) {
+    // A picture whose compressor had no memory to start, a file with no
+    // descriptor left for it: beside other workers, what they hold; tried
+    // again alone, then the failure it is.
+    const auto* failure = dynamic_cast<const Failure*>(&e);
+    const int why = failure ? failure->SystemError() : 0;
+    if (!alone && ((failure && failure->Kind() == FailureKind::CannotEncodePicture && why == ENOMEM) ||
+                   why == EMFILE || why == ENFILE)) {
+      retryAlone = true;
+    }
     try {
-      const FileLedger::JobScope writes(i + 1);  // what it writes is noted as its own
-      if (!job.folderInOutDir.empty()) MakeFolderInside(options.outDir, job.folderInOutDir);  // --relative
-      const PictureRequest request{options.view, options.paper, options.scale, job.pngFile, job.svgFile, job.pdfFile};
-      std::unique_ptr<PictureOutput> picture = request.Any() ? pictures(*options.build, request, ledger) : nullptr;
-      Convert(job, session, picture.get(), drawer, *options.build, catalogue ? &*catalogue : nullptr);
+      if (!retryAlone) error = Message(e, FailureReader::Converter);
     } catch (const std::bad_alloc&) {
       outOfMemory = true;
-    } catch (const std::exception& e) {
-      // A picture whose compressor had no memory to start, a file with no
-      // descriptor left for it: beside other workers, what they hold; tried
-      // again alone, then the failure it is.
-      const auto* failure = dynamic_cast<const Failure*>(&e);
-      const int why = failure ? failure->SystemError() : 0;
-      if (!alone && ((failure && failure->Kind() == FailureKind::CannotEncodePicture && why == ENOMEM) ||
-                     why == EMFILE || why == ENFILE)) {
-        retryAlone = true;
-      }
-      try {
-        if (!retryAlone) error = Message(e, FailureReader::Converter);
-      } catch (const std::bad_alloc&) {
-        outOfMemory = true;
-      }
     }
-    const std::lock_guard<std::mutex> lock(finishing);
-    // The catalogue lists a failure too, with its message, in place of
-    // what an earlier run said of the drawing.
-    const auto listFailure = [&](const std::string& message) noexcept {
-      if (!catalogue || job.indexEntryFile.empty()) return;
-      try {
-        IndexEntry entry;
-        entry.drawing = job.drawing;
-        entry.source = SourceOf(job.drawing);
-        entry.folder = job.folderInOutDir;
-        entry.failure = message;
-        catalogue->Put(entry, CatalogueKey(job));
-      } catch (const std::exception& catalogueError) {
-        try {
-          say(progressOf(i) + ": " + Message(catalogueError, FailureReader::Converter));
-        } catch (...) {
-        }
-      }
-    };
-    if ((outOfMemory || retryAlone) && !alone) {
-      retry.push_back(i);
-      return true;
-    }
-    if (outOfMemory) {  // alone too: its line was made while there was memory
-      ++failed;
-      sayOutOfMemory(i);
-      listFailure("Out of memory");
+  }
+  return Finished(i, session, alone, outOfMemory, retryAlone, error);
+}
+
+// What job i's conversion came to: said, counted, listed; or noted to be
+// tried again alone (true).
+bool BatchRun::Finished(std::size_t i, const DrawingSession& session, bool alone, bool outOfMemory, bool retryAlone,
+                        const std::string& error) {
+  const ConversionJob& job = jobs_[i];
+  const std::lock_guard<std::mutex> lock(finishing_);
+  if ((outOfMemory || retryAlone) && !alone) {
+    retry_.push_back(i);
+    return true;
+  }
+  if (outOfMemory) {  // alone too: its line was made while there was memory
+    ++failed_;
+    SayOutOfMemory(i);
+    ListFailure(i, "Out of memory");
+    return false;
+  }
+  bool counted = false;
+  try {
+    const std::string progress = ProgressOf(i);
+    if (!error.empty()) {
+      ++failed_;
+      counted = true;
+      Say(batch_ ? progress + ": " + error : "dwg2pads: " + error);
+      ListFailure(i, error);
       return false;
     }
-    bool counted = false;
-    try {
-      const std::string progress = progressOf(i);
-      if (!error.empty()) {
-        ++failed;
-        counted = true;
-        say(batch ? progress + ": " + error : "dwg2pads: " + error);
-        listFailure(error);
-        return false;
-      }
-      LossTotals own;
-      own.Add(session.Report());
-      const bool lost = session.Report().LostSomething();
-      if (batch) {
-        say(progress + ": converted" + (options.strict && lost ? "; " + LossSummary(own) : std::string()));
-      } else if (options.strict && lost) {
-        say("dwg2pads: " + job.drawing + ": " + LossSummary(own));
-      }
-      losses.Add(session.Report());
-      if (lost) ++lossy;
-    } catch (const std::exception&) {
-      // No memory even to say so: the drawing counts as failed, told in
-      // words that need none.
-      if (!counted) ++failed;
-      sayOutOfMemory(i);
+    LossTotals own;
+    own.Add(session.Report());
+    const bool lost = session.Report().LostSomething();
+    if (batch_) {
+      Say(progress + ": converted" + (options_.strict && lost ? "; " + LossSummary(own) : std::string()));
+    } else if (options_.strict && lost) {
+      Say("dwg2pads: " + job.drawing + ": " + LossSummary(own));
     }
-    return false;
-  };
-
-  // Every drawing is independent: each worker takes the next one with a
-  // session of its own; every output is the same as one worker's. A worker
-  // the system will not start (a thread or memory limit) is done without:
-  // the batch runs on those that started, at least on this thread. Workers
-  // past the cores would only share them, each with memory of its own.
-  const std::size_t cores = UsableCores();
-  std::size_t workers = options.workers == 0 ? cores : options.workers;
-  if (workers > cores && jobs.size() > cores) {
-    say("dwg2pads: -j " + std::to_string(workers) + ": " + std::to_string(cores) + " workers, one per core");
-    workers = cores;
+    losses_.Add(session.Report());
+    if (lost) ++lossy_;
+  } catch (const std::exception&) {
+    // No memory even to say so: the drawing counts as failed, told in
+    // words that need none.
+    if (!counted) ++failed_;
+    SayOutOfMemory(i);
   }
-  // Nor past what the process's limits hold: a drawing that still runs out
-  // (of memory, of descriptors) beside the others is tried again alone.
-  const bool drawsPictures = NeedsPictures(options);
-  if (workers > 1 && jobs.size() > 1) {
-    const PaintBoxPlace& box = options.build->paintBox;
-    const std::size_t scale = static_cast<std::size_t>(std::max(options.scale, 1));
+  return false;
+}
+
+// The catalogue lists a failure too, with its message, in place of what an
+// earlier run said of the drawing. With finishing_ held.
+void BatchRun::ListFailure(std::size_t i, const std::string& message) noexcept {
+  const ConversionJob& job = jobs_[i];
+  if (!catalogue_ || job.indexEntryFile.empty()) return;
+  try {
+    IndexEntry entry;
+    entry.drawing = job.drawing;
+    entry.source = SourceOf(job.drawing);
+    entry.folder = job.folderInOutDir;
+    entry.failure = message;
+    catalogue_->Put(entry, CatalogueKey(job));
+  } catch (const std::exception& catalogueError) {
+    try {
+      Say(ProgressOf(i) + ": " + Message(catalogueError, FailureReader::Converter));
+    } catch (...) {
+    }
+  }
+}
+
+// Every drawing is independent: each worker takes the next one with a
+// session of its own; every output is the same as one worker's. Workers
+// past the cores would only share them, each with memory of its own; nor
+// past what the process's limits hold: a drawing that still runs out (of
+// memory, of descriptors) beside the others is tried again alone.
+void BatchRun::FitWorkers() {
+  cores_ = UsableCores();
+  std::size_t workers = options_.workers == 0 ? cores_ : options_.workers;
+  if (workers > cores_ && jobs_.size() > cores_) {
+    Say("dwg2pads: -j " + std::to_string(workers) + ": " + std::to_string(cores_) + " workers, one per core");
+    workers = cores_;
+  }
+  drawsPictures_ = NeedsPictures(options_);
+  if (workers > 1 && jobs_.size() > 1) {
+    const PaintBoxPlace& box = options_.build->paintBox;
+    const std::size_t scale = static_cast<std::size_t>(std::max(options_.scale, 1));
     const WorkerRoom room = WorkersTheLimitsHold(
-        drawsPictures ? std::size_t(std::max(box.width, 1)) * std::size_t(std::max(box.height, 1)) * 4 * scale * scale : 0);
-    const std::size_t asked = std::min(workers, jobs.size());
+        drawsPictures_ ? std::size_t(std::max(box.width, 1)) * std::size_t(std::max(box.height, 1)) * 4 * scale * scale
+                       : 0);
+    const std::size_t asked = std::min(workers, jobs_.size());
     if (room.workers != 0 && room.workers < asked) {
-      say("dwg2pads: -j " + std::to_string(options.workers == 0 ? cores : options.workers) + ": " +
+      Say("dwg2pads: -j " + std::to_string(options_.workers == 0 ? cores_ : options_.workers) + ": " +
           std::to_string(room.workers) + (room.workers == 1 ? " worker" : " workers") + ", as many as " + room.limit +
           " leaves room for");
       workers = room.workers;
     }
   }
-  workers = std::min<std::size_t>(std::max<std::size_t>(workers, 1), jobs.size());
-  std::atomic<std::size_t> next{0};
-  // Every worker makes its faces of the plot fonts before any of them draws,
-  // while memory is to spare: Qt makes each thread's faces on that thread and
-  // asks fontconfig for each, and fontconfig does not survive running out of
-  // memory. A face a worker cannot get fails its pictures when they ask for it.
-  std::mutex warming;
-  std::condition_variable warmed;
-  std::size_t ready = 0, started = SIZE_MAX;
-  const auto warm = [&]() noexcept {
-    if (drawsPictures && workers > 1) {
-      try {
-        WarmPlotFonts();
-      } catch (...) {
-      }
-    }
-    std::unique_lock<std::mutex> lock(warming);
-    ++ready;
-    warmed.notify_all();
-    warmed.wait(lock, [&] { return ready >= started; });
-  };
-  // A core no worker uses draws each worker's pictures beside its scans.
-  // Not PDF documents: their fonts are read back when the document ends,
-  // and a font belongs to the thread that made it. Each thread makes its
-  // faces of the plot fonts before its worker warms its own (below), so
-  // that every face is made before any drawing starts.
-  const bool writesPdf = options.outDir.empty() ? !options.pdfFile.empty() : (options.batchOutputs & kPdfOutput) != 0;
-  const auto pictureThread = [&]() noexcept {
-    std::unique_ptr<PictureThread> drawer;
-    if (drawsPictures && !writesPdf && 2 * workers <= cores) {
-      try {
-        drawer = std::make_unique<PictureThread>([] {
-          try {
-            WarmPlotFonts();
-          } catch (...) {
-            // a face that cannot be made fails the pictures that ask for it
-          }
-        });
-      } catch (const std::exception&) {
-        // no thread (or memory) to be had: the pictures are drawn during the scan
-      }
-    }
-    return drawer;
-  };
-  const auto work = [&](PictureThread* drawer) noexcept {
-    warm();
+  workers_ = std::min<std::size_t>(std::max<std::size_t>(workers, 1), jobs_.size());
+}
+
+// Every worker makes its faces of the plot fonts before any of them draws,
+// while memory is to spare: Qt makes each thread's faces on that thread and
+// asks fontconfig for each, and fontconfig does not survive running out of
+// memory. A face a worker cannot get fails its pictures when they ask for it.
+void BatchRun::Warm() noexcept {
+  if (drawsPictures_ && workers_ > 1) {
     try {
-      std::optional<DrawingSession> session(std::in_place, *options.build, &ledger);
-      for (std::size_t i; (i = next++) < jobs.size();) {
-        if (!run(i, *session, false, drawer)) continue;
-        // Memory ran out part-way: nothing of that scan is kept for the next.
-        session.reset();
-        session.emplace(*options.build, &ledger);
-      }
+      WarmPlotFonts();
     } catch (...) {
-      // No memory for a session: the drawings go to the other workers, or
-      // are done alone at the end.
     }
-  };
-  // This thread's drawer draws the drawings tried again alone, too.
-  const std::unique_ptr<PictureThread> drawer = pictureThread();
+  }
+  std::unique_lock<std::mutex> lock(warming_);
+  ++ready_;
+  warmed_.notify_all();
+  warmed_.wait(lock, [&] { return ready_ >= started_; });
+}
+
+// A core no worker uses draws each worker's pictures beside its scans.
+// Not PDF documents: their fonts are read back when the document ends,
+// and a font belongs to the thread that made it. Each thread makes its
+// faces of the plot fonts before its worker warms its own, so that every
+// face is made before any drawing starts.
+std::unique_ptr<PictureThread> BatchRun::PictureThreadOfAWorker() noexcept {
+  const bool writesPdf = batch_ ? (options_.batchOutputs & kPdfOutput) != 0 : !options_.pdfFile.empty();
+  std::unique_ptr<PictureThread> drawer;
+  if (drawsPictures_ && !writesPdf && 2 * workers_ <= cores_) {
+    try {
+      drawer = std::make_unique<PictureThread>([] {
+        try {
+          WarmPlotFonts();
+        } catch (...) {
+          // a face that cannot be made fails the pictures that ask for it
+        }
+      });
+    } catch (const std::exception&) {
+      // no thread (or memory) to be had: the pictures are drawn during the scan
+    }
+  }
+  return drawer;
+}
+
+void BatchRun::Work(PictureThread* drawer) noexcept {
+  Warm();
+  try {
+    std::optional<DrawingSession> session(std::in_place, *options_.build, &ledger_);
+    for (std::size_t i; (i = next_++) < jobs_.size();) {
+      if (!ConvertJob(i, *session, false, drawer)) continue;
+      // Memory ran out part-way: nothing of that scan is kept for the next.
+      session.reset();
+      session.emplace(*options_.build, &ledger_);
+    }
+  } catch (...) {
+    // No memory for a session: the drawings go to the other workers, or
+    // are done alone at the end.
+  }
+}
+
+// A worker the system will not start (a thread or memory limit) is done
+// without: the batch runs on those that started, at least on this thread.
+void BatchRun::RunWorkers() {
+  drawer_ = PictureThreadOfAWorker();
   std::vector<std::thread> threads;
   try {
-    threads.reserve(workers);
-    for (std::size_t w = 1; w < workers; ++w) threads.emplace_back([&] {
-      const std::unique_ptr<PictureThread> own = pictureThread();
-      work(own.get());
+    threads.reserve(workers_);
+    for (std::size_t w = 1; w < workers_; ++w) threads.emplace_back([this] {
+      const std::unique_ptr<PictureThread> own = PictureThreadOfAWorker();
+      Work(own.get());
     });
   } catch (const std::exception&) {
     // fewer workers than asked
   }
   {
-    const std::lock_guard<std::mutex> lock(warming);
-    started = threads.size() + 1;
+    const std::lock_guard<std::mutex> lock(warming_);
+    started_ = threads.size() + 1;
   }
-  warmed.notify_all();
-  work(drawer.get());
+  warmed_.notify_all();
+  Work(drawer_.get());
   for (std::thread& thread : threads) thread.join();
-  threads.clear();
+}
 
-  // What is left (a drawing that ran out of memory, or none took for want of
-  // a session), one at a time, with all the memory the workers had.
-  for (std::size_t i = next.load(); i < jobs.size(); ++i) retry.push_back(i);
-  std::sort(retry.begin(), retry.end());
-  if (!retry.empty()) {
-    std::optional<DrawingSession> session;
-    for (const std::size_t i : retry) {
-      try {
-        ledger.ForgetWritesOf(i + 1);  // its first attempt's, now replaced
-        session.reset();  // nothing of the last drawing kept while the next runs
-        session.emplace(*options.build, &ledger);
-      } catch (const std::exception&) {
-        ++failed;
-        sayOutOfMemory(i);
-        continue;
-      }
-      run(i, *session, true, drawer.get());
-    }
-  }
-
-  // The folder's index, from its catalogue: this run's drawings and earlier ones'.
-  bool indexFailed = false;
-  std::size_t warnings = 0;
-  if (catalogue) {
+// What is left (a drawing that ran out of memory, or none took for want of
+// a session), one at a time, with all the memory the workers had.
+void BatchRun::RetryAlone() {
+  for (std::size_t i = next_.load(); i < jobs_.size(); ++i) retry_.push_back(i);
+  std::sort(retry_.begin(), retry_.end());
+  std::optional<DrawingSession> session;
+  for (const std::size_t i : retry_) {
     try {
-      catalogue->Flush();  // every drawing's rows in, or the run fails saying how many are not
+      ledger_.ForgetWritesOf(i + 1);  // its first attempt's, now replaced
+      session.reset();  // nothing of the last drawing kept while the next runs
+      session.emplace(*options_.build, &ledger_);
+    } catch (const std::exception&) {
+      ++failed_;
+      SayOutOfMemory(i);
+      continue;
+    }
+    ConvertJob(i, *session, true, drawer_.get());
+  }
+}
+
+// The folder's index, from its catalogue: this run's drawings and earlier ones'.
+void BatchRun::WriteIndex(bool& indexFailed, std::size_t& warnings) {
+  if (catalogue_) {
+    try {
+      catalogue_->Flush();  // every drawing's rows in, or the run fails saying how many are not
     } catch (const std::exception& error) {
-      say("dwg2pads: " + Message(error, FailureReader::Converter));
+      Say("dwg2pads: " + Message(error, FailureReader::Converter));
       indexFailed = true;
     }
   }
-  if (batch && (options.batchOutputs & kIndexOutput)) {
-    try {
-      const ArchiveIndexWritten index = WriteArchiveIndex(options.outDir, *catalogue, ledger);
-      if (index.dataBytes > kPageDataLoadable) {
-        say("dwg2pads: warning: " + (std::filesystem::path(options.outDir) / kIndexData).string() + " holds " +
-            std::to_string(index.dataBytes >> 20) + " MiB, more than a browser's page loads (about " +
-            std::to_string(kPageDataLoadable >> 20) + " MiB): index.html may not open");
-        ++warnings;
-      }
-    } catch (const std::exception& error) {
-      say("dwg2pads: " + Message(error, FailureReader::Converter));
-      indexFailed = true;
+  if (!batch_ || !(options_.batchOutputs & kIndexOutput)) return;
+  try {
+    const ArchiveIndexWritten index = WriteArchiveIndex(options_.outDir, *catalogue_, ledger_);
+    if (index.dataBytes > kPageDataLoadable) {
+      Say("dwg2pads: warning: " + (std::filesystem::path(options_.outDir) / kIndexData).string() + " holds " +
+          std::to_string(index.dataBytes >> 20) + " MiB, more than a browser's page loads (about " +
+          std::to_string(kPageDataLoadable >> 20) + " MiB): index.html may not open");
+      ++warnings;
     }
+  } catch (const std::exception& error) {
+    Say("dwg2pads: " + Message(error, FailureReader::Converter));
+    indexFailed = true;
   }
-  if (batch && !jobs.empty()) {
-    const std::size_t converted = jobs.size() - failed;
-    std::string summary = "dwg2pads: " + std::to_string(converted) + " of " + std::to_string(jobs.size()) +
-                          " drawings converted, " + std::to_string(failed) + " failed";
+}
+
+int BatchRun::Summary(bool indexFailed, std::size_t warnings) const {
+  if (batch_ && !jobs_.empty()) {
+    const std::size_t converted = jobs_.size() - failed_;
+    std::string summary = "dwg2pads: " + std::to_string(converted) + " of " + std::to_string(jobs_.size()) +
+                          " drawings converted, " + std::to_string(failed_) + " failed";
     // What was lost is told of converted drawings only: none, nothing to tell.
-    if (reporting && converted != 0) summary += "; " + LossSummary(losses);
+    if (reporting_ && converted != 0) summary += "; " + LossSummary(losses_);
     if (warnings != 0) summary += "; " + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
-    say(summary);
+    Say(summary);
   }
-  if (failed != 0 || indexFailed) return 1;
-  return options.strict && lossy != 0 ? 3 : 0;
+  if (failed_ != 0 || indexFailed) return 1;
+  return options_.strict && lossy_ != 0 ? 3 : 0;
+}
+
+}  // namespace
+
+int RunConverter(const ConverterOptions& options, const PictureFactory& pictures, std::FILE* messages) {
+  return BatchRun(options, pictures, messages).Run();
 }
 
 }  // namespace dwg
