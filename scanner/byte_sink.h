@@ -12,6 +12,12 @@ class ByteSink {
   virtual void Write(std::string_view bytes) = 0;
 };
 
+// Bytes made for what they tell (a count, a longest line) and kept nowhere.
+class NullSink final : public ByteSink {
+ public:
+  void Write(std::string_view) override {}
+};
+
 class StringSink final : public ByteSink {
  public:
   void Write(std::string_view bytes) override { text.append(bytes); }

@@ -45,9 +45,7 @@ bool OnNetwork(int fd) {
 
 void RecordLogIndex::ScanStarted(const std::string&) {
   starts_.clear();
-  fileBytes_ = 0;
   lastEnd_ = 0;
-  finished_ = false;
   usable_ = true;
 }
 

@@ -27,18 +27,10 @@ class RecordLogIndex final : public ScanListener {
  public:
   void ScanStarted(const std::string&) override;
   void RecordEnded(const RecordExtent& extent, std::int32_t recordIndex) override;
-  void ScanFinished(std::uint64_t fileBytes) override {
-    fileBytes_ = fileBytes;
-    finished_ = true;
-  }
 
   // False where a place does not fit the index (a file past 64 GiB, a log
   // of more than 2^32 lines, records out of order): keep the log's text.
   bool Usable() const { return usable_; }
-  std::size_t Records() const { return starts_.size(); }
-  std::uint64_t FileBytes() const { return fileBytes_; }
-  // The scan read the file to its end (FileBytes is its size).
-  bool Finished() const { return finished_; }
 
  private:
   friend class RecordLogFile;
@@ -47,9 +39,7 @@ class RecordLogIndex final : public ScanListener {
     std::uint32_t line;   ///< its first line of the log
   };
   std::vector<Start> starts_;
-  std::uint64_t fileBytes_ = 0;
   std::uint64_t lastEnd_ = 0;  ///< where the last record's bytes end in the file
-  bool finished_ = false;
   bool usable_ = true;
 };
 

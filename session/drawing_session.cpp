@@ -6,21 +6,11 @@
 
 namespace dwg {
 
-namespace {
-
-// Where a log read again from its file goes while it is made: nowhere.
-class Nowhere final : public ByteSink {
- public:
-  void Write(std::string_view) override {}
-};
-
-}  // namespace
-
 void DrawingSession::Scan(const std::string& fileName, ScanListener* display, const ScanRoute& route) {
   fileLog_.reset();
   ScanListeners listeners;
   RecordLogIndex logIndex;
-  Nowhere nowhere;
+  NullSink nowhere;  // where a log read again from its file goes while it is made
   if (route.logFromFile) listeners.Add(logIndex);
   if (route.keepElements) listeners.Add(elements_);
   else elements_.ScanStarted(fileName);  // none of the last scan's

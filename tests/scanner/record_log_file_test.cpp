@@ -18,13 +18,6 @@
 namespace dwg {
 namespace {
 
-// A string sink, for what Write gives.
-class StringSink final : public ByteSink {
- public:
-  void Write(std::string_view bytes) override { text.append(bytes); }
-  std::string text;
-};
-
 struct Scanned {
   RecordLog log;
   RecordLogIndex index;
@@ -100,10 +93,7 @@ TEST(RecordLogFile, KnowsTheLongestLineOfALogDrainedAsItWasMade) {
   const std::string file = dir.Path("d.dwg");
   test::WriteFileBytes(file, test::LongTextDrawing(5000));
   const Scanned whole = Scan(file, TextAssembly::RawBytes);
-  class Nowhere final : public ByteSink {
-   public:
-    void Write(std::string_view) override {}
-  } nowhere;
+  NullSink nowhere;
   RecordLog drained;
   RecordLogIndex index;
   KeptDrawingFile opened;
@@ -139,10 +129,7 @@ TEST(RecordLogFile, ReadsOnlyTheFileTheScanRead) {
     EXPECT_FALSE(read.Changed());
     EXPECT_FALSE(read.Problem());
   }
-  class Nowhere final : public ByteSink {
-   public:
-    void Write(std::string_view) override {}
-  } nowhere;
+  NullSink nowhere;
   const std::string original = test::AnyShapeDrawing(7, 60000);
   const std::vector<std::pair<std::string, std::function<void()>>> changes = {
       {"grown", [&] { std::ofstream(file, std::ios::app | std::ios::binary) << std::string(16, '\0'); }},
