@@ -301,6 +301,9 @@ Catalogue::Catalogue(const std::string& outDir) : file_((fs::path(outDir) / kCat
   // never the file's soundness.
   Execute("PRAGMA journal_mode = WAL");
   Execute("PRAGMA synchronous = NORMAL");
+  // A drawing's savepoint and each insert's rollback record stay in memory
+  // (a few pages a drawing), not in files of /tmp written at every drawing.
+  Execute("PRAGMA temp_store = MEMORY");
   // In place of SQLite's own copying of the log at each commit that takes
   // it past kLogFrames (CheckpointIfDue).
   sqlite3_wal_hook(
@@ -442,46 +445,93 @@ void Catalogue::SetTitle(std::int64_t drawing, const std::vector<std::string>& t
 }
 
 
+namespace {
+
+// A drawing's texts as packing needs them: each distinct one once (bytes
+// that read as the same characters are one text), each text pointing to it.
+struct GatheredTexts {
+  struct Text {
+    CatalogueText text;    // its string: which of `distinct`, until looked up
+    std::size_t distinct;
+  };
+  std::vector<Text> texts;
+  std::vector<std::string> distinct;  // as UTF-8
+};
+
+// Nothing where they take more than `mostBytes`.
+std::optional<GatheredTexts> Gathered(const IndexEntry& entry, const Catalogue::TextSource& moreTexts,
+                                      std::size_t mostBytes) {
+  GatheredTexts gathered;
+  std::unordered_map<std::string, std::size_t> byBytes, byCharacters;
+  std::size_t bytes = 0;
+  const auto gather = [&](const IndexText& t) {
+    if (bytes > mostBytes) return;  // the rest of the texts go by
+    auto [at, added] = byBytes.try_emplace(t.bytes, gathered.distinct.size());
+    if (added) {
+      std::string characters = TextCharacters(t.bytes);
+      const auto [same, isNew] = byCharacters.try_emplace(characters, gathered.distinct.size());
+      at->second = same->second;
+      if (isNew) gathered.distinct.push_back(std::move(characters));
+      bytes += 2 * (t.bytes.size() + gathered.distinct[at->second].size());
+    }
+    gathered.texts.push_back({{t.record, t.x, t.y, 0, t.box}, at->second});
+    bytes += sizeof(GatheredTexts::Text);
+  };
+  for (const IndexText& t : entry.textList) gather(t);
+  if (moreTexts) moreTexts(gather);
+  if (bytes > mostBytes) return std::nullopt;
+  return gathered;
+}
+
+}  // namespace
+
 // Where the drawing's texts fit in a little memory, its rows are packed
 // here, beside the other workers, before the catalogue is held: with it
 // held, a drawing's rows are then a few inserts. A text the run does not
 // know yet is given the next id of the run's own (a few thousand at most:
 // a drawing of millions of texts is packed as its rows go in), added with
 // it under that id.
+// Its distinct texts are looked up together, so that what is known is held
+// (shared) only for those lookups: the catalogue's writer, which must hold
+// it alone to make a group's texts known, never waits for the workers'
+// packing.
 std::optional<Catalogue::Packed> Catalogue::PackedAhead(const IndexEntry& entry, const TextSource& moreTexts) {
   constexpr std::size_t kMostBytes = std::size_t{8} << 20, kMostAdded = 4096;
   Packed packed;
   if (!entry.failure.empty()) return packed;
+  std::optional<GatheredTexts> gathered = Gathered(entry, moreTexts, kMostBytes);
+  if (!gathered) return std::nullopt;
+  constexpr std::int64_t kUnknown = -1;
+  std::vector<std::int64_t> ids(gathered->distinct.size(), kUnknown);
+  std::size_t unknown = 0;
+  {
+    const std::shared_lock<std::shared_mutex> reading(knownLock_);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      const auto found = knownStrings_.find(gathered->distinct[i]);
+      if (found != knownStrings_.end()) ids[i] = found->second;
+      else ++unknown;
+    }
+  }
+  if (unknown > kMostAdded) return std::nullopt;
+  // Past every id known at the lookup: MakeKnown moves the next id past a
+  // text's before the text is known.
+  std::int64_t next = nextId_.fetch_add(static_cast<std::int64_t>(unknown), std::memory_order_relaxed);
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (ids[i] != kUnknown) continue;
+    ids[i] = next++;
+    packed.added.emplace_back(gathered->distinct[i], ids[i]);
+  }
   std::size_t bytes = 0;
   bool fits = true;
-  StringIds mine;
   CatalogueTextPacker packer(entry.sheetX, entry.sheetY, [&](const std::string& places, const std::string& strings) {
     bytes += places.size() + strings.size();
     fits = fits && bytes <= kMostBytes;
     if (fits) packed.parts.emplace_back(places, strings);
   });
-  {
-    const std::shared_lock<std::shared_mutex> reading(knownLock_);
-    const auto add = [&](const IndexText& t) {
-      if (!fits) return;  // the rest of the texts go by
-      std::string characters = TextCharacters(t.bytes);
-      std::int64_t id = 0;
-      if (const auto found = knownStrings_.find(characters); found != knownStrings_.end()) {
-        id = found->second;
-      } else if (const auto given = mine.find(characters); given != mine.end()) {
-        id = given->second;
-      } else if (packed.added.size() < kMostAdded) {
-        id = nextId_.fetch_add(1, std::memory_order_relaxed);
-        mine.emplace(characters, id);
-        packed.added.emplace_back(characters, id);
-      } else {
-        fits = false;
-        return;
-      }
-      packer.Add({t.record, t.x, t.y, id, t.box}, characters);
-    };
-    for (const IndexText& t : entry.textList) add(t);
-    if (moreTexts) moreTexts(add);
+  for (GatheredTexts::Text& g : gathered->texts) {
+    g.text.string = ids[g.distinct];
+    packer.Add(g.text, gathered->distinct[g.distinct]);
+    if (!fits) return std::nullopt;
   }
   packer.Finish();
   if (!fits) return std::nullopt;
@@ -541,7 +591,6 @@ void Catalogue::WriteQueued() {
     writing_ = true;
     queueChanged_.notify_all();  // room for more
     lock.unlock();
-    StringIds committed;
     std::size_t done = 0;
     // Never past this thread: what goes wrong is told of by Flush.
     try {
@@ -555,7 +604,7 @@ void Catalogue::WriteQueued() {
           NoteLoss(q.entry.drawing, error);
         }
         if (drawingsInGroup_ >= kGroupDrawings || std::chrono::steady_clock::now() - groupBegan_ >= kGroupTime) {
-          committed.merge(EndGroupNoted());
+          MakeKnownQuietly(EndGroupNoted());  // at once: the workers pack the next drawings with them
           CheckpointIfDue();  // between groups, so that the next begins the log again
         }
       }
@@ -565,18 +614,17 @@ void Catalogue::WriteQueued() {
         const std::lock_guard<std::mutex> queued(queueLock_);
         more = !queue_.empty();
       }
-      if (!more) committed.merge(EndGroupNoted());
+      if (!more) MakeKnownQuietly(EndGroupNoted());
     } catch (const std::exception& error) {
       // The drawings not yet written, and the group's, if it could not end.
       const std::lock_guard<std::mutex> held(mutex_);
       lostDrawings_ += taken.size() - done;
       NoteLoss({}, error);
-      if (inGroup_) committed.merge(EndGroupNoted());
+      if (inGroup_) MakeKnownQuietly(EndGroupNoted());
     }
     try {
-      MakeKnown(std::move(committed));
       CheckpointIfDue();
-    } catch (...) {  // the texts not known, the log not yet copied: both only slower
+    } catch (...) {  // the log not yet copied: only slower
     }
     lock.lock();
     writing_ = false;
@@ -606,6 +654,13 @@ void Catalogue::NoteLoss(const std::string& drawing, const std::exception& error
   }
 }
 
+void Catalogue::MakeKnownQuietly(StringIds committed) noexcept {
+  try {
+    MakeKnown(std::move(committed));
+  } catch (...) {  // no memory for them: the drawings that use them only move them later
+  }
+}
+
 void Catalogue::MakeKnown(StringIds committed) {
   if (committed.empty()) return;
   const std::unique_lock<std::shared_mutex> changing(knownLock_);
@@ -614,9 +669,10 @@ void Catalogue::MakeKnown(StringIds committed) {
   knownStrings_.merge(committed);
 }
 
-// With knownLock_ held to change what is known: a drawing that knows the
-// id packs its new texts under ids past it, so that the ids it packed that
-// another run took meanwhile are never one it knew.
+// Ids given from now on follow `id`. Where ids become known (MakeKnown),
+// with knownLock_ held, so that a drawing that knows an id packs its new
+// texts under ids past it: an id it packed that another run took meanwhile
+// is never one it knew.
 void Catalogue::IdsAfter(std::int64_t id) {
   std::int64_t next = nextId_.load(std::memory_order_relaxed);
   while (next <= id && !nextId_.compare_exchange_weak(next, id + 1, std::memory_order_relaxed)) {
@@ -706,12 +762,7 @@ std::int64_t Catalogue::PutDrawingRow(const IndexEntry& entry, const std::string
 // A text's id: known to the run, else the catalogue's, else a new one
 // (noted in `madeHere`, for a drawing whose rows go to take back).
 std::int64_t Catalogue::StringId(const std::string& characters, std::vector<std::string>& madeHere) {
-  {
-    // Changed by the writer's thread too, with only knownLock_ held.
-    const std::shared_lock<std::shared_mutex> reading(knownLock_);
-    if (const auto known = knownStrings_.find(characters); known != knownStrings_.end()) return known->second;
-  }
-  if (const auto made = newStrings_.find(characters); made != newStrings_.end()) return made->second;
+  if (const std::optional<std::int64_t> known = KnownId(characters)) return *known;
   PutStatements& st = Statements();
   BindText(st.addString.handle, 1, characters);
   Done(st.addString.handle);
@@ -728,6 +779,17 @@ std::int64_t Catalogue::StringId(const std::string& characters, std::vector<std:
   }
   KeepNew(characters, found, madeHere);
   return found;
+}
+
+// With mutex_ held: a text's id where the run knows it, without a query.
+std::optional<std::int64_t> Catalogue::KnownId(const std::string& characters) {
+  {
+    // Changed by the writer's thread too, with only knownLock_ held.
+    const std::shared_lock<std::shared_mutex> reading(knownLock_);
+    if (const auto known = knownStrings_.find(characters); known != knownStrings_.end()) return known->second;
+  }
+  if (const auto made = newStrings_.find(characters); made != newStrings_.end()) return made->second;
+  return std::nullopt;
 }
 
 void Catalogue::KeepNew(const std::string& characters, std::int64_t id, std::vector<std::string>& madeHere) {
@@ -779,6 +841,12 @@ std::unordered_map<std::int64_t, std::int64_t> Catalogue::AddGivenStrings(const 
   PutStatements& st = Statements();
   std::unordered_map<std::int64_t, std::int64_t> moved;
   for (const auto& [characters, given] : ahead.added) {
+    // Added by a drawing written since this one was packed (the workers
+    // pack hundreds ahead of the writer at a run's start): no insert to try.
+    if (const std::optional<std::int64_t> known = KnownId(characters)) {
+      moved.emplace(given, *known);
+      continue;
+    }
     sqlite3_bind_int64(st.addGiven.handle, 1, given);
     BindText(st.addGiven.handle, 2, characters);
     Done(st.addGiven.handle);
@@ -795,7 +863,9 @@ void Catalogue::IdsAfterTheCatalogues() {
   const std::int64_t last = stepped == SQLITE_ROW ? sqlite3_column_int64(st.lastId.handle, 0) : 0;
   sqlite3_reset(st.lastId.handle);
   if (stepped != SQLITE_ROW) Fail("read");
-  const std::unique_lock<std::shared_mutex> changing(knownLock_);
+  // Without knownLock_: nothing becomes known here, and a drawing packing
+  // meanwhile, with its shared hold (the workers nearly always have one),
+  // may take an id below `last`, which then moves as another run's would.
   IdsAfter(last);
 }
 

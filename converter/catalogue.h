@@ -171,6 +171,7 @@ class Catalogue {
                                     const TextSource& moreTexts, std::vector<std::string>& madeHere);
   std::unordered_map<std::int64_t, std::int64_t> AddGivenStrings(const Packed& ahead, std::vector<std::string>& madeHere);
   std::int64_t StringId(const std::string& characters, std::vector<std::string>& madeHere);
+  std::optional<std::int64_t> KnownId(const std::string& characters);
   void KeepNew(const std::string& characters, std::int64_t id, std::vector<std::string>& madeHere);
   void IdsAfterTheCatalogues();
   void WriteQueued();
@@ -180,6 +181,7 @@ class Catalogue {
   void NoteLoss(const std::string& drawing, const std::exception& error) noexcept;  // the first, for Flush
   void GroupLost();       // its rows gone with the transaction
   void MakeKnown(StringIds committed);
+  void MakeKnownQuietly(StringIds committed) noexcept;  // what cannot be known (no memory) is only slower
   void IdsAfter(std::int64_t id);
   bool inGroup_ = false;
   std::size_t drawingsInGroup_ = 0, lostDrawings_ = 0;
