@@ -297,6 +297,21 @@ TEST(Catalogue, TextsTwoRunsAddAtOnceKeepOneIdEach) {
             "ok\n4|4\nc.dwg|X Z\nd.dwg|Y Y X\ne.dwg|X W\n");
 }
 
+// Texts whose bytes differ but read alike (a line end the page does not
+// show, two control bytes each shown as a box) are one text of the catalogue.
+TEST(Catalogue, BytesThatReadAlikeAreOneText) {
+  test::TempDir dir;
+  const std::string out = dir.Path("out");
+  std::filesystem::create_directory(out);
+  {
+    Catalogue catalogue(out);
+    catalogue.Put(EntryWith("a.dwg", {"R1", "R\r1", "\x01", "\x02", "R1\n"}), "a.index.json");
+    catalogue.Flush();
+  }
+  EXPECT_EQ(Catalogued(out, "SELECT count(*) FROM strings; SELECT group_concat(t.text, ' ') FROM texts t"),
+            "2\nR1 R1 \uFFFD \uFFFD R1\n");
+}
+
 // Workers putting drawings at once: their rows go in together, each
 // drawing whole, texts new to several of them once; the page, made after,
 // lists every one.
