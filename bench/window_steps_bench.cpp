@@ -4,7 +4,8 @@
 // has painted the new picture. CPU time (the process's, every thread) and
 // wall time, on the offscreen platform, with the process's peak memory.
 //
-//   window_steps_bench [RECORDS [any|large]]   (1,000,000 of any shape by default)
+//   window_steps_bench [RECORDS [any|large [opens]]]   (1,000,000 of any shape by default;
+//   "opens": the two opens alone, for their memory)
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -33,6 +34,7 @@ namespace {
 
 using dwg::bench::CpuSeconds;
 using dwg::bench::PeakMiB;
+using dwg::bench::ResidentMiB;
 
 // Counts the paint box's paint events.
 class PaintCounter : public QObject {
@@ -65,19 +67,21 @@ int main(int argc, char** argv) {
   form1.show();
   form2.show();
   ::malloc_trim(0);
-  std::printf("before opening: %ld MiB peak (the drawing's bytes were made here)\n", PeakMiB());
+  std::printf("before opening: %ld MiB peak (the drawing's bytes were made here), %ld MiB held\n", PeakMiB(),
+              ResidentMiB());
   const auto open = [&](const char* what) {
     dialogs.answers.push_back(QString::fromStdString(drawing));
     const auto openStart = std::chrono::steady_clock::now();
     const double openCpu = CpuSeconds();
     form1.Button1Click();
     QApplication::processEvents();
-    std::printf("%s: %.3f s wall, %.3f s CPU, %ld MiB peak\n", what,
+    std::printf("%s: %.3f s wall, %.3f s CPU, %ld MiB peak, %ld MiB held after\n", what,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - openStart).count(),
-                CpuSeconds() - openCpu, PeakMiB());
+                CpuSeconds() - openCpu, PeakMiB(), ResidentMiB());
   };
   open("open");
   open("open again over it");
+  if (argc > 3 && std::string(argv[3]) == "opens") return 0;
 
   QWidget* paintBox = form2.findChild<QWidget*>(QStringLiteral("PaintBox1"));
   PaintCounter counter, statusCounter;

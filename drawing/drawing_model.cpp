@@ -73,6 +73,16 @@ void DrawingModel::ScanStarted(const std::string&) {
   cellEntries_.clear();
 }
 
+void DrawingModel::MoveTo(SpillFile& file) const {
+  store_.MoveTo(file);
+  file.Move(logSpans_);
+}
+
+void DrawingModel::MoveIndexTo(SpillFile& file) const {
+  file.Move(cellStart_);
+  file.Move(cellEntries_);
+}
+
 void DrawingModel::Reserve(std::uint64_t fileBytes) {
   store_.Reserve(fileBytes);
   try {

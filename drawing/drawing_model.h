@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "elements/decoded_elements.h"
+#include "memory/spillable.h"
 #include "scanner/scan_listener.h"
 #include "geometry/view_rect.h"
 
@@ -47,7 +48,7 @@ class DrawingModel final : public ScanListener {
   // view of the drawing are made from.
   const DecodedElements& Store() const { return store_; }
   const SheetSize& Sheet() const { return store_.Sheet(); }
-  const std::vector<DecodedElement>& Elements() const { return store_.Elements(); }
+  const ElementList& Elements() const { return store_.Elements(); }
   std::string_view Text(const DecodedElement& element) const { return store_.Text(element); }
   LogSpan LogSpanOf(std::size_t element) const { return logSpans_[element]; }
 
@@ -80,6 +81,12 @@ class DrawingModel final : public ScanListener {
   void ElementsIn(const DrawingBox& box, std::vector<std::uint32_t>& out) const;
   // The box holding every element; nothing without elements.
   std::optional<DrawingBox> Extent() const { return extent_; }
+  // For a drawing kept on show while the next loads (see memory/spillable.h):
+  // the elements, their texts and log lines handed to `file`, which nothing
+  // changes once the scan is over (from any thread); the grid index, which
+  // Rescale makes again, on the thread that rescales.
+  void MoveTo(SpillFile& file) const;
+  void MoveIndexTo(SpillFile& file) const;
   // The element whose record's log lines hold `logLine`.
   std::optional<std::size_t> ElementAtLogLine(std::uint64_t logLine) const;
 
@@ -90,7 +97,7 @@ class DrawingModel final : public ScanListener {
   double Distance(const DecodedElement& e, double x, double y) const;
 
   DecodedElements store_;
-  std::vector<LogSpan> logSpans_;  ///< one an element
+  SpillableVector<LogSpan> logSpans_;  ///< one an element
   double textUnitsPerPixel_ = 1.0;   ///< down
   double textUnitsPerPixelX_ = 1.0;  ///< across
   int textLineStep_ = 0;
@@ -111,8 +118,8 @@ class DrawingModel final : public ScanListener {
   double cellsPerUnitX_ = 0, cellsPerUnitY_ = 0;  ///< of the finest grid
   std::size_t indexed_ = 0;  ///< elements added later are tried one by one
   std::vector<std::uint32_t> levelEntries_;  ///< how many entries each grid holds
-  std::vector<std::uint32_t> cellStart_;
-  std::vector<std::uint32_t> cellEntries_;
+  SpillableVector<std::uint32_t> cellStart_;
+  SpillableVector<std::uint32_t> cellEntries_;
 };
 
 }  // namespace dwg

@@ -41,6 +41,11 @@ void DecodedElements::AddText(const TextRecord& r, std::int32_t recordIndex) {
   elements_.push_back(e);
 }
 
+void DecodedElements::MoveTo(SpillFile& file) const {
+  file.Move(elements_);
+  file.Move(texts_);
+}
+
 void DecodedElements::Reserve(std::uint64_t fileBytes) {
   constexpr std::uint64_t kSmallestRecord = 16;  // one block
   constexpr std::uint64_t kMostBytes = std::uint64_t{1} << 32;  // the file's text bytes, say

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "memory/spillable.h"
 #include "scanner/drawing_records.h"
 #include "scanner/scan_listener.h"
 #include "scanner/text_place.h"
@@ -32,6 +33,8 @@ static_assert(sizeof(DecodedElement) == 32, "a decoded element stays 32 bytes");
 DecodedElement ElementOf(const LineRecord& record, std::int32_t recordIndex);
 DecodedElement ElementOf(const ComponentRecord& record, std::int32_t recordIndex);
 DecodedElement ElementOf(const TextRecord& record, std::int32_t recordIndex);
+
+using ElementList = SpillableVector<DecodedElement>;
 
 class DecodedElements {
  public:
@@ -57,17 +60,20 @@ class DecodedElements {
   const char* TextData() const { return texts_.data(); }
 
   const SheetSize& Sheet() const { return sheet_; }
-  const std::vector<DecodedElement>& Elements() const { return elements_; }
+  const ElementList& Elements() const { return elements_; }
   std::size_t size() const { return elements_.size(); }
   std::string_view Text(const DecodedElement& element) const { return element.text.In(texts_); }
+  // The elements and their texts handed to `file` (see memory/spillable.h):
+  // for a store kept while another fills.
+  void MoveTo(SpillFile& file) const;
   // The records rebuilt, for drawing them again.
   static LineRecord LineOf(const DecodedElement& e);
   static ComponentRecord ComponentOf(const DecodedElement& e);
 
  private:
   SheetSize sheet_;
-  std::vector<DecodedElement> elements_;
-  std::string texts_;
+  ElementList elements_;
+  SpillableBytes texts_;
 };
 
 // Keeps a scan's elements in a store of its own, starting afresh with each scan.

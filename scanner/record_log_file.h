@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "memory/spillable.h"
 #include "scanner/byte_lines.h"
 #include "scanner/byte_sink.h"
 #include "scanner/drawing_file_reader.h"
@@ -31,6 +32,8 @@ class RecordLogIndex final : public ScanListener {
   // False where a place does not fit the index (a file past 64 GiB, a log
   // of more than 2^32 lines, records out of order): keep the log's text.
   bool Usable() const { return usable_; }
+  // Handed to `file` (see memory/spillable.h), for a log kept while another fills.
+  void MoveTo(SpillFile& file) const { file.Move(starts_); }
 
  private:
   friend class RecordLogFile;
@@ -38,7 +41,7 @@ class RecordLogIndex final : public ScanListener {
     std::uint32_t block;  ///< the record's offset in blocks of 16 bytes
     std::uint32_t line;   ///< its first line of the log
   };
-  std::vector<Start> starts_;
+  SpillableVector<Start> starts_;
   std::uint64_t lastEnd_ = 0;  ///< where the last record's bytes end in the file
   bool usable_ = true;
 };
@@ -77,6 +80,7 @@ class RecordLogFile final : public LogLines {
   std::optional<Failure> Problem() const override { return problem_; }
   // Whether the file has changed since it was opened (as a read checks).
   bool Changed() const;
+  void MoveTo(SpillFile& file) const { index_.MoveTo(file); }
 
  private:
   void Format(std::size_t record) const;  // its lines into formatted_

@@ -60,6 +60,11 @@ class DrawingSession {
   const RecordLog& Log() const { return log_; }
   // The log's lines, kept or read from the file (ScanRoute::logFromFile).
   const LogLines& Lines() const { return fileLog_ ? static_cast<const LogLines&>(*fileLog_) : keptLines_; }
+  // What the session keeps of a large drawing (its log's index) handed to
+  // `file` (see memory/spillable.h), for a session kept while another fills.
+  void MoveTo(SpillFile& file) const {
+    if (fileLog_) fileLog_->MoveTo(file);
+  }
   // Empty until the first scan, and after a scan that kept none.
   const DecodedElements& Elements() const { return elements_.Elements(); }
   // What the last scan became and what the PADS file does not carry.

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "file_safety/file_save.h"
+#include "memory/spillable.h"
 #include "windows/kicad_export.h"
 #include "windows/picture_export.h"
 #include "scanner/failure.h"
@@ -393,7 +394,31 @@ void TForm1::ScanDrawingFile(const std::string& fileName) {
   const auto note = [this](const QString& text) {
     if (drawingWindow_ && drawingWindow_->isVisible()) drawingWindow_->ShowNote(text);
   };
+  // While the next drawing loads, the one on show hands its large buffers
+  // to a file, read back only where a step touches them: the two never fill
+  // memory at once (a cancelled load leaves this one on show, as it was).
+  // The grid index here (a resize makes it again, on this thread); the
+  // rest, which nothing changes, beside the scan, before anything is freed.
+  SpillFile spill;
+  const DrawingModel* shown = drawingWindow_ ? &drawingWindow_->Model() : ownDrawing_ ? &ownDrawing_->Model() : nullptr;
+  if (shown) shown->MoveIndexTo(spill);
+  const auto moveTheRest = [&spill, shown, session = session_.get()] {
+    if (shown) shown->MoveTo(spill);
+    if (session) session->MoveTo(spill);
+  };
+  struct Joined {
+    std::thread thread;
+    ~Joined() {
+      if (thread.joinable()) thread.join();
+    }
+  } moving;
+  try {
+    moving.thread = std::thread(moveTheRest);
+  } catch (const std::system_error&) {  // no thread to be had: here
+    moveTheRest();
+  }
   progress_->Wait(load, QStringLiteral("Reading %1").arg(FileNameText(fileName)), drawingWindow_, note);
+  if (moving.thread.joinable()) moving.thread.join();
   if (!load.Finished() || load.Cancelled()) {
     // The drawing on show stays as it was.
     if (drawingWindow_) drawingWindow_->ShowNote(QStringLiteral("Cancelled: %1").arg(FileNameText(fileName)));

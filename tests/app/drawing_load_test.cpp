@@ -20,8 +20,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <gtest/gtest.h>
 
+#include "memory/spillable.h"
 #include "scanner/byte_sink.h"
 #include "scanner/drawing_scanner.h"
 #include "session/drawing_session.h"
@@ -138,6 +140,90 @@ TEST_F(DrawingLoadTest, ACancelledScanLeavesTheDrawingOnShowAndInputMeanwhileIsD
   EXPECT_EQ(form2->Model().Sheet().x, 300);
   Click(form2->PaintBox1(), PixelOf(2, 2));
   EXPECT_EQ(form2->Highlighted(), 0u);
+}
+
+// Where the buffer at `address` lies: "" for memory of the process's own,
+// else the name of the file mapped there (as /proc shows it).
+std::string MappedFileAt(const void* address) {
+  std::ifstream maps("/proc/self/maps");
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  for (std::string line; std::getline(maps, line);) {
+    std::uintptr_t begin = 0, end = 0;
+    char dash = 0;
+    std::istringstream fields(line);
+    fields >> std::hex >> begin >> dash >> end;
+    if (at < begin || at >= end) continue;
+    std::string perms, offset, device, path;
+    std::uint64_t inode = 0;
+    fields >> perms >> offset >> device >> std::dec >> inode;
+    std::getline(fields >> std::ws, path);
+    return inode == 0 ? std::string() : path;
+  }
+  return "(not mapped)";
+}
+
+// While the next drawing loads, the one on show hands its elements, their
+// index and its log's index to a file, so that the two never fill memory
+// at once; a cancelled load leaves it whole: its PADS file, its log and its
+// views are as before.
+TEST_F(DrawingLoadTest, TheDrawingOnShowWaitsInAFileWhileTheNextLoads) {
+  const std::string first = dir.Path("first.dwg");
+  test::WriteFileBytes(first, test::AnyShapeDrawing(5, 120000));  // elements past a mapped buffer's size
+  Select(first);
+  ASSERT_GT(form2->Model().Elements().size() * sizeof(DecodedElement), kMappedFrom);
+  const std::vector<DecodedElement> elements(form2->Model().Elements().begin(), form2->Model().Elements().end());
+  const std::string padsBefore = dir.Path("before.txt"), padsAfter = dir.Path("after.txt");
+  dialogs.answers.push_back(QString::fromStdString(padsBefore));
+  form1->Button3Click();
+  const std::uint64_t lines = form1->Session().Lines().size();
+  const std::string lastLine(form1->Session().Lines().Line(lines - 1));
+  form2->show();
+  // Until the view's own picture is on show (a large drawing's is drawn behind).
+  const auto settle = [&] {
+    while (form2->ViewPending()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QApplication::processEvents();
+  };
+  Key(form2.get(), Qt::Key_Plus);
+  settle();
+  const QImage zoomedBefore = form2->Plotter().Surface().Image().copy();
+  Key(form2.get(), Qt::Key_Home);
+  settle();
+
+  const std::string large = dir.Path("large.dwg");
+  test::WriteFileBytes(large, test::LargeDrawing(200000));
+  test::Gate held;
+  DrawingLoad::SetHeaderReadHook([&] { held.Wait(); });
+  QMetaObject::Connection meanwhile;
+  meanwhile = QObject::connect(form1->Progress(), &ScanProgress::waiting, form1.get(), [&] {
+    QObject::disconnect(meanwhile);
+    Key(form1.get(), Qt::Key_Escape);  // cancels
+    held.Open();
+  });
+  form1->Progress()->SetShowAfter(std::chrono::milliseconds(0));
+  Select(large);
+  DrawingLoad::SetHeaderReadHook({});
+  held.Open();
+  QApplication::processEvents();
+
+  // In a file with no name (where there is a folder on a disk for one),
+  // read back only as it is read.
+  const std::string elementsWhere = MappedFileAt(form2->Model().Elements().data());
+  if (SpillFile().IsOpen()) EXPECT_NE(elementsWhere.find("(deleted)"), std::string::npos) << elementsWhere;
+  EXPECT_EQ(form1->Session().DrawingName(), first);
+  ASSERT_EQ(form2->Model().Elements().size(), elements.size());
+  EXPECT_TRUE(std::equal(elements.begin(), elements.end(), form2->Model().Elements().begin(),
+                         [](const DecodedElement& a, const DecodedElement& b) {
+                           return std::memcmp(&a, &b, sizeof a) == 0;
+                         }));
+  dialogs.answers.push_back(QString::fromStdString(padsAfter));
+  form1->Button3Click();
+  EXPECT_EQ(test::ReadFileBytes(padsAfter), test::ReadFileBytes(padsBefore));
+  EXPECT_EQ(form1->Session().Lines().size(), lines);
+  EXPECT_EQ(std::string(form1->Session().Lines().Line(lines - 1)), lastLine);
+  Key(form2.get(), Qt::Key_Plus);
+  settle();
+  EXPECT_EQ(form2->Plotter().Surface().Image(), zoomedBefore);
+  EXPECT_TRUE(errors.shown.empty());
 }
 
 // The window keeps no log text: its lines are read again from the drawing.

@@ -1,0 +1,95 @@
+#include "memory/spillable.h"
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/mman.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace dwg {
+namespace {
+
+std::size_t PageBytes() {
+  static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  return page;
+}
+
+std::size_t InPages(std::size_t bytes) {
+  const std::size_t page = PageBytes();
+  return (bytes + page - 1) / page * page;
+}
+
+// A folder whose files are on a disk: a copy into one kept in memory
+// (tmpfs, ramfs) would hold the bytes as the buffers did.
+bool OnDisk(const char* folder) {
+  struct statfs fs {};
+  if (::statfs(folder, &fs) != 0) return false;
+  return fs.f_type != TMPFS_MAGIC && fs.f_type != RAMFS_MAGIC;
+}
+
+int OpenInFolder(const char* folder) {
+  if (!folder || !*folder || !OnDisk(folder)) return -1;
+  // O_EXCL: the file can never be given a name.
+  const int fd = ::open(folder, O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_DIRECT);
+  }
+  return fd;
+}
+
+bool WriteAll(int fd, const char* bytes, std::size_t size, std::uint64_t at) {
+  while (size > 0) {
+    const ssize_t wrote = ::pwrite(fd, bytes, size, static_cast<off_t>(at));
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    bytes += wrote;
+    size -= static_cast<std::size_t>(wrote);
+    at += static_cast<std::uint64_t>(wrote);
+  }
+  return true;
+}
+
+}  // namespace
+
+void* MapBuffer(std::size_t bytes) {
+  void* buffer = ::mmap(nullptr, InPages(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (buffer == MAP_FAILED) throw std::bad_alloc();
+  return buffer;
+}
+
+void UnmapBuffer(void* buffer, std::size_t bytes) noexcept { ::munmap(buffer, InPages(bytes)); }
+
+SpillFile::SpillFile() {
+  const char* const folders[] = {std::getenv("TMPDIR"), "/var/tmp", "/tmp"};
+  for (const char* folder : folders) {
+    fd_ = OpenInFolder(folder);
+    if (fd_ >= 0) return;
+  }
+}
+
+SpillFile::~SpillFile() {
+  if (fd_ >= 0) ::close(fd_);  // the mappings keep the file while they last
+}
+
+bool SpillFile::Move(const void* buffer, std::size_t used, std::size_t allocated) {
+  if (fd_ < 0 || allocated < kMappedFrom || used == 0 || used > allocated) return false;
+  // Whole pages (a string's end mark lies past its bytes), all within the buffer.
+  const std::size_t bytes = InPages(used);
+  if (!WriteAll(fd_, static_cast<const char*>(buffer), bytes, size_)) return false;
+  // Mapped elsewhere first, then moved over the buffer in one step: a
+  // mapping that fails leaves the buffer as it was.
+  void* copy = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd_, static_cast<off_t>(size_));
+  if (copy == MAP_FAILED) return false;
+  if (::mremap(copy, bytes, bytes, MREMAP_MAYMOVE | MREMAP_FIXED, const_cast<void*>(buffer)) == MAP_FAILED) {
+    ::munmap(copy, bytes);
+    return false;
+  }
+  size_ += bytes;
+  return true;
+}
+
+}  // namespace dwg

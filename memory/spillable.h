@@ -1,0 +1,83 @@
+#pragma once
+
+// Large buffers that a drawing kept while another loads can hand to a file
+// of the process's own: a window holds the drawing on show until the next
+// one is whole (a cancelled load must leave it), and the two must not both
+// fill memory. A buffer of kMappedFrom bytes or more is mapped on its own;
+// SpillFile writes what it holds into the file and maps the file in its
+// place, at the same address, so that every pointer into it stays good and
+// its pages come back into memory only as they are read. Smaller buffers
+// come from the heap and stay there.
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace dwg {
+
+inline constexpr std::size_t kMappedFrom = std::size_t{1} << 20;
+
+// Memory mapped for `bytes` (rounded up to pages); throws std::bad_alloc.
+void* MapBuffer(std::size_t bytes);
+void UnmapBuffer(void* buffer, std::size_t bytes) noexcept;
+
+template <typename T>
+struct SpillableAllocator {
+  using value_type = T;
+  SpillableAllocator() = default;
+  template <typename U>
+  SpillableAllocator(const SpillableAllocator<U>&) noexcept {}
+
+  T* allocate(std::size_t n) {
+    if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes < kMappedFrom) return static_cast<T*>(::operator new(bytes));
+    return static_cast<T*>(MapBuffer(bytes));
+  }
+  void deallocate(T* buffer, std::size_t n) noexcept {
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes < kMappedFrom) {
+      ::operator delete(buffer);
+    } else {
+      UnmapBuffer(buffer, bytes);
+    }
+  }
+  friend bool operator==(const SpillableAllocator&, const SpillableAllocator&) { return true; }
+};
+
+template <typename T>
+using SpillableVector = std::vector<T, SpillableAllocator<T>>;
+using SpillableBytes = std::basic_string<char, std::char_traits<char>, SpillableAllocator<char>>;
+
+// An unnamed file on a disk ($TMPDIR, else /var/tmp, else /tmp; never a
+// file system in memory such as tmpfs, where a copy would spare nothing),
+// which buffers are moved into. The file goes when the last buffer moved
+// into it is freed. Nothing is ever lost: a buffer that cannot be moved (no
+// such folder, a full disk, a file size limit) stays in memory as it was.
+class SpillFile {
+ public:
+  SpillFile();
+  ~SpillFile();
+  SpillFile(const SpillFile&) = delete;
+  SpillFile& operator=(const SpillFile&) = delete;
+
+  bool IsOpen() const { return fd_ >= 0; }
+  // The first `used` bytes of a buffer MapBuffer made for `allocated`
+  // bytes; true when they are now the file's. Any other buffer stays.
+  bool Move(const void* buffer, std::size_t used, std::size_t allocated);
+  template <typename Buffer>
+  bool Move(const Buffer& b) {
+    using T = typename Buffer::value_type;
+    return Move(b.data(), b.size() * sizeof(T), b.capacity() * sizeof(T));
+  }
+  std::uint64_t BytesMoved() const { return size_; }
+
+ private:
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+};
+
+}  // namespace dwg
