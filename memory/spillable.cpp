@@ -22,21 +22,38 @@ std::size_t InPages(std::size_t bytes) {
   return (bytes + page - 1) / page * page;
 }
 
-// A folder whose files are on a disk: a copy into one kept in memory
-// (tmpfs, ramfs) would hold the bytes as the buffers did.
-bool OnDisk(const char* folder) {
+// A folder whose files are on a local disk. A file system kept in memory
+// (tmpfs) would hold the bytes as the buffers did; a page read back from a
+// network or FUSE file system that fails would end the program (SIGBUS)
+// where a buffer in memory could not fail.
+bool OnLocalDisk(const char* folder) {
   struct statfs fs {};
   if (::statfs(folder, &fs) != 0) return false;
-  return fs.f_type != TMPFS_MAGIC && fs.f_type != RAMFS_MAGIC;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC:  // ext2, ext3 too
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:  // a container's, over one of those
+      return true;
+    default:
+      return false;
+  }
 }
 
 int OpenInFolder(const char* folder) {
-  if (!folder || !*folder || !OnDisk(folder)) return -1;
+  if (!folder || !*folder || !OnLocalDisk(folder)) return -1;
   // O_EXCL: the file can never be given a name.
   const int fd = ::open(folder, O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
-  if (fd >= 0) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_DIRECT);
+  if (fd < 0) return -1;
+  // Written past the page cache: the bytes are on the disk once a write
+  // returns, and a full disk is told by the write, never found later by
+  // the kernel's write-back (when the page would be lost). Where that
+  // cannot be, nothing is moved.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_DIRECT) != 0) {
+    ::close(fd);
+    return -1;
   }
   return fd;
 }

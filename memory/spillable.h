@@ -52,9 +52,11 @@ template <typename T>
 using SpillableVector = std::vector<T, SpillableAllocator<T>>;
 using SpillableBytes = std::basic_string<char, std::char_traits<char>, SpillableAllocator<char>>;
 
-// An unnamed file on a disk ($TMPDIR, else /var/tmp, else /tmp; never a
-// file system in memory such as tmpfs, where a copy would spare nothing),
-// which buffers are moved into. The file goes when the last buffer moved
+// An unnamed file on a local disk ($TMPDIR, else /var/tmp, else /tmp, on
+// ext4, XFS, Btrfs, F2FS or overlayfs: never tmpfs, where a copy would
+// spare nothing, nor a network or FUSE file system, whose failing read
+// would end the program), written past the page cache, which buffers are
+// moved into. The file goes when the last buffer moved
 // into it is freed. Nothing is ever lost: a buffer that cannot be moved (no
 // such folder, a full disk, a file size limit) stays in memory as it was.
 class SpillFile {

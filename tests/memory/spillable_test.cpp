@@ -5,10 +5,15 @@
 #include "memory/spillable.h"
 
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/statfs.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <numeric>
 #include <sstream>
@@ -111,6 +116,39 @@ TEST_F(SpillFileTest, ABufferThatCannotBeMovedStaysAsItWas) {
   EXPECT_FALSE(moved);
   EXPECT_EQ(MappingAt(text.data()).file, "");
   EXPECT_EQ(std::string_view(text), std::string(2 * kMappedFrom, 'q'));
+}
+
+// The file goes to $TMPDIR where that is on a local disk, and never into a
+// file system in memory or a folder that is not there.
+TEST(SpillFile, IsMadeOnALocalDiskOnly) {
+  const char* was = std::getenv("TMPDIR");
+  const std::string before = was ? was : "";
+  const std::string own = std::filesystem::temp_directory_path() / ("spill-test-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(own);
+  struct statfs ownFs {}, shmFs {};
+  const bool ownOnDisk = ::statfs(own.c_str(), &ownFs) == 0 && ownFs.f_type != TMPFS_MAGIC;
+  const bool shmInMemory = ::statfs("/dev/shm", &shmFs) == 0 && shmFs.f_type == TMPFS_MAGIC;
+  const struct {
+    std::string tmpdir;
+    bool applies, inside;
+  } cases[] = {
+      {own, ownOnDisk, true},
+      {"/dev/shm", shmInMemory, false},
+      {own + "/not-there", true, false},
+  };
+  for (const auto& c : cases) {
+    if (!c.applies) continue;
+    ::setenv("TMPDIR", c.tmpdir.c_str(), 1);
+    SpillFile file;
+    SpillableVector<char> bytes(kMappedFrom, 'b');
+    const bool moved = file.Move(bytes);
+    const std::string where = MappingAt(bytes.data()).file;
+    EXPECT_EQ(moved && where.rfind(c.tmpdir + "/", 0) == 0, c.inside) << c.tmpdir << ": " << where;
+    EXPECT_EQ(bytes.back(), 'b');
+  }
+  if (was) ::setenv("TMPDIR", before.c_str(), 1);
+  else ::unsetenv("TMPDIR");
+  std::filesystem::remove_all(own);
 }
 
 }  // namespace
