@@ -59,7 +59,8 @@ void AppendNumber(std::string& out, std::int64_t value) {
 // lowest first; a digit with more to come is one of the upper 32 signs).
 constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-_";
 void AppendSteps(std::string& out, std::vector<std::uint32_t>& numbers) {
-  std::sort(numbers.begin(), numbers.end());
+  // A drawing of one row (nearly every one) has them ascending already.
+  if (!std::is_sorted(numbers.begin(), numbers.end())) std::sort(numbers.begin(), numbers.end());
   numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
   std::uint32_t last = 0;
   for (const std::uint32_t number : numbers) {

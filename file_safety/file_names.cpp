@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <filesystem>
 #include <string>
@@ -105,7 +106,12 @@ std::string InFolderKey(const fs::path& name) {
 
 std::string ProgramDataKey(const std::string& fileName) {
   struct stat status {};
-  if (::lstat(fileName.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return PlaceKey(fileName);
+  if (::lstat(fileName.c_str(), &status) != 0) {
+    // No file, nor a link, by that name: PlaceKey would find so again.
+    if (errno == ENOENT) return InFolderKey(fs::path(fileName));
+    return PlaceKey(fileName);
+  }
+  if (S_ISREG(status.st_mode)) return PlaceKey(fileName);
   return InFolderKey(fs::path(fileName));
 }
 
