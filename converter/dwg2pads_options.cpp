@@ -337,62 +337,64 @@ bool NeedsPictures(const ConverterOptions& o) {
                           : (o.batchOutputs & (kPngOutput | kSvgOutput | kPdfOutput)) != 0;
 }
 
-std::vector<ConversionJob> PlanConversions(const ConverterOptions& o) {
-  std::vector<ConversionJob> jobs;
-  for (const std::string& drawing : o.drawings) {
-    ConversionJob job{.drawing = drawing, .padsFile = {}, .logFile = {}, .pngFile = {}, .svgFile = {}, .pdfFile = {},
-                      .reportFile = {}, .kicadFile = {}, .indexEntryFile = {}};
-    if (o.outDir.empty()) {
-      job.padsFile = o.padsFile.empty() ? fs::path(drawing).replace_extension(".txt").string() : o.padsFile;
-      job.logFile = o.logFile;
-      job.pngFile = o.pngFile;
-      job.svgFile = o.svgFile;
-      job.pdfFile = o.pdfFile;
-      job.reportFile = o.reportFile == "-" ? "/dev/stdout" : o.reportFile;
-      job.kicadFile = o.kicadFile;
-    } else {
-      // Its outputs are named after its file: a name ending in / has none.
-      if (fs::path(drawing).filename().empty()) {
-        throw Failure::Saying(FailureKind::BadRequest, drawing + " names a folder, not a drawing; nothing was written");
-      }
-      fs::path folder = o.outDir;
-      if (o.relative) {
-        // The drawing's folder as given, its root dropped: never above OUTDIR.
-        const fs::path given = fs::path(drawing).parent_path();
-        for (const fs::path& part : given) {
-          if (part == "..") {
-            throw Failure::Saying(FailureKind::BadRequest, "--relative: " + drawing +
-                                                               " has .. in its path, which would leave OUTDIR; "
-                                                               "nothing was written");
-          }
-        }
-        const fs::path inside = given.relative_path().lexically_normal();
-        if (!inside.empty() && inside != ".") {
-          folder /= inside;
-          job.folderInOutDir = inside.string();
-        }
-      }
-      const fs::path base = folder / fs::path(drawing).stem();
-      job.outputBase = base.string();
-      const auto named = [&](unsigned kind, const char* extension) {
-        return (o.batchOutputs & kind) ? fs::path(base).concat(extension).string() : std::string();
-      };
-      for (const OutputKindRow& output : kOutputKinds) {
-        if (output.file) job.*output.file = named(output.kind, output.extension);
-      }
-      job.indexEntryFile = named(kIndexOutput, kIndexEntryExtension);
-    }
-    jobs.push_back(std::move(job));
-  }
+namespace {
 
-  // Every file a run touches, by what the names lead to: a drawing is only
-  // read (a drawing named twice, as hard links in an archive often do, is
-  // read twice), an output written once and never over a drawing. Anything
-  // else would overwrite data without a word. What cannot be told yet (a new
-  // file's second name on a file system that ignores case) the saves refuse
-  // when they find it.
-  // Who claimed a file is kept as where to find its name, and put in words
-  // only for a clash: a list of a million drawings holds millions of names.
+// One drawing's job: its outputs named as the options say.
+ConversionJob JobFor(const ConverterOptions& o, const std::string& drawing) {
+  ConversionJob job{.drawing = drawing, .padsFile = {}, .logFile = {}, .pngFile = {}, .svgFile = {}, .pdfFile = {},
+                    .reportFile = {}, .kicadFile = {}, .indexEntryFile = {}};
+  if (o.outDir.empty()) {
+    job.padsFile = o.padsFile.empty() ? fs::path(drawing).replace_extension(".txt").string() : o.padsFile;
+    job.logFile = o.logFile;
+    job.pngFile = o.pngFile;
+    job.svgFile = o.svgFile;
+    job.pdfFile = o.pdfFile;
+    job.reportFile = o.reportFile == "-" ? "/dev/stdout" : o.reportFile;
+    job.kicadFile = o.kicadFile;
+    return job;
+  }
+  // Its outputs are named after its file: a name ending in / has none.
+  if (fs::path(drawing).filename().empty()) {
+    throw Failure::Saying(FailureKind::BadRequest, drawing + " names a folder, not a drawing; nothing was written");
+  }
+  fs::path folder = o.outDir;
+  if (o.relative) {
+    // The drawing's folder as given, its root dropped: never above OUTDIR.
+    const fs::path given = fs::path(drawing).parent_path();
+    for (const fs::path& part : given) {
+      if (part == "..") {
+        throw Failure::Saying(FailureKind::BadRequest, "--relative: " + drawing +
+                                                           " has .. in its path, which would leave OUTDIR; "
+                                                           "nothing was written");
+      }
+    }
+    const fs::path inside = given.relative_path().lexically_normal();
+    if (!inside.empty() && inside != ".") {
+      folder /= inside;
+      job.folderInOutDir = inside.string();
+    }
+  }
+  const fs::path base = folder / fs::path(drawing).stem();
+  job.outputBase = base.string();
+  const auto named = [&](unsigned kind, const char* extension) {
+    return (o.batchOutputs & kind) ? fs::path(base).concat(extension).string() : std::string();
+  };
+  for (const OutputKindRow& output : kOutputKinds) {
+    if (output.file) job.*output.file = named(output.kind, output.extension);
+  }
+  job.indexEntryFile = named(kIndexOutput, kIndexEntryExtension);
+  return job;
+}
+
+// Every file a run touches, by what the names lead to: a drawing is only
+// read (a drawing named twice, as hard links in an archive often do, is
+// read twice), an output written once and never over a drawing. Anything
+// else would overwrite data without a word. What cannot be told yet (a new
+// file's second name on a file system that ignores case) the saves refuse
+// when they find it.
+// Who claimed a file is kept as where to find its name, and put in words
+// only for a clash: a list of a million drawings holds millions of names.
+void CheckClaims(const ConverterOptions& o, const std::vector<ConversionJob>& jobs) {
   struct Claim {
     std::size_t job;
     int what;  ///< kDrawing, kIndex (the name in index), or which of the job's outputs
@@ -435,6 +437,15 @@ std::vector<ConversionJob> PlanConversions(const ConverterOptions& o) {
       if (!IsWrittenInPlace(output)) claim(output, {j, static_cast<int>(k)});
     }
   }
+}
+
+}  // namespace
+
+std::vector<ConversionJob> PlanConversions(const ConverterOptions& o) {
+  std::vector<ConversionJob> jobs;
+  jobs.reserve(o.drawings.size());
+  for (const std::string& drawing : o.drawings) jobs.push_back(JobFor(o, drawing));
+  CheckClaims(o, jobs);
   return jobs;
 }
 
