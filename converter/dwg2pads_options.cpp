@@ -202,6 +202,95 @@ std::string Spelling(const QCommandLineOption& option) {
 
 }  // namespace
 
+namespace {
+
+// Each part of the options read into `o`; the error, or "".
+std::string ReadOutputs(const QCommandLineParser& parser, const OptionNames& names, ConverterOptions& o) {
+  if (parser.isSet(names.build)) {
+    const std::string build = ArgumentBytes(parser.value(names.build));
+    o.build = BuildByName(build);
+    if (!o.build) return "unknown build '" + build + "'";
+  }
+  if (parser.isSet(names.write)) {
+    o.batchOutputs = ParseOutputs(ArgumentBytes(parser.value(names.write)));
+    if (o.batchOutputs == 0) return "--write takes a list of " + OutputKindWords("and");
+    // The index shows each drawing's picture: a PNG unless one is written.
+    if ((o.batchOutputs & kIndexOutput) && !(o.batchOutputs & (kPngOutput | kSvgOutput))) o.batchOutputs |= kPngOutput;
+  }
+  o.padsFile = ArgumentBytes(parser.value(names.pads));
+  o.logFile = ArgumentBytes(parser.value(names.log));
+  o.pngFile = ArgumentBytes(parser.value(names.png));
+  o.reportFile = ArgumentBytes(parser.value(names.report));
+  o.svgFile = ArgumentBytes(parser.value(names.svg));
+  o.pdfFile = ArgumentBytes(parser.value(names.pdf));
+  o.kicadFile = ArgumentBytes(parser.value(names.kicad));
+  if (std::string error = CheckPictureNames(o); !error.empty()) return error;
+  o.paper = parser.isSet(names.paper);
+  if (parser.isSet(names.jobs)) {
+    const std::string value = ArgumentBytes(parser.value(names.jobs));
+    unsigned workers = 0;
+    const auto [end, failed] = std::from_chars(value.data(), value.data() + value.size(), workers);
+    if (failed != std::errc() || end != value.data() + value.size() || workers > 1024) {
+      return "-j takes a number of workers (0: one per core)";
+    }
+    o.workers = workers;
+  }
+  o.strict = parser.isSet(names.strict);
+  o.outDir = ArgumentBytes(parser.value(names.outDir));
+  o.relative = parser.isSet(names.relative);
+  for (const QString& file : parser.values(names.addCatalogue)) o.addCatalogues.push_back(ArgumentBytes(file));
+  if (!o.addCatalogues.empty() && !(o.batchOutputs & kIndexOutput)) {
+    // What is added is shown by the index: its pictures too.
+    o.batchOutputs |= kIndexOutput;
+    if (!(o.batchOutputs & (kPngOutput | kSvgOutput))) o.batchOutputs |= kPngOutput;
+  }
+  return {};
+}
+
+// The drawings named on the command line, then those of --files-from.
+std::string ReadDrawings(const QCommandLineParser& parser, const OptionNames& names, ConverterOptions& o) {
+  for (const QString& drawing : parser.positionalArguments()) o.drawings.push_back(ArgumentBytes(drawing));
+  if (parser.isSet(names.null) && !parser.isSet(names.filesFrom)) return "--null goes with --files-from";
+  if (!parser.isSet(names.filesFrom)) return {};
+  // Names as the list holds them: never options, whatever they begin with.
+  const std::string list = ArgumentBytes(parser.value(names.filesFrom));
+  try {
+    for (std::string& name : ReadDrawingList(list, parser.isSet(names.null))) {
+      if (name.find('\0') != std::string::npos) {  // no file has such a name
+        return "--files-from: a name in the list holds a NUL byte (--null reads lists of such names)";
+      }
+      o.drawings.push_back(std::move(name));
+    }
+  } catch (const Failure& failure) {
+    return Message(failure, FailureReader::Converter);
+  }
+  return {};
+}
+
+// --paper, --view and --scale, each only with a picture that takes it.
+std::string ReadPictureSettings(const QCommandLineParser& parser, const OptionNames& names, ConverterOptions& o) {
+  if (o.paper && !NeedsPictures(o)) return "--paper goes with a picture (--png, --svg, --pdf, or those in --write)";
+  if (parser.isSet(names.view)) {
+    o.view = ParseView(ArgumentBytes(parser.value(names.view)));
+    if (!o.view) return "--view takes X0,Y0,X1,Y1: four integers with X0 < X1 and Y0 < Y1";
+    if (!NeedsPictures(o)) return "--view goes with a picture (--png, --svg, --pdf, or those in --write)";
+  }
+  if (parser.isSet(names.scale)) {
+    const std::string value = ArgumentBytes(parser.value(names.scale));
+    int scale = 0;
+    const auto [end, failed] = std::from_chars(value.data(), value.data() + value.size(), scale);
+    if (failed != std::errc() || end != value.data() + value.size() || scale < 1 || scale > 8) {
+      return "--scale takes a whole number from 1 to 8";
+    }
+    const bool png = o.outDir.empty() ? !o.pngFile.empty() : (o.batchOutputs & kPngOutput) != 0;
+    if (!png) return "--scale goes with a PNG picture (--png, or png in --write)";
+    o.scale = scale;
+  }
+  return {};
+}
+
+}  // namespace
+
 ParsedOptions ParseConverterOptions(const std::vector<std::string>& args) {
   ParsedOptions parsed;
   ConverterOptions& o = parsed.options;
@@ -229,106 +318,10 @@ ParsedOptions ParseConverterOptions(const std::vector<std::string>& args) {
       return parsed;
     }
   }
-  if (parser.isSet(names.build)) {
-    const std::string build = ArgumentBytes(parser.value(names.build));
-    o.build = BuildByName(build);
-    if (!o.build) {
-      parsed.error = "unknown build '" + build + "'";
-      return parsed;
-    }
-  }
-  const bool sawWrite = parser.isSet(names.write);
-  if (sawWrite) {
-    o.batchOutputs = ParseOutputs(ArgumentBytes(parser.value(names.write)));
-    if (o.batchOutputs == 0) {
-      parsed.error = "--write takes a list of " + OutputKindWords("and");
-      return parsed;
-    }
-    // The index shows each drawing's picture: a PNG unless one is written.
-    if ((o.batchOutputs & kIndexOutput) && !(o.batchOutputs & (kPngOutput | kSvgOutput))) o.batchOutputs |= kPngOutput;
-  }
-  o.padsFile = ArgumentBytes(parser.value(names.pads));
-  o.logFile = ArgumentBytes(parser.value(names.log));
-  o.pngFile = ArgumentBytes(parser.value(names.png));
-  o.reportFile = ArgumentBytes(parser.value(names.report));
-  o.svgFile = ArgumentBytes(parser.value(names.svg));
-  o.pdfFile = ArgumentBytes(parser.value(names.pdf));
-  o.kicadFile = ArgumentBytes(parser.value(names.kicad));
-  parsed.error = CheckPictureNames(o);
-  if (!parsed.error.empty()) return parsed;
-  o.paper = parser.isSet(names.paper);
-  if (parser.isSet(names.jobs)) {
-    const std::string value = ArgumentBytes(parser.value(names.jobs));
-    unsigned workers = 0;
-    const auto [end, failed] = std::from_chars(value.data(), value.data() + value.size(), workers);
-    if (failed != std::errc() || end != value.data() + value.size() || workers > 1024) {
-      parsed.error = "-j takes a number of workers (0: one per core)";
-      return parsed;
-    }
-    o.workers = workers;
-  }
-  o.strict = parser.isSet(names.strict);
-  o.outDir = ArgumentBytes(parser.value(names.outDir));
-  o.relative = parser.isSet(names.relative);
-  for (const QString& file : parser.values(names.addCatalogue)) o.addCatalogues.push_back(ArgumentBytes(file));
-  if (!o.addCatalogues.empty() && !(o.batchOutputs & kIndexOutput)) {
-    // What is added is shown by the index: its pictures too.
-    o.batchOutputs |= kIndexOutput;
-    if (!(o.batchOutputs & (kPngOutput | kSvgOutput))) o.batchOutputs |= kPngOutput;
-  }
-  for (const QString& drawing : parser.positionalArguments()) o.drawings.push_back(ArgumentBytes(drawing));
-  if (parser.isSet(names.null) && !parser.isSet(names.filesFrom)) {
-    parsed.error = "--null goes with --files-from";
-    return parsed;
-  }
-  if (parser.isSet(names.filesFrom)) {
-    // Names as the list holds them: never options, whatever they begin with.
-    const std::string list = ArgumentBytes(parser.value(names.filesFrom));
-    try {
-      for (std::string& name : ReadDrawingList(list, parser.isSet(names.null))) {
-        if (name.find('\0') != std::string::npos) {  // no file has such a name
-          parsed.error = "--files-from: a name in the list holds a NUL byte (--null reads lists of such names)";
-          return parsed;
-        }
-        o.drawings.push_back(std::move(name));
-      }
-    } catch (const Failure& failure) {
-      parsed.error = Message(failure, FailureReader::Converter);
-      return parsed;
-    }
-  }
-  parsed.error = CheckModes(o, sawWrite);
-  if (!parsed.error.empty()) return parsed;
-  if (o.paper && !NeedsPictures(o)) {
-    parsed.error = "--paper goes with a picture (--png, --svg, --pdf, or those in --write)";
-    return parsed;
-  }
-  if (parser.isSet(names.view)) {
-    o.view = ParseView(ArgumentBytes(parser.value(names.view)));
-    if (!o.view) {
-      parsed.error = "--view takes X0,Y0,X1,Y1: four integers with X0 < X1 and Y0 < Y1";
-      return parsed;
-    }
-    if (!NeedsPictures(o)) {
-      parsed.error = "--view goes with a picture (--png, --svg, --pdf, or those in --write)";
-      return parsed;
-    }
-  }
-  if (parser.isSet(names.scale)) {
-    const std::string value = ArgumentBytes(parser.value(names.scale));
-    int scale = 0;
-    const auto [end, failed] = std::from_chars(value.data(), value.data() + value.size(), scale);
-    if (failed != std::errc() || end != value.data() + value.size() || scale < 1 || scale > 8) {
-      parsed.error = "--scale takes a whole number from 1 to 8";
-      return parsed;
-    }
-    const bool png = o.outDir.empty() ? !o.pngFile.empty() : (o.batchOutputs & kPngOutput) != 0;
-    if (!png) {
-      parsed.error = "--scale goes with a PNG picture (--png, or png in --write)";
-      return parsed;
-    }
-    o.scale = scale;
-  }
+  parsed.error = ReadOutputs(parser, names, o);
+  if (parsed.error.empty()) parsed.error = ReadDrawings(parser, names, o);
+  if (parsed.error.empty()) parsed.error = CheckModes(o, parser.isSet(names.write));
+  if (parsed.error.empty()) parsed.error = ReadPictureSettings(parser, names, o);
   return parsed;
 }
 
