@@ -64,6 +64,7 @@ void DrawingModel::ScanStarted(const std::string&) {
   store_.Clear();
   logSpans_.clear();
   logSpans_.shrink_to_fit();
+  spansMoved_ = false;
   open_.reset();
   extent_.reset();
   levels_ = 0;
@@ -74,13 +75,13 @@ void DrawingModel::ScanStarted(const std::string&) {
 }
 
 void DrawingModel::MoveTo(SpillFile& file) const {
+  {
+    const std::lock_guard<std::mutex> moving(indexMoving_);
+    indexMoved_ = indexMoved_ || (MoveOnce(file, cellStart_, &stopIndexMove_) &&
+                                  MoveOnce(file, cellEntries_, &stopIndexMove_));
+  }
   store_.MoveTo(file);
-  file.Move(logSpans_);
-}
-
-void DrawingModel::MoveIndexTo(SpillFile& file) const {
-  file.Move(cellStart_);
-  file.Move(cellEntries_);
+  spansMoved_ = spansMoved_ || MoveOnce(file, logSpans_);
 }
 
 void DrawingModel::Reserve(std::uint64_t fileBytes) {
@@ -249,11 +250,18 @@ void DrawingModel::Rescale(double unitsPerPixelX, double unitsPerPixelY, int lin
 }
 
 void DrawingModel::BuildIndex() {
+  // A move of the old grid beside the windows stops (one piece at most),
+  // and the old grid goes whole: made again in place, its pages would be
+  // read back from the file only to be written over.
+  stopIndexMove_ = true;
+  const std::lock_guard<std::mutex> moving(indexMoving_);
+  stopIndexMove_ = false;  // for the next move, of the new grid
+  indexMoved_ = false;
   extent_.reset();
   levels_ = 0;
   levelEntries_.clear();
-  cellStart_.clear();
-  cellEntries_.clear();
+  cellStart_ = {};
+  cellEntries_ = {};
   indexed_ = Elements().size();
   if (Elements().empty()) return;
   DrawingBox extent = Box(Elements().front());

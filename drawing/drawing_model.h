@@ -5,8 +5,10 @@
 // lines in the record log, and a grid index for finding what lies under a
 // point and what a view holds. 40 bytes an element.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,11 +84,11 @@ class DrawingModel final : public ScanListener {
   // The box holding every element; nothing without elements.
   std::optional<DrawingBox> Extent() const { return extent_; }
   // For a drawing kept on show while the next loads (see memory/spillable.h):
-  // the elements, their texts and log lines handed to `file`, which nothing
-  // changes once the scan is over (from any thread); the grid index, which
-  // Rescale makes again, on the thread that rescales.
+  // its elements, their texts, log lines and grid index handed to `file`,
+  // from a thread of its own. Nothing changes them once the scan is over
+  // but Rescale's grid, which stops the move of the grid first and waits
+  // for it. Buffers moved before are not moved again.
   void MoveTo(SpillFile& file) const;
-  void MoveIndexTo(SpillFile& file) const;
   // The element whose record's log lines hold `logLine`.
   std::optional<std::size_t> ElementAtLogLine(std::uint64_t logLine) const;
 
@@ -114,6 +116,12 @@ class DrawingModel final : public ScanListener {
   bool Meets(const DecodedElement& e, const DrawingBox& box) const;
 
   std::optional<DrawingBox> extent_;
+  // The grid's move beside the windows (MoveTo) and its making again
+  // (BuildIndex) one at a time; the making stops the move first.
+  mutable std::mutex indexMoving_;
+  mutable std::atomic<bool> stopIndexMove_{false};
+  mutable bool indexMoved_ = false;  ///< with indexMoving_ held
+  mutable bool spansMoved_ = false;  ///< by the thread that moves
   int levels_ = 0;
   double cellsPerUnitX_ = 0, cellsPerUnitY_ = 0;  ///< of the finest grid
   std::size_t indexed_ = 0;  ///< elements added later are tried one by one

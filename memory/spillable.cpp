@@ -4,9 +4,12 @@
 #include <linux/magic.h>
 #include <sys/mman.h>
 #include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 namespace dwg {
@@ -23,9 +26,10 @@ std::size_t InPages(std::size_t bytes) {
 }
 
 // A folder whose files are on a local disk. A file system kept in memory
-// (tmpfs) would hold the bytes as the buffers did; a page read back from a
-// network or FUSE file system that fails would end the program (SIGBUS)
-// where a buffer in memory could not fail.
+// (tmpfs; an overlay, whose upper layer may be one) would hold the bytes
+// as the buffers did; a page read back from a network or FUSE file system
+// that fails would end the program (SIGBUS) where a buffer in memory could
+// not fail.
 bool OnLocalDisk(const char* folder) {
   struct statfs fs {};
   if (::statfs(folder, &fs) != 0) return false;
@@ -34,15 +38,32 @@ bool OnLocalDisk(const char* folder) {
     case XFS_SUPER_MAGIC:
     case BTRFS_SUPER_MAGIC:
     case F2FS_SUPER_MAGIC:
-    case OVERLAYFS_SUPER_MAGIC:  // a container's, over one of those
       return true;
     default:
       return false;
   }
 }
 
+// Room left on the file's disk, after `bytes` more, for everything else:
+// the outputs a user saves next must not find the disk full for a copy of
+// memory.
+bool LeavesRoom(int fd, std::uint64_t bytes) {
+  struct statvfs fs {};
+  if (::fstatvfs(fd, &fs) != 0) return false;
+  const std::uint64_t free = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
+  const std::uint64_t total = static_cast<std::uint64_t>(fs.f_blocks) * fs.f_frsize;
+  const std::uint64_t margin = std::max<std::uint64_t>(std::uint64_t{256} << 20, total / 20);
+  return free >= bytes && free - bytes >= margin;
+}
+
+// Whether any page of [buffer, buffer + bytes) is still mapped.
+bool Mapped(const void* buffer, std::size_t bytes) {
+  unsigned char resident = 0;
+  return ::mincore(const_cast<void*>(buffer), std::min(bytes, PageBytes()), &resident) == 0;
+}
+
 int OpenInFolder(const char* folder) {
-  if (!folder || !*folder || !OnLocalDisk(folder)) return -1;
+  if (!folder || *folder != '/' || !OnLocalDisk(folder)) return -1;
   // O_EXCL: the file can never be given a name.
   const int fd = ::open(folder, O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
@@ -92,21 +113,52 @@ SpillFile::~SpillFile() {
   if (fd_ >= 0) ::close(fd_);  // the mappings keep the file while they last
 }
 
-bool SpillFile::Move(const void* buffer, std::size_t used, std::size_t allocated) {
+void SpillFile::Stop() noexcept { stop_.store(true, std::memory_order_relaxed); }
+
+bool SpillFile::Move(const void* buffer, std::size_t used, std::size_t allocated, const std::atomic<bool>* stop) {
   if (fd_ < 0 || allocated < kMappedFrom || used == 0 || used > allocated) return false;
   // Whole pages (a string's end mark lies past its bytes), all within the buffer.
   const std::size_t bytes = InPages(used);
-  if (!WriteAll(fd_, static_cast<const char*>(buffer), bytes, size_)) return false;
-  // Mapped elsewhere first, then moved over the buffer in one step: a
-  // mapping that fails leaves the buffer as it was.
-  void* copy = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd_, static_cast<off_t>(size_));
-  if (copy == MAP_FAILED) return false;
-  if (::mremap(copy, bytes, bytes, MREMAP_MAYMOVE | MREMAP_FIXED, const_cast<void*>(buffer)) == MAP_FAILED) {
-    ::munmap(copy, bytes);
-    return false;
+  if (!LeavesRoom(fd_, bytes)) return false;
+  const auto stopped = [&] {
+    return stop_.load(std::memory_order_relaxed) || (stop && stop->load(std::memory_order_relaxed));
+  };
+  // A piece at a time, so that a stop waits for one piece at most; then on
+  // the disk (a file system that took O_DIRECT but kept the pages, as ext4
+  // with data=journal does, must not lose them at write-back).
+  constexpr std::size_t kPiece = std::size_t{8} << 20;
+  bool written = true;
+  for (std::size_t at = 0; at < bytes && written; at += kPiece) {
+    written = !stopped() && WriteAll(fd_, static_cast<const char*>(buffer) + at, std::min(kPiece, bytes - at), size_ + at);
   }
-  size_ += bytes;
-  return true;
+  written = written && ::fdatasync(fd_) == 0 && !stopped();
+  // Mapped elsewhere first, then moved over the buffer in one step.
+  void* copy = written ? ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd_, static_cast<off_t>(size_))
+                       : MAP_FAILED;
+  if (copy != MAP_FAILED) {
+    const auto moveOver = [&] {
+      return ::mremap(copy, bytes, bytes, MREMAP_MAYMOVE | MREMAP_FIXED, const_cast<void*>(buffer)) != MAP_FAILED;
+    };
+    if (moveOver()) {
+      size_ += bytes;
+      return true;
+    }
+    if (!Mapped(buffer, bytes)) {
+      // mremap let go of the buffer before it failed (the kernel out of
+      // memory): the copy, the same bytes, goes in its place, or nothing
+      // goes on without them.
+      if (moveOver()) {
+        size_ += bytes;
+        return true;
+      }
+      std::fputs("A buffer moved to a file was lost: no memory to map it back\n", stderr);
+      std::abort();
+    }
+    ::munmap(copy, bytes);
+  }
+  if (::ftruncate(fd_, static_cast<off_t>(size_)) != 0) {  // what was written of it goes, where it can
+  }
+  return false;
 }
 
 }  // namespace dwg

@@ -9,6 +9,7 @@
 // its pages come back into memory only as they are read. Smaller buffers
 // come from the heap and stay there.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -53,12 +54,15 @@ using SpillableVector = std::vector<T, SpillableAllocator<T>>;
 using SpillableBytes = std::basic_string<char, std::char_traits<char>, SpillableAllocator<char>>;
 
 // An unnamed file on a local disk ($TMPDIR, else /var/tmp, else /tmp, on
-// ext4, XFS, Btrfs, F2FS or overlayfs: never tmpfs, where a copy would
+// ext4, XFS, Btrfs or F2FS: never tmpfs or an overlay, where a copy may
 // spare nothing, nor a network or FUSE file system, whose failing read
 // would end the program), written past the page cache, which buffers are
-// moved into. The file goes when the last buffer moved
-// into it is freed. Nothing is ever lost: a buffer that cannot be moved (no
-// such folder, a full disk, a file size limit) stays in memory as it was.
+// moved into. The file goes when the last buffer moved into it is freed.
+// Nothing is ever lost: a buffer that cannot be moved (no such folder, a
+// disk that would be left with less than 256 MiB or 5 % free, a write that
+// fails, a file size limit where SIGXFSZ is ignored, as the programs do)
+// stays in memory as it was. Nothing may write to a buffer while it moves:
+// the write would be lost.
 class SpillFile {
  public:
   SpillFile();
@@ -68,18 +72,32 @@ class SpillFile {
 
   bool IsOpen() const { return fd_ >= 0; }
   // The first `used` bytes of a buffer MapBuffer made for `allocated`
-  // bytes; true when they are now the file's. Any other buffer stays.
-  bool Move(const void* buffer, std::size_t used, std::size_t allocated);
+  // bytes; true when they are now the file's. Any other buffer stays. A
+  // move stopped (Stop, or `stop` set) leaves the buffer where it was; a
+  // stop waits for one piece of 8 MiB at most.
+  bool Move(const void* buffer, std::size_t used, std::size_t allocated, const std::atomic<bool>* stop = nullptr);
   template <typename Buffer>
-  bool Move(const Buffer& b) {
+  bool Move(const Buffer& b, const std::atomic<bool>* stop = nullptr) {
     using T = typename Buffer::value_type;
-    return Move(b.data(), b.size() * sizeof(T), b.capacity() * sizeof(T));
+    return Move(b.data(), b.size() * sizeof(T), b.capacity() * sizeof(T), stop);
   }
+  // From any thread: every move from now on, or under way, stops.
+  void Stop() noexcept;
   std::uint64_t BytesMoved() const { return size_; }
 
  private:
   int fd_ = -1;
   std::uint64_t size_ = 0;
+  std::atomic<bool> stop_{false};
 };
+
+// True where nothing of `b` is left to move: moved now, or too small (or
+// empty) to be. A buffer once moved need not be again: its pages stay the
+// file's (read back, not copied) until it is freed.
+template <typename Buffer>
+bool MoveOnce(SpillFile& file, const Buffer& b, const std::atomic<bool>* stop = nullptr) {
+  using T = typename Buffer::value_type;
+  return b.empty() || b.capacity() * sizeof(T) < kMappedFrom || file.Move(b, stop);
+}
 
 }  // namespace dwg

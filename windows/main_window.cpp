@@ -395,29 +395,33 @@ void TForm1::ScanDrawingFile(const std::string& fileName) {
     if (drawingWindow_ && drawingWindow_->isVisible()) drawingWindow_->ShowNote(text);
   };
   // While the next drawing loads, the one on show hands its large buffers
-  // to a file, read back only where a step touches them: the two never fill
-  // memory at once (a cancelled load leaves this one on show, as it was).
-  // The grid index here (a resize makes it again, on this thread); the
-  // rest, which nothing changes, beside the scan, before anything is freed.
+  // to a file, beside the scan, read back only where a step touches them:
+  // the two never fill memory at once (a cancelled load leaves this one on
+  // show, as it was). Once the load is over, what is left of the move
+  // stops (a slow disk never holds the windows for more than a piece).
   SpillFile spill;
   const DrawingModel* shown = drawingWindow_ ? &drawingWindow_->Model() : ownDrawing_ ? &ownDrawing_->Model() : nullptr;
-  if (shown) shown->MoveIndexTo(spill);
-  const auto moveTheRest = [&spill, shown, session = session_.get()] {
+  const auto move = [&spill, shown, session = session_.get(), hook = movedAsideHook_] {
     if (shown) shown->MoveTo(spill);
     if (session) session->MoveTo(spill);
+    if (hook) hook();
   };
   struct Joined {
+    SpillFile& spill;
     std::thread thread;
     ~Joined() {
+      spill.Stop();
       if (thread.joinable()) thread.join();
     }
-  } moving;
-  try {
-    moving.thread = std::thread(moveTheRest);
-  } catch (const std::system_error&) {  // no thread to be had: here
-    moveTheRest();
+  } moving{spill, {}};
+  if (spill.IsOpen() && (shown || session_)) {
+    try {
+      moving.thread = std::thread(move);
+    } catch (const std::system_error&) {  // no thread to be had: nothing moves
+    }
   }
   progress_->Wait(load, QStringLiteral("Reading %1").arg(FileNameText(fileName)), drawingWindow_, note);
+  spill.Stop();
   if (moving.thread.joinable()) moving.thread.join();
   if (!load.Finished() || load.Cancelled()) {
     // The drawing on show stays as it was.

@@ -37,6 +37,10 @@ class TForm1 : public QWidget {
   // chosen it, and offers it in the open dialog from then on: for a name on
   // the command line and a file dropped on a window.
   void OpenDrawing(const std::string& fileName);
+  // For tests: runs on the thread that moves the drawing on show into a
+  // file while the next loads, once it has moved it (a test holds the load
+  // until then). Empty (the default): nothing runs.
+  void SetMovedAsideHook(std::function<void()> hook) { movedAsideHook_ = std::move(hook); }
 
   QPlainTextEdit* Memo1;
   // In Memo1's place when the record log is too long for it.
@@ -134,6 +138,7 @@ class TForm1 : public QWidget {
   FileDialog openDialog1_;
   FileDialog saveDialog1_;
   TForm2* drawingWindow_ = nullptr;
+  std::function<void()> movedAsideHook_;
   std::unique_ptr<ScannedDrawing> ownDrawing_;  ///< the last scan's drawing where there is no drawing window
   QAction* openAction_;
   QAction* saveAction_;

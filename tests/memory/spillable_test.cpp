@@ -11,6 +11,7 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -58,7 +59,9 @@ Mapping MappingAt(const void* address) {
 class SpillFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!file.IsOpen()) GTEST_SKIP() << "no folder on a disk for the file";
+    if (!file.IsOpen()) GTEST_SKIP() << "no folder on a local disk for the file";
+    SpillableVector<char> probe(kMappedFrom);
+    if (!SpillFile().Move(probe)) GTEST_SKIP() << "no room left on the disk for the file";
   }
   SpillFile file;
 };
@@ -99,6 +102,18 @@ TEST_F(SpillFileTest, ABufferThatCannotBeMovedStaysAsItWas) {
   EXPECT_FALSE(file.Move(small));
   EXPECT_FALSE(file.Move(SpillableVector<std::uint32_t>()));
   EXPECT_EQ(small[999], 3u);
+
+  // A move told to stop, by its own flag or the file's.
+  SpillableVector<std::uint32_t> large(kMappedFrom, 5u);
+  const std::atomic<bool> stopped{true};
+  EXPECT_FALSE(file.Move(large, &stopped));
+  SpillFile stoppedFile;
+  stoppedFile.Stop();
+  EXPECT_FALSE(stoppedFile.Move(large));
+  EXPECT_EQ(MappingAt(large.data()).file, "");
+  EXPECT_EQ(large.back(), 5u);
+  EXPECT_TRUE(MoveOnce(file, large));
+  EXPECT_TRUE(MoveOnce(file, small));  // nothing to move: too small
 
   // A file size limit: the write fails, and nothing changes.
   SpillableBytes text(2 * kMappedFrom, 'q');

@@ -191,11 +191,15 @@ TEST_F(DrawingLoadTest, TheDrawingOnShowWaitsInAFileWhileTheNextLoads) {
 
   const std::string large = dir.Path("large.dwg");
   test::WriteFileBytes(large, test::LargeDrawing(200000));
-  test::Gate held;
+  // The load is held until the drawing on show has moved, then cancelled.
+  test::Gate held, moved;
   DrawingLoad::SetHeaderReadHook([&] { held.Wait(); });
+  form1->SetMovedAsideHook([&] { moved.Open(); });
+  if (!SpillFile().IsOpen()) moved.Open();  // no folder on a disk: nothing moves
   QMetaObject::Connection meanwhile;
   meanwhile = QObject::connect(form1->Progress(), &ScanProgress::waiting, form1.get(), [&] {
     QObject::disconnect(meanwhile);
+    moved.Wait();
     Key(form1.get(), Qt::Key_Escape);  // cancels
     held.Open();
   });
