@@ -7,14 +7,18 @@
 
 namespace dwg {
 
+void PlotDecoded(SheetPlotter& plotter, const DecodedElement& e, std::string_view text) {
+  switch (e.kind) {
+    case ElementKind::Line: plotter.PlotLine(e.x, e.y, e.a, e.b); break;
+    case ElementKind::Component: plotter.PlotOutline(e.x, e.y, e.a, e.b); break;
+    case ElementKind::Text: plotter.PlotText(e.x, e.y, e.a, text); break;
+  }
+}
+
 namespace {
 
 void Plot(const DrawingModel& model, SheetPlotter& plotter, const DecodedElement& e) {
-  switch (e.kind) {
-    case ElementKind::Line: plotter.PlotLineRecord(DecodedElements::LineOf(e)); break;
-    case ElementKind::Component: plotter.PlotComponentRecord(DecodedElements::ComponentOf(e)); break;
-    case ElementKind::Text: plotter.PlotText(e.x, e.y, e.a, model.Text(e)); break;
-  }
+  PlotDecoded(plotter, e, e.kind == ElementKind::Text ? model.Text(e) : std::string_view());
 }
 
 }  // namespace

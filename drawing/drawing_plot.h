@@ -3,6 +3,7 @@
 #include <QColor>
 #include <atomic>
 #include <optional>
+#include <string_view>
 
 #include "drawing/drawing_model.h"
 #include "plotting/sheet_plotter.h"
@@ -23,5 +24,9 @@ void PlotViewFrame(const DrawingModel& model, const std::optional<ViewRect>& vie
 
 // Draws one element again in `colour`, over the view PlotDrawing last drew.
 void PlotElement(const DrawingModel& model, SheetPlotter& plotter, std::size_t element, const QColor& colour);
+
+// Draws a decoded element, its numbers handed to the plotter as they are
+// kept; `text`: a text's bytes. Every picture of a kept drawing draws so.
+void PlotDecoded(SheetPlotter& plotter, const DecodedElement& e, std::string_view text);
 
 }  // namespace dwg

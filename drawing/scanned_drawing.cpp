@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "drawing/drawing_plot.h"
+
 namespace dwg {
 
 ScannedDrawing::ScannedDrawing(const PaintBoxPlace& paintBox, double pixelRatio)
@@ -111,11 +113,9 @@ void ScannedDrawing::StopDrawingBehind() {
 }
 
 void ScannedDrawing::DrawElement(const DecodedElement& e, const char* texts) {
-  switch (e.kind) {
-    case ElementKind::Line: plotter_->PlotLineRecord(DecodedElements::LineOf(e)); break;
-    case ElementKind::Component: plotter_->PlotComponentRecord(DecodedElements::ComponentOf(e)); break;
-    case ElementKind::Text: plotter_->PlotText(e.x, e.y, e.a, std::string_view(texts + e.text.Begin(), e.text.Length())); break;
-  }
+  // The texts' bytes as far as the scan had published them (the store may not be read whole meanwhile).
+  PlotDecoded(*plotter_, e,
+              e.kind == ElementKind::Text ? std::string_view(texts + e.text.Begin(), e.text.Length()) : std::string_view());
 }
 
 void ScannedDrawing::LineDecoded(const LineRecord& record, std::int32_t index) {

@@ -62,16 +62,4 @@ void DecodedElements::Reserve(std::uint64_t fileBytes) {
   }
 }
 
-LineRecord DecodedElements::LineOf(const DecodedElement& e) {
-  LineRecord r;
-  r.X = e.x, r.Y = e.y, r.DeltaX = e.a, r.DeltaY = e.b;
-  return r;
-}
-
-ComponentRecord DecodedElements::ComponentOf(const DecodedElement& e) {
-  ComponentRecord r;
-  r.X = e.x, r.Y = e.y, r.Width = e.a, r.Height = e.b;
-  return r;
-}
-
 }  // namespace dwg

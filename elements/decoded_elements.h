@@ -66,9 +66,6 @@ class DecodedElements {
   // The elements and their texts handed to `file` (see memory/spillable.h),
   // once: for a store kept while another fills, from the thread that moves.
   void MoveTo(SpillFile& file) const;
-  // The records rebuilt, for drawing them again.
-  static LineRecord LineOf(const DecodedElement& e);
-  static ComponentRecord ComponentOf(const DecodedElement& e);
 
  private:
   SheetSize sheet_;

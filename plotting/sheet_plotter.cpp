@@ -75,21 +75,21 @@ void SheetPlotter::PlotSegment(double x0, double y0, double x1, double y1) {
   graph_.PlotLineTo(static_cast<float>(x1 * PlotScale), static_cast<float>(sheetSizeY_ - y1 * PlotScale));
 }
 
-void SheetPlotter::PlotLineRecord(const LineRecord& r) {
+void SheetPlotter::PlotLine(std::int32_t x, std::int32_t y, std::int32_t dx, std::int32_t dy) {
   surface_.SetPenWidth(kLinePenWidth);
   if (!zoomed_) {  // the whole-sheet picture, exactly as it has always been drawn
-    graph_.PlotMoveTo(WorldX(r.X), WorldY(r.Y));
-    graph_.PlotLineTo(WorldX(r.X + r.DeltaX), WorldY(r.Y + r.DeltaY));
+    graph_.PlotMoveTo(WorldX(x), WorldY(y));
+    graph_.PlotLineTo(WorldX(x + dx), WorldY(y + dy));
     return;
   }
-  PlotSegment(r.X, r.Y, r.X + r.DeltaX, r.Y + r.DeltaY);
+  PlotSegment(x, y, x + dx, y + dy);
 }
 
-void SheetPlotter::PlotComponentRecord(const ComponentRecord& r) {
+void SheetPlotter::PlotOutline(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
   surface_.SetPenWidth(kOutlinePenWidth);
   if (!zoomed_) {
-    const float left = WorldX(r.X), right = WorldX(r.X + r.Width);
-    const float top = WorldY(r.Y), bottom = WorldY(r.Y + r.Height);
+    const float left = WorldX(x), right = WorldX(x + width);
+    const float top = WorldY(y), bottom = WorldY(y + height);
     graph_.PlotMoveTo(left, top);
     graph_.PlotLineTo(right, top);
     graph_.PlotLineTo(right, bottom);
@@ -97,7 +97,7 @@ void SheetPlotter::PlotComponentRecord(const ComponentRecord& r) {
     graph_.PlotLineTo(left, top);
     return;
   }
-  const double l = r.X, t = r.Y, rt = r.X + r.Width, b = r.Y + r.Height;
+  const double l = x, t = y, rt = x + width, b = y + height;
   PlotSegment(l, t, rt, t);
   PlotSegment(rt, t, rt, b);
   PlotSegment(rt, b, l, b);

@@ -32,8 +32,11 @@ class SheetPlotter : public ScanListener {
   double ZoomFactor() const { return zoom_; }
 
   void PrepareSheetPlot(std::int32_t sheetSizeX, std::int32_t sheetSizeY);
-  void PlotLineRecord(const LineRecord& record);
-  void PlotComponentRecord(const ComponentRecord& record);
+  // A line from (x, y) to (x + dx, y + dy); an outline from its corner.
+  void PlotLine(std::int32_t x, std::int32_t y, std::int32_t dx, std::int32_t dy);
+  void PlotOutline(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
+  void PlotLineRecord(const LineRecord& r) { PlotLine(r.X, r.Y, r.DeltaX, r.DeltaY); }
+  void PlotComponentRecord(const ComponentRecord& r) { PlotOutline(r.X, r.Y, r.Width, r.Height); }
   void PlotTextRecord(const TextRecord& record) { PlotText(record.X, record.Y, record.TextHeight, record.Text); }
   void PlotText(std::int32_t x, std::int32_t y, std::int32_t textHeight, std::string_view text);
   // The pixels the text would cover, drawn now: for picking what is drawn.
