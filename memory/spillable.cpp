@@ -102,8 +102,13 @@ void* MapBuffer(std::size_t bytes) {
 void UnmapBuffer(void* buffer, std::size_t bytes) noexcept { ::munmap(buffer, InPages(bytes)); }
 
 SpillFile::SpillFile() {
-  const char* const folders[] = {std::getenv("TMPDIR"), "/var/tmp", "/tmp"};
-  for (const char* folder : folders) {
+  // $TMPDIR is where the user wants temporary files, and only there (one
+  // set to a tmpfs keeps them off the disks); without it, a disk's.
+  if (const char* chosen = std::getenv("TMPDIR"); chosen && *chosen) {
+    fd_ = OpenInFolder(chosen);
+    return;
+  }
+  for (const char* folder : {"/var/tmp", "/tmp"}) {
     fd_ = OpenInFolder(folder);
     if (fd_ >= 0) return;
   }

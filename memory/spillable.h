@@ -53,11 +53,11 @@ template <typename T>
 using SpillableVector = std::vector<T, SpillableAllocator<T>>;
 using SpillableBytes = std::basic_string<char, std::char_traits<char>, SpillableAllocator<char>>;
 
-// An unnamed file on a local disk ($TMPDIR, else /var/tmp, else /tmp, on
-// ext4, XFS, Btrfs or F2FS: never tmpfs or an overlay, where a copy may
-// spare nothing, nor a network or FUSE file system, whose failing read
-// would end the program), written past the page cache, which buffers are
-// moved into. The file goes when the last buffer moved into it is freed.
+// An unnamed file on a local disk ($TMPDIR where it is set, and then only
+// there; else /var/tmp, else /tmp; on ext4, XFS, Btrfs or F2FS: never
+// tmpfs or an overlay, where a copy may spare nothing, nor a network or
+// FUSE file system, whose failing read would end the program), written
+// past the page cache, which buffers are moved into. The file goes when the last buffer moved into it is freed.
 // Nothing is ever lost: a buffer that cannot be moved (no such folder, a
 // disk that would be left with less than 256 MiB or 5 % free, a write that
 // fails, a file size limit where SIGXFSZ is ignored, as the programs do)

@@ -133,8 +133,9 @@ TEST_F(SpillFileTest, ABufferThatCannotBeMovedStaysAsItWas) {
   EXPECT_EQ(std::string_view(text), std::string(2 * kMappedFrom, 'q'));
 }
 
-// The file goes to $TMPDIR where that is on a local disk, and never into a
-// file system in memory or a folder that is not there.
+// The file goes to $TMPDIR where that is on a local disk, and nowhere when
+// it is a file system in memory or a folder that is not there: not to
+// another folder the user did not choose.
 TEST(SpillFile, IsMadeOnALocalDiskOnly) {
   const char* was = std::getenv("TMPDIR");
   const std::string before = was ? was : "";
@@ -158,6 +159,7 @@ TEST(SpillFile, IsMadeOnALocalDiskOnly) {
     SpillableVector<char> bytes(kMappedFrom, 'b');
     const bool moved = file.Move(bytes);
     const std::string where = MappingAt(bytes.data()).file;
+    EXPECT_EQ(moved, c.inside) << c.tmpdir << ": " << where;
     EXPECT_EQ(moved && where.rfind(c.tmpdir + "/", 0) == 0, c.inside) << c.tmpdir << ": " << where;
     EXPECT_EQ(bytes.back(), 'b');
   }
