@@ -126,6 +126,63 @@ struct Listed {
   int firstPart = -1, lastPart = -1;  ///< the parts its places are in
 };
 
+// The list, a drawing a line, each with the parts its places are in:
+// OUTDIR/index.data.js. Its drawings and bytes go into `written`.
+void WriteDrawingList(const fs::path& folder, FileLedger& ledger, CatalogueRead& read,
+                      const std::vector<Listed>& listed, std::size_t parts, const std::string& made,
+                      ArchiveIndexWritten& written) {
+  FileSave data((folder / kIndexData).string(), &ledger, SaveName::ProgramData);
+  std::string line = "DWG_PAGE = {\"version\":2,\"made\":\"" + made + "\",\"drawings\":[\n";
+  std::size_t i = 0;
+  read.ForEachDrawing([&](const CatalogueDrawing& d) {
+    if (i >= listed.size()) return;  // none went in while held
+    const Listed& l = listed[i];
+    if (i) line += ",\n";
+    line += '[';
+    AppendJsonString(line, ControlsShown(d.name), JsonFor::Script);
+    line += ',';
+    AppendJsonString(line, ControlsShown(d.path), JsonFor::Script);
+    line += ',';
+    if (d.failure.empty()) line += "null";
+    else AppendJsonString(line, d.failure, JsonFor::Script);
+    for (const std::int64_t value : {d.sheetX, d.sheetY, d.lines, d.outlines, d.texts}) {
+      line += ',';
+      AppendNumber(line, value);
+    }
+    line += d.lost ? ",true," : ",false,";
+    AppendJsonString(line, d.losses, JsonFor::Script);
+    line += ',';
+    if (d.picture.empty()) line += "null";
+    else AppendJsonString(line, d.picture, JsonFor::Script);
+    line += ',' + std::to_string(d.pictureWidth) + ',' + std::to_string(d.pictureHeight) + ",[";
+    for (std::size_t o = 0; o < d.outputs.size(); ++o) {
+      if (o) line += ',';
+      line += '[';
+      AppendJsonString(line, d.outputs[o].first, JsonFor::Script);
+      line += ',';
+      AppendJsonString(line, d.outputs[o].second, JsonFor::Script);
+      line += ']';
+    }
+    line += "],";
+    AppendJsonString(line, d.source, JsonFor::Script);
+    line += ",[";
+    for (std::size_t t = 0; t < d.title.size(); ++t) {
+      if (t) line += ',';
+      AppendJsonString(line, d.title[t], JsonFor::Script);
+    }
+    line += "]," + std::to_string(l.firstPart) + "," + std::to_string(l.lastPart) + "]";
+    data.Sink().Write(line);
+    written.dataBytes += line.size();
+    line.clear();
+    ++i;
+  });
+  written.drawings = i;
+  line = "\n],\"places\":" + std::to_string(parts) + "};\n";
+  data.Sink().Write(line);
+  written.dataBytes += line.size();
+  data.Commit();
+}
+
 }  // namespace
 
 ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, Catalogue& catalogue, FileLedger& ledger,
@@ -273,60 +330,7 @@ ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, Catalogue& cata
     writeTexts(false);
     textsFile.Commit();
 
-    // The list: a drawing a line.
-    {
-      FileSave data((folder / kIndexData).string(), &ledger, SaveName::ProgramData);
-      std::string line = "DWG_PAGE = {\"version\":2,\"made\":\"" + made + "\",\"drawings\":[\n";
-      std::size_t i = 0;
-      read.ForEachDrawing([&](const CatalogueDrawing& d) {
-        if (i >= listed.size()) return;  // none went in while held
-        const Listed& l = listed[i];
-        if (i) line += ",\n";
-        line += '[';
-        AppendJsonString(line, ControlsShown(d.name), JsonFor::Script);
-        line += ',';
-        AppendJsonString(line, ControlsShown(d.path), JsonFor::Script);
-        line += ',';
-        if (d.failure.empty()) line += "null";
-        else AppendJsonString(line, d.failure, JsonFor::Script);
-        for (const std::int64_t value : {d.sheetX, d.sheetY, d.lines, d.outlines, d.texts}) {
-          line += ',';
-          AppendNumber(line, value);
-        }
-        line += d.lost ? ",true," : ",false,";
-        AppendJsonString(line, d.losses, JsonFor::Script);
-        line += ',';
-        if (d.picture.empty()) line += "null";
-        else AppendJsonString(line, d.picture, JsonFor::Script);
-        line += ',' + std::to_string(d.pictureWidth) + ',' + std::to_string(d.pictureHeight) + ",[";
-        for (std::size_t o = 0; o < d.outputs.size(); ++o) {
-          if (o) line += ',';
-          line += '[';
-          AppendJsonString(line, d.outputs[o].first, JsonFor::Script);
-          line += ',';
-          AppendJsonString(line, d.outputs[o].second, JsonFor::Script);
-          line += ']';
-        }
-        line += "],";
-        AppendJsonString(line, d.source, JsonFor::Script);
-        line += ",[";
-        for (std::size_t t = 0; t < d.title.size(); ++t) {
-          if (t) line += ',';
-          AppendJsonString(line, d.title[t], JsonFor::Script);
-        }
-        line += "]," + std::to_string(l.firstPart) + "," + std::to_string(l.lastPart) + "]";
-        data.Sink().Write(line);
-        written.dataBytes += line.size();
-        line.clear();
-        ++i;
-      });
-      written.drawings = i;
-      line = "\n],\"places\":" + std::to_string(parts) + "};\n";
-      data.Sink().Write(line);
-      written.dataBytes += line.size();
-      data.Commit();
-    }
-
+    WriteDrawingList(folder, ledger, read, listed, parts, made, written);
   });
   SaveFile((folder / kIndexPage).string(), [&](ByteSink& sink) { sink.Write(IndexPageHtml()); }, &ledger,
            SaveName::ProgramData);
