@@ -64,7 +64,6 @@ void DrawingModel::ScanStarted(const std::string&) {
   store_.Clear();
   logSpans_.clear();
   logSpans_.shrink_to_fit();
-  spansMoved_ = false;
   open_.reset();
   extent_.reset();
   levels_ = 0;
@@ -77,11 +76,11 @@ void DrawingModel::ScanStarted(const std::string&) {
 void DrawingModel::MoveTo(SpillFile& file) const {
   {
     const std::lock_guard<std::mutex> moving(indexMoving_);
-    indexMoved_ = indexMoved_ || (MoveOnce(file, cellStart_, &stopIndexMove_) &&
-                                  MoveOnce(file, cellEntries_, &stopIndexMove_));
+    file.Move(cellStart_, &stopIndexMove_);
+    file.Move(cellEntries_, &stopIndexMove_);
   }
   store_.MoveTo(file);
-  spansMoved_ = spansMoved_ || MoveOnce(file, logSpans_);
+  file.Move(logSpans_);
 }
 
 void DrawingModel::Reserve(std::uint64_t fileBytes) {
@@ -256,7 +255,6 @@ void DrawingModel::BuildIndex() {
   stopIndexMove_ = true;
   const std::lock_guard<std::mutex> moving(indexMoving_);
   stopIndexMove_ = false;  // for the next move, of the new grid
-  indexMoved_ = false;
   extent_.reset();
   levels_ = 0;
   levelEntries_.clear();

@@ -87,7 +87,7 @@ class DrawingModel final : public ScanListener {
   // its elements, their texts, log lines and grid index handed to `file`,
   // from a thread of its own. Nothing changes them once the scan is over
   // but Rescale's grid, which stops the move of the grid first and waits
-  // for it. Buffers moved before are not moved again.
+  // for it.
   void MoveTo(SpillFile& file) const;
   // The element whose record's log lines hold `logLine`.
   std::optional<std::size_t> ElementAtLogLine(std::uint64_t logLine) const;
@@ -120,8 +120,6 @@ class DrawingModel final : public ScanListener {
   // (BuildIndex) one at a time; the making stops the move first.
   mutable std::mutex indexMoving_;
   mutable std::atomic<bool> stopIndexMove_{false};
-  mutable bool indexMoved_ = false;  ///< with indexMoving_ held
-  mutable bool spansMoved_ = false;  ///< by the thread that moves
   int levels_ = 0;
   double cellsPerUnitX_ = 0, cellsPerUnitY_ = 0;  ///< of the finest grid
   std::size_t indexed_ = 0;  ///< elements added later are tried one by one

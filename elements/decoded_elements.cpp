@@ -11,7 +11,6 @@ void DecodedElements::Clear() {
   elements_.shrink_to_fit();
   texts_.clear();
   texts_.shrink_to_fit();
-  elementsMoved_ = textsMoved_ = false;
 }
 
 DecodedElement ElementOf(const LineRecord& r, std::int32_t recordIndex) {
@@ -43,8 +42,8 @@ void DecodedElements::AddText(const TextRecord& r, std::int32_t recordIndex) {
 }
 
 void DecodedElements::MoveTo(SpillFile& file) const {
-  elementsMoved_ = elementsMoved_ || MoveOnce(file, elements_);
-  textsMoved_ = textsMoved_ || MoveOnce(file, texts_);
+  file.Move(elements_);
+  file.Move(texts_);
 }
 
 void DecodedElements::Reserve(std::uint64_t fileBytes) {

@@ -63,15 +63,14 @@ class DecodedElements {
   const ElementList& Elements() const { return elements_; }
   std::size_t size() const { return elements_.size(); }
   std::string_view Text(const DecodedElement& element) const { return element.text.In(texts_); }
-  // The elements and their texts handed to `file` (see memory/spillable.h),
-  // once: for a store kept while another fills, from the thread that moves.
+  // The elements and their texts handed to `file` (see memory/spillable.h):
+  // for a store kept while another fills.
   void MoveTo(SpillFile& file) const;
 
  private:
   SheetSize sheet_;
   ElementList elements_;
   SpillableBytes texts_;
-  mutable bool elementsMoved_ = false, textsMoved_ = false;
 };
 
 // Keeps a scan's elements in a store of its own, starting afresh with each scan.

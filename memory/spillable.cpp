@@ -11,6 +11,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <system_error>
+#include <unordered_set>
 
 namespace dwg {
 namespace {
@@ -91,6 +94,18 @@ bool WriteAll(int fd, const char* bytes, std::size_t size, std::uint64_t at) {
   return true;
 }
 
+// The buffers now a file's, by address, until they are freed.
+std::mutex movedLock;
+std::unordered_set<const void*>& Moved() {
+  static auto* moved = new std::unordered_set<const void*>;  // never destroyed: buffers outlive statics
+  return *moved;
+}
+
+bool IsMoved(const void* buffer) {
+  const std::lock_guard<std::mutex> lock(movedLock);
+  return Moved().count(buffer) != 0;
+}
+
 }  // namespace
 
 void* MapBuffer(std::size_t bytes) {
@@ -99,7 +114,13 @@ void* MapBuffer(std::size_t bytes) {
   return buffer;
 }
 
-void UnmapBuffer(void* buffer, std::size_t bytes) noexcept { ::munmap(buffer, InPages(bytes)); }
+void UnmapBuffer(void* buffer, std::size_t bytes) noexcept {
+  {
+    const std::lock_guard<std::mutex> lock(movedLock);
+    Moved().erase(buffer);
+  }
+  ::munmap(buffer, InPages(bytes));
+}
 
 SpillFile::SpillFile() {
   // $TMPDIR is where the user wants temporary files, and only there (one
@@ -122,6 +143,7 @@ void SpillFile::Stop() noexcept { stop_.store(true, std::memory_order_relaxed); 
 
 bool SpillFile::Move(const void* buffer, std::size_t used, std::size_t allocated, const std::atomic<bool>* stop) {
   if (fd_ < 0 || allocated < kMappedFrom || used == 0 || used > allocated) return false;
+  if (IsMoved(buffer)) return true;
   // Whole pages (a string's end mark lies past its bytes), all within the buffer.
   const std::size_t bytes = InPages(used);
   if (!LeavesRoom(fd_, bytes)) return false;
@@ -144,18 +166,21 @@ bool SpillFile::Move(const void* buffer, std::size_t used, std::size_t allocated
     const auto moveOver = [&] {
       return ::mremap(copy, bytes, bytes, MREMAP_MAYMOVE | MREMAP_FIXED, const_cast<void*>(buffer)) != MAP_FAILED;
     };
-    if (moveOver()) {
+    const auto moved = [&] {
       size_ += bytes;
+      try {
+        const std::lock_guard<std::mutex> lock(movedLock);
+        Moved().insert(buffer);
+      } catch (...) {  // no memory to note it: the buffer is only moved again later
+      }
       return true;
-    }
+    };
+    if (moveOver()) return moved();
     if (!Mapped(buffer, bytes)) {
       // mremap let go of the buffer before it failed (the kernel out of
       // memory): the copy, the same bytes, goes in its place, or nothing
       // goes on without them.
-      if (moveOver()) {
-        size_ += bytes;
-        return true;
-      }
+      if (moveOver()) return moved();
       std::fputs("A buffer moved to a file was lost: no memory to map it back\n", stderr);
       std::abort();
     }
@@ -164,6 +189,24 @@ bool SpillFile::Move(const void* buffer, std::size_t used, std::size_t allocated
   if (::ftruncate(fd_, static_cast<off_t>(size_)) != 0) {  // what was written of it goes, where it can
   }
   return false;
+}
+
+MoveAside::MoveAside(std::function<void(SpillFile&)> move) {
+  if (!file_.IsOpen()) return;
+  try {
+    thread_ = std::thread([this, move = std::move(move)] {
+      try {
+        move(file_);
+      } catch (...) {  // what was moved stays moved; the rest stays in memory
+      }
+    });
+  } catch (const std::system_error&) {  // no thread to be had: nothing moves
+  }
+}
+
+void MoveAside::Finish() noexcept {
+  file_.Stop();
+  if (thread_.joinable()) thread_.join();
 }
 
 }  // namespace dwg

@@ -13,8 +13,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <functional>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace dwg {
@@ -72,9 +74,11 @@ class SpillFile {
 
   bool IsOpen() const { return fd_ >= 0; }
   // The first `used` bytes of a buffer MapBuffer made for `allocated`
-  // bytes; true when they are now the file's. Any other buffer stays. A
-  // move stopped (Stop, or `stop` set) leaves the buffer where it was; a
-  // stop waits for one piece of 8 MiB at most.
+  // bytes; true when they are now a file's (this move's, or an earlier
+  // one's: a buffer is moved once, its pages then read back, never copied,
+  // until it is freed). Any other buffer stays. A move stopped (Stop, or
+  // `stop` set) leaves the buffer where it was; a stop waits for one piece
+  // of 8 MiB at most.
   bool Move(const void* buffer, std::size_t used, std::size_t allocated, const std::atomic<bool>* stop = nullptr);
   template <typename Buffer>
   bool Move(const Buffer& b, const std::atomic<bool>* stop = nullptr) {
@@ -91,13 +95,21 @@ class SpillFile {
   std::atomic<bool> stop_{false};
 };
 
-// True where nothing of `b` is left to move: moved now, or too small (or
-// empty) to be. A buffer once moved need not be again: its pages stay the
-// file's (read back, not copied) until it is freed.
-template <typename Buffer>
-bool MoveOnce(SpillFile& file, const Buffer& b, const std::atomic<bool>* stop = nullptr) {
-  using T = typename Buffer::value_type;
-  return b.empty() || b.capacity() * sizeof(T) < kMappedFrom || file.Move(b, stop);
-}
+// Buffers moved into a file of their own on a thread of their own, beside
+// other work, until Finish stops what is left of it (at its end at the
+// latest): where no file or no thread can be had, nothing moves.
+class MoveAside {
+ public:
+  explicit MoveAside(std::function<void(SpillFile&)> move);
+  ~MoveAside() { Finish(); }
+  MoveAside(const MoveAside&) = delete;
+  MoveAside& operator=(const MoveAside&) = delete;
+  // Stops the move (within a piece) and waits for it.
+  void Finish() noexcept;
+
+ private:
+  SpillFile file_;
+  std::thread thread_;
+};
 
 }  // namespace dwg

@@ -45,7 +45,6 @@ bool OnNetwork(int fd) {
 
 void RecordLogIndex::ScanStarted(const std::string&) {
   starts_.clear();
-  moved_ = false;
   lastEnd_ = 0;
   usable_ = true;
 }

@@ -32,9 +32,8 @@ class RecordLogIndex final : public ScanListener {
   // False where a place does not fit the index (a file past 64 GiB, a log
   // of more than 2^32 lines, records out of order): keep the log's text.
   bool Usable() const { return usable_; }
-  // Handed to `file` (see memory/spillable.h), once, for a log kept while
-  // another fills; from the thread that moves.
-  void MoveTo(SpillFile& file) const { moved_ = moved_ || MoveOnce(file, starts_); }
+  // Handed to `file` (see memory/spillable.h), for a log kept while another fills.
+  void MoveTo(SpillFile& file) const { file.Move(starts_); }
 
  private:
   friend class RecordLogFile;
@@ -43,7 +42,6 @@ class RecordLogIndex final : public ScanListener {
     std::uint32_t line;   ///< its first line of the log
   };
   SpillableVector<Start> starts_;
-  mutable bool moved_ = false;
   std::uint64_t lastEnd_ = 0;  ///< where the last record's bytes end in the file
   bool usable_ = true;
 };

@@ -399,30 +399,14 @@ void TForm1::ScanDrawingFile(const std::string& fileName) {
   // the two never fill memory at once (a cancelled load leaves this one on
   // show, as it was). Once the load is over, what is left of the move
   // stops (a slow disk never holds the windows for more than a piece).
-  SpillFile spill;
   const DrawingModel* shown = drawingWindow_ ? &drawingWindow_->Model() : ownDrawing_ ? &ownDrawing_->Model() : nullptr;
-  const auto move = [&spill, shown, session = session_.get(), hook = movedAsideHook_] {
-    if (shown) shown->MoveTo(spill);
-    if (session) session->MoveTo(spill);
+  MoveAside moving([shown, session = session_.get(), hook = movedAsideHook_](SpillFile& file) {
+    if (shown) shown->MoveTo(file);
+    if (session) session->MoveTo(file);
     if (hook) hook();
-  };
-  struct Joined {
-    SpillFile& spill;
-    std::thread thread;
-    ~Joined() {
-      spill.Stop();
-      if (thread.joinable()) thread.join();
-    }
-  } moving{spill, {}};
-  if (spill.IsOpen() && (shown || session_)) {
-    try {
-      moving.thread = std::thread(move);
-    } catch (const std::system_error&) {  // no thread to be had: nothing moves
-    }
-  }
+  });
   progress_->Wait(load, QStringLiteral("Reading %1").arg(FileNameText(fileName)), drawingWindow_, note);
-  spill.Stop();
-  if (moving.thread.joinable()) moving.thread.join();
+  moving.Finish();  // before anything of the drawing on show is let go
   if (!load.Finished() || load.Cancelled()) {
     // The drawing on show stays as it was.
     if (drawingWindow_) drawingWindow_->ShowNote(QStringLiteral("Cancelled: %1").arg(FileNameText(fileName)));

@@ -112,8 +112,13 @@ TEST_F(SpillFileTest, ABufferThatCannotBeMovedStaysAsItWas) {
   EXPECT_FALSE(stoppedFile.Move(large));
   EXPECT_EQ(MappingAt(large.data()).file, "");
   EXPECT_EQ(large.back(), 5u);
-  EXPECT_TRUE(MoveOnce(file, large));
-  EXPECT_TRUE(MoveOnce(file, small));  // nothing to move: too small
+  // Moved once, then not again: its pages are the file's already.
+  EXPECT_TRUE(file.Move(large));
+  const std::uint64_t bytesMoved = file.BytesMoved();
+  EXPECT_TRUE(file.Move(large));
+  EXPECT_TRUE(stoppedFile.Move(large));
+  EXPECT_EQ(file.BytesMoved(), bytesMoved);
+  EXPECT_EQ(stoppedFile.BytesMoved(), 0u);
 
   // A file size limit: the write fails, and nothing changes.
   SpillableBytes text(2 * kMappedFrom, 'q');
