@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -452,29 +453,42 @@ namespace {
 struct GatheredTexts {
   struct Text {
     CatalogueText text;    // its string: which of `distinct`, until looked up
-    std::size_t distinct;
+    std::uint32_t distinct;
   };
   std::vector<Text> texts;
-  std::vector<std::string> distinct;  // as UTF-8
+  DistinctTexts distinct;  // as UTF-8
 };
+
+// Whether a text's bytes are its characters as they stand (TextCharacters
+// would make them again): nearly every text of a drawing.
+bool CharactersAsTheyStand(std::string_view bytes) {
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && byte != '\t') || byte > 0x7E) return false;
+  }
+  return true;
+}
 
 // Nothing where they take more than `mostBytes`.
 std::optional<GatheredTexts> Gathered(const IndexEntry& entry, const Catalogue::TextSource& moreTexts,
                                       std::size_t mostBytes) {
-  GatheredTexts gathered;
-  std::unordered_map<std::string, std::size_t> byBytes, byCharacters;
+  const std::size_t expected =
+      std::min<std::size_t>(entry.texts, mostBytes / sizeof(GatheredTexts::Text)) + entry.textList.size();
+  GatheredTexts gathered{{}, DistinctTexts(expected / 2)};
+  gathered.texts.reserve(expected);
+  std::string characters;
   std::size_t bytes = 0;
   const auto gather = [&](const IndexText& t) {
     if (bytes > mostBytes) return;  // the rest of the texts go by
-    auto [at, added] = byBytes.try_emplace(t.bytes, gathered.distinct.size());
-    if (added) {
-      std::string characters = TextCharacters(t.bytes);
-      const auto [same, isNew] = byCharacters.try_emplace(characters, gathered.distinct.size());
-      at->second = same->second;
-      if (isNew) gathered.distinct.push_back(std::move(characters));
-      bytes += 2 * (t.bytes.size() + gathered.distinct[at->second].size());
+    std::string_view shown = t.bytes;
+    if (!CharactersAsTheyStand(shown)) {
+      characters = TextCharacters(t.bytes);
+      shown = characters;
     }
-    gathered.texts.push_back({{t.record, t.x, t.y, 0, t.box}, at->second});
+    const std::size_t known = gathered.distinct.Size();
+    const std::uint32_t distinct = gathered.distinct.Number(shown, HashOfText(shown));
+    if (gathered.distinct.Size() != known) bytes += 2 * (t.bytes.size() + shown.size());
+    gathered.texts.push_back({{t.record, t.x, t.y, 0, t.box}, distinct});
     bytes += sizeof(GatheredTexts::Text);
   };
   for (const IndexText& t : entry.textList) gather(t);
@@ -502,12 +516,13 @@ std::optional<Catalogue::Packed> Catalogue::PackedAhead(const IndexEntry& entry,
   std::optional<GatheredTexts> gathered = Gathered(entry, moreTexts, kMostBytes);
   if (!gathered) return std::nullopt;
   constexpr std::int64_t kUnknown = -1;
-  std::vector<std::int64_t> ids(gathered->distinct.size(), kUnknown);
+  const DistinctTexts& distinct = gathered->distinct;
+  std::vector<std::int64_t> ids(distinct.Size(), kUnknown);
   std::size_t unknown = 0;
   {
     const std::shared_lock<std::shared_mutex> reading(knownLock_);
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-      const auto found = knownStrings_.find(gathered->distinct[i]);
+    for (std::uint32_t i = 0; i < ids.size(); ++i) {
+      const auto found = knownStrings_.find(HashedText{distinct.Text(i), distinct.Hash(i)});
       if (found != knownStrings_.end()) ids[i] = found->second;
       else ++unknown;
     }
@@ -516,10 +531,10 @@ std::optional<Catalogue::Packed> Catalogue::PackedAhead(const IndexEntry& entry,
   // Past every id known at the lookup: MakeKnown moves the next id past a
   // text's before the text is known.
   std::int64_t next = nextId_.fetch_add(static_cast<std::int64_t>(unknown), std::memory_order_relaxed);
-  for (std::size_t i = 0; i < ids.size(); ++i) {
+  for (std::uint32_t i = 0; i < ids.size(); ++i) {
     if (ids[i] != kUnknown) continue;
     ids[i] = next++;
-    packed.added.emplace_back(gathered->distinct[i], ids[i]);
+    packed.added.emplace_back(std::string(distinct.Text(i)), ids[i]);
   }
   std::size_t bytes = 0;
   bool fits = true;
@@ -530,7 +545,7 @@ std::optional<Catalogue::Packed> Catalogue::PackedAhead(const IndexEntry& entry,
   });
   for (GatheredTexts::Text& g : gathered->texts) {
     g.text.string = ids[g.distinct];
-    packer.Add(g.text, gathered->distinct[g.distinct]);
+    packer.Add(g.text, distinct.Text(g.distinct));
     if (!fits) return std::nullopt;
   }
   packer.Finish();

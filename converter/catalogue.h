@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "converter/distinct_texts.h"
 #include "converter/index_entry.h"
 
 struct sqlite3;
@@ -147,7 +148,24 @@ class Catalogue {
     std::vector<std::string> title;
     std::vector<std::pair<std::string, std::int64_t>> added;  ///< texts new to the run, with the ids given them
   };
-  using StringIds = std::unordered_map<std::string, std::int64_t>;
+  // Texts' ids, looked up by a text's characters or, hashed already
+  // (DistinctTexts), by those with their hash.
+  struct HashedText {
+    std::string_view text;
+    std::size_t hash;
+  };
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return HashOfText(text); }
+    std::size_t operator()(const HashedText& text) const { return text.hash; }
+  };
+  struct TextEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return a == b; }
+    bool operator()(const HashedText& a, std::string_view b) const { return a.text == b; }
+    bool operator()(std::string_view a, const HashedText& b) const { return a == b.text; }
+  };
+  using StringIds = std::unordered_map<std::string, std::int64_t, TextHash, TextEqual>;
   std::optional<Packed> PackedAhead(const IndexEntry& entry, const TextSource& moreTexts);
   std::atomic<std::int64_t> nextId_{0};  ///< the id the run gives the next text new to it
   // Drawings packed ahead are written by a thread of the catalogue's own,
@@ -210,7 +228,7 @@ class Catalogue {
   // those of the transaction under way, known once it commits. knownStrings_
   // is read and changed with knownLock_ held (shared to read), newStrings_
   // with mutex_.
-  std::unordered_map<std::string, std::int64_t> knownStrings_, newStrings_;
+  StringIds knownStrings_, newStrings_;
   std::shared_mutex knownLock_;
 };
 

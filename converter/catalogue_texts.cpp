@@ -63,20 +63,26 @@ CatalogueTextPacker::CatalogueTextPacker(std::int64_t sheetX, std::int64_t sheet
     : sheetX_(sheetX), sheetY_(sheetY), partDone_(std::move(partDone)) {}
 
 void CatalogueTextPacker::Add(const CatalogueText& t, std::string_view characters) {
-  places_ += inPart_ ? ",[" : "[[";
-  const std::int64_t values[] = {t.record, t.x, t.y, t.string};
-  for (std::size_t v = 0; v < std::size(values); ++v) {
-    if (v) places_ += ',';
-    AppendNumber(places_, values[v]);
+  // Written whole into a buffer of its own, then added: millions a second.
+  char text[2 + 7 * 12 + 21 + 1];  // "[[", seven int32 and an int64 with their ','s, "]"
+  char* at = text;
+  *at++ = inPart_ ? ',' : '[';
+  *at++ = '[';
+  const auto number = [&](std::int64_t value) { at = std::to_chars(at, std::end(text), value).ptr; };
+  number(t.record);
+  for (const std::int64_t value : {std::int64_t{t.x}, std::int64_t{t.y}, t.string}) {
+    *at++ = ',';
+    number(value);
   }
   if (t.box) {
     for (const int value : {t.box->x, t.box->y, t.box->width, t.box->height}) {
-      places_ += ',';
-      AppendNumber(places_, value);
+      *at++ = ',';
+      number(value);
     }
   }
-  places_ += ']';
-  strings_.push_back(t.string);
+  *at++ = ']';
+  places_.append(text, at);
+  NoteString(t.string);
   if (sheetX_ > 0 && sheetY_ > 0 && 2 * std::int64_t{t.x} >= sheetX_ && 2 * std::int64_t{t.y} >= sheetY_ &&
       t.x <= sheetX_ && t.y <= sheetY_ && !Blank(characters)) {
     const std::pair<double, std::int64_t> key{std::hypot(double(sheetX_ - t.x), double(sheetY_ - t.y)), t.string};
@@ -91,6 +97,22 @@ void CatalogueTextPacker::Add(const CatalogueText& t, std::string_view character
   if (++inPart_ == kTextsPerPart) EndPart();
 }
 
+// A part's strings, each once: most of a part's texts share theirs with
+// another, so the few distinct are sorted, not all of them.
+void CatalogueTextPacker::NoteString(std::int64_t id) {
+  constexpr std::size_t kMask = kStringSlots - 1;
+  std::size_t at = static_cast<std::size_t>((static_cast<std::uint64_t>(id) * 0x9E3779B97F4A7C15u) >> 52) & kMask;
+  for (;; at = (at + 1) & kMask) {
+    if (slotPart_[at] != part_) {
+      slotPart_[at] = part_;
+      slotId_[at] = id;
+      strings_.push_back(id);
+      return;
+    }
+    if (slotId_[at] == id) return;
+  }
+}
+
 void CatalogueTextPacker::Finish() {
   if (inPart_) EndPart();
 }
@@ -98,7 +120,6 @@ void CatalogueTextPacker::Finish() {
 void CatalogueTextPacker::EndPart() {
   places_ += ']';
   std::sort(strings_.begin(), strings_.end());
-  strings_.erase(std::unique(strings_.begin(), strings_.end()), strings_.end());
   std::string strings = "[";
   for (std::size_t i = 0; i < strings_.size(); ++i) {
     if (i) strings += ',';
@@ -109,6 +130,10 @@ void CatalogueTextPacker::EndPart() {
   places_.clear();
   strings_.clear();
   inPart_ = 0;
+  if (++part_ == 0) {  // after 2^32 parts: every slot free again
+    std::fill(std::begin(slotPart_), std::end(slotPart_), 0);
+    part_ = 1;
+  }
 }
 
 std::vector<std::string> CatalogueTextPacker::Title() const {

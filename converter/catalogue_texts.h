@@ -51,12 +51,18 @@ class CatalogueTextPacker {
 
  private:
   void EndPart();
+  void NoteString(std::int64_t id);  // into strings_, unless there already
 
   std::int64_t sheetX_, sheetY_;
   PartDone partDone_;
   std::string places_;
-  std::vector<std::int64_t> strings_;
+  std::vector<std::int64_t> strings_;  ///< the part's, each once
   std::size_t inPart_ = 0;
+  // Which strings the part holds: slots of the part's number, with the id.
+  static constexpr std::size_t kStringSlots = 2 * kTextsPerPart;
+  std::uint32_t part_ = 1;
+  std::vector<std::uint32_t> slotPart_ = std::vector<std::uint32_t>(kStringSlots, 0);
+  std::vector<std::int64_t> slotId_ = std::vector<std::int64_t>(kStringSlots, 0);
   // (distance, string id) ascending, with the text: the nearest few.
   std::vector<std::pair<std::pair<double, std::int64_t>, std::string>> corner_;
 };

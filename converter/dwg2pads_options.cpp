@@ -406,10 +406,17 @@ void CheckClaims(const ConverterOptions& o, const std::vector<ConversionJob>& jo
     return jobs[claim.job].*outputs[static_cast<std::size_t>(claim.what)] + " (from " + jobs[claim.job].drawing + ")";
   };
   std::map<std::string, Claim> seen;  // identity -> who named it
+  // A drawing's entry in the catalogue is no file: its name is the key its
+  // rows go under, which no other drawing of the run may share. (Its
+  // picture, at the same name in the same folder, is claimed as a file.)
+  const auto keyOf = [&](const std::string& path, const Claim& by) {
+    if (by.what == kIndex) return ProgramDataKey(path);
+    if (outputs[static_cast<std::size_t>(by.what)] == &ConversionJob::indexEntryFile) return "catalogue " + path;
+    return PlaceKey(path);
+  };
   const auto claim = [&](const std::string& path, const Claim& by) {
     if (path.empty()) return;
-    const bool programData = by.what == kIndex || outputs[static_cast<std::size_t>(by.what)] == &ConversionJob::indexEntryFile;
-    const auto [it, inserted] = seen.emplace(programData ? ProgramDataKey(path) : PlaceKey(path), by);
+    const auto [it, inserted] = seen.emplace(keyOf(path, by), by);
     if (!inserted) {
       // Two drawings of one name from different folders: the tree would keep them apart.
       const bool sameNameElsewhere = !o.relative && !o.outDir.empty() && by.what >= 0 && it->second.what >= 0 &&

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -51,6 +54,49 @@ TEST(CatalogueTexts, AreRowsOfAFewThousandReadBackAsTheyWentIn) {
   EXPECT_TRUE(ForEachPackedString(rows[1].strings, [&](std::int64_t id) { strings.push_back(id); }));
   EXPECT_EQ(strings, (std::vector<std::int64_t>{5, 6}));
   EXPECT_EQ(PackedElements(rows[1].places), "[1024,-1024,2048,6],[1025,-1025,2050,5,1025,1,2,3]");
+}
+
+// A row's strings are each of its texts' once, ascending, whatever their
+// order, repeats and values; its places keep every value whole, the widest
+// included.
+TEST(CatalogueTexts, RowStringsAreEachDistinctIdOnceAscending) {
+  struct Case {
+    const char* what;
+    std::vector<std::int64_t> ids;
+  };
+  std::vector<std::int64_t> descending, everyThird;
+  for (std::int64_t i = kTextsPerPart; i > 0; --i) descending.push_back(i * 4096);  // many sharing slots
+  for (std::size_t i = 0; i < kTextsPerPart; ++i) everyThird.push_back(static_cast<std::int64_t>(i % 3) - 1);
+  const std::vector<Case> cases = {
+      {"all distinct, descending", descending},
+      {"three, repeated", everyThird},
+      {"the widest", {INT64_MAX, INT64_MIN, 0, INT64_MAX, -1, INT64_MIN}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Row> rows;
+    CatalogueTextPacker packer(0, 0, [&](const std::string& places, const std::string& strings) {
+      rows.push_back({places, strings});
+    });
+    for (const std::int64_t id : c.ids) packer.Add({INT32_MIN, INT32_MAX, INT32_MIN, id, IndexTextBox{INT32_MIN, INT32_MAX, -1, 0}}, "T");
+    packer.Finish();
+    ASSERT_EQ(rows.size(), 1u);
+    std::vector<std::int64_t> expected = c.ids, listed;
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    ASSERT_TRUE(ForEachPackedString(rows[0].strings, [&](std::int64_t id) { listed.push_back(id); }));
+    EXPECT_EQ(listed, expected);
+    std::vector<CatalogueText> back;
+    ASSERT_TRUE(ForEachPackedText(rows[0].places, [&](const CatalogueText& t) { back.push_back(t); }));
+    ASSERT_EQ(back.size(), c.ids.size());
+    for (std::size_t i = 0; i < back.size(); ++i) {
+      EXPECT_EQ(back[i].string, c.ids[i]);
+      EXPECT_EQ(back[i].record, INT32_MIN);
+      EXPECT_EQ(back[i].y, INT32_MIN);
+      ASSERT_TRUE(back[i].box);
+      EXPECT_EQ(back[i].box->y, INT32_MAX);
+    }
+  }
 }
 
 TEST(CatalogueTexts, TitleIsTheFourNearestTheCornerInItsQuarterThatAreNotBlank) {
