@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "converter/catalogue_texts.h"
+#include "converter/places_reading.h"
 #include "converter/dwg2pads_options.h"
 #include "converter/index_page.h"
 #include "report/json_string.h"
@@ -55,13 +56,10 @@ void AppendNumber(std::string& out, std::int64_t value) {
 }
 
 // A drawing's texts as the page searches them: its distinct texts' numbers,
-// ascending, each as the step from the last in digits of five bits (the
-// lowest first; a digit with more to come is one of the upper 32 signs).
+// ascending (as given), each as the step from the last in digits of five
+// bits (the lowest first; a digit with more to come is one of the upper 32 signs).
 constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-_";
-void AppendSteps(std::string& out, std::vector<std::uint32_t>& numbers) {
-  // A drawing of one row (nearly every one) has them ascending already.
-  if (!std::is_sorted(numbers.begin(), numbers.end())) std::sort(numbers.begin(), numbers.end());
-  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+void AppendSteps(std::string& out, const std::vector<std::uint32_t>& numbers) {
   std::uint32_t last = 0;
   for (const std::uint32_t number : numbers) {
     std::uint32_t step = number - last;
@@ -73,7 +71,6 @@ void AppendSteps(std::string& out, std::vector<std::uint32_t>& numbers) {
     out += kDigits[step];
   }
 }
-
 
 std::string PlacesFile(std::size_t part) { return "index.places." + std::to_string(part) + ".js"; }
 
@@ -183,10 +180,146 @@ void WriteDrawingList(const fs::path& folder, FileLedger& ledger, CatalogueRead&
   data.Commit();
 }
 
+// The page's data from the catalogue held: its texts, its places and its
+// list, of the making `made`, the places read by `readers` threads beside
+// this one (none: by this one).
+void WritePageData(const fs::path& folder, FileLedger& ledger, CatalogueRead& read, const std::string& made,
+                   std::size_t readers, std::size_t placesPartBytes, ArchiveIndexWritten& written) {
+  // A text's number in the page is its id in the catalogue. Each
+  // drawing's numbers go first, as its places are read; then the texts
+  // some drawing holds, read from the catalogue as they are written (no
+  // other: a text a drawing converted again no longer holds is not
+  // published). Nothing of the texts is held but a bit each.
+  const std::int64_t lastId = read.LastStringId();
+  if (lastId >= (std::int64_t{1} << 31)) {
+    throw Failure::Saying(FailureKind::BadRequest, "the catalogue holds more texts than a page can number");
+  }
+  const std::size_t textIds = static_cast<std::size_t>(std::max<std::int64_t>(lastId, 0)) + 1;
+  std::vector<bool> held(textIds, false);
+  FileSave textsFile((folder / kIndexTexts).string(), &ledger, SaveName::ProgramData);
+  std::string holds = "DWG_TEXTS({\"made\":\"" + made + "\",\"holds\":\"";
+  const auto writeTexts = [&](bool atLeast) {
+    if (atLeast && holds.size() < (std::size_t{1} << 20)) return;
+    textsFile.Sink().Write(holds);
+    written.dataBytes += holds.size();
+    holds.clear();
+  };
+
+  // A few numbers a drawing are kept while its texts are read; its row
+  // is read again as its line of the list is written.
+  std::vector<Listed> listed;
+  std::vector<std::int64_t> ids;
+  read.ForEachSheet([&](std::int64_t id, std::int64_t, std::int64_t) {
+    ids.push_back(id);
+    listed.push_back({});
+  });
+
+  // The places, a drawing at a time, into parts of about kPlacesPartBytes,
+  // as the catalogue packed them; each drawing's distinct texts for the search.
+  std::string part;
+  std::size_t parts = 0, holdsDone = 0;
+  std::optional<std::size_t> current;
+  PartSaves saves;
+  const auto savePart = [&] {
+    if (part.empty()) return;
+    saves.Save([&ledger, &made, file = (folder / PlacesFile(parts)).string(), number = parts,
+                places = std::move(part)] {
+      SaveFile(file, [&](ByteSink& sink) {
+        sink.Write("DWG_PLACES(" + std::to_string(number) + ",[");
+        sink.Write(places);
+        sink.Write("],\"" + made + "\");\n");
+      }, &ledger, SaveName::ProgramData);
+    });
+    part.clear();
+    ++parts;
+  };
+  // A drawing's places begin in the part being made; one larger than a
+  // part goes on in the next ones.
+  bool firstOfGroup = true;
+  const auto beginGroup = [&] {
+    part += part.empty() ? "[" : ",[";
+    AppendNumber(part, static_cast<std::int64_t>(*current));
+    part += ",[";
+    firstOfGroup = true;
+  };
+  const auto endDrawing = [&](const std::vector<std::uint32_t>& numbers) {
+    for (; holdsDone < *current; ++holdsDone) holds += '.';
+    for (const std::uint32_t n : numbers) held[n] = true;
+    AppendSteps(holds, numbers);
+    holds += '.';
+    ++holdsDone;
+    writeTexts(true);
+    part += "]]";
+    listed[*current].lastPart = static_cast<int>(parts);
+    if (part.size() >= placesPartBytes) savePart();
+    current.reset();
+  };
+  const auto addPlaces = [&](std::string_view elements) {
+    // A text at a time ("[...]" joined by ','), the part ended where it is full.
+    while (!elements.empty()) {
+      if (part.size() >= placesPartBytes && !firstOfGroup) {
+        part += "]]";
+        savePart();
+        beginGroup();
+      }
+      std::size_t take = elements.size();
+      if (part.size() + take > placesPartBytes) {
+        const std::size_t want = placesPartBytes > part.size() ? placesPartBytes - part.size() : 0;
+        const std::size_t cut = elements.find("],[", want > 0 ? want - 1 : 0);
+        if (cut != std::string_view::npos) take = cut + 1;
+      }
+      if (!firstOfGroup) part += ',';
+      firstOfGroup = false;
+      part.append(elements.data(), take);
+      elements.remove_prefix(std::min(elements.size(), take + 1));  // and the ',' after it
+    }
+  };
+  ReadPlaces(read, ids, textIds, readers, [&](const PlacesRead& r) {
+    if (r.end) {
+      endDrawing(*r.numbers);
+      return;
+    }
+    if (current != r.drawing) {
+      current = r.drawing;
+      listed[*current].firstPart = static_cast<int>(parts);
+      beginGroup();
+    }
+    addPlaces(r.places);
+  });
+  savePart();
+  saves.Finish();  // every part on disk before the files that name them
+  for (; holdsDone < listed.size(); ++holdsDone) holds += '.';
+  // One text a line: a line feed in one (a row another tool wrote; the
+  // picture shows none) is a space.
+  holds += "\",\"count\":" + std::to_string(textIds) + ",\"strings\":\"";
+  std::size_t next = 0;  // the number the next text written has
+  const auto endText = [&] {
+    if (++next < textIds) holds += "\\n";
+    writeTexts(true);
+  };
+  read.ForEachString([&](std::int64_t id, std::string_view text) {
+    if (id < 0 || static_cast<std::size_t>(id) >= textIds) return;
+    while (next < static_cast<std::size_t>(id)) endText();  // numbers no text has
+    if (held[next]) {
+      std::string one, shown(text);
+      std::replace(shown.begin(), shown.end(), '\n', ' ');
+      AppendJsonString(one, shown, JsonFor::Script);
+      holds.append(one, 1, one.size() - 2);
+    }
+    endText();
+  });
+  while (next < textIds) endText();
+  holds += "\"});\n";
+  writeTexts(false);
+  textsFile.Commit();
+
+  WriteDrawingList(folder, ledger, read, listed, parts, made, written);
+}
+
 }  // namespace
 
 ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, Catalogue& catalogue, FileLedger& ledger,
-                                      std::size_t placesPartBytes) {
+                                      std::size_t placesPartBytes, std::size_t readers) {
   ArchiveIndexWritten written;
   // Which making of the page each file is of: the page reads no texts or
   // places of another (a run killed while it wrote them, a page opened
@@ -194,143 +327,7 @@ ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, Catalogue& cata
   const std::string made = MakingId();
   const fs::path folder(outDir);
   catalogue.Held([&](CatalogueRead& read) {
-    // A text's number in the page is its id in the catalogue. Each
-    // drawing's numbers go first, as its places are read; then the texts
-    // some drawing holds, read from the catalogue as they are written (no
-    // other: a text a drawing converted again no longer holds is not
-    // published). Nothing of the texts is held but a bit each.
-    const std::int64_t lastId = read.LastStringId();
-    if (lastId >= (std::int64_t{1} << 31)) {
-      throw Failure::Saying(FailureKind::BadRequest, "the catalogue holds more texts than a page can number");
-    }
-    const std::size_t ids = static_cast<std::size_t>(std::max<std::int64_t>(lastId, 0)) + 1;
-    std::vector<bool> held(ids, false);
-    FileSave textsFile((folder / kIndexTexts).string(), &ledger, SaveName::ProgramData);
-    std::string holds = "DWG_TEXTS({\"made\":\"" + made + "\",\"holds\":\"";
-    const auto writeTexts = [&](bool atLeast) {
-      if (atLeast && holds.size() < (std::size_t{1} << 20)) return;
-      textsFile.Sink().Write(holds);
-      written.dataBytes += holds.size();
-      holds.clear();
-    };
-
-    // A few numbers a drawing are kept while its texts are read; its row
-    // is read again as its line of the list is written.
-    std::vector<Listed> listed;
-    std::unordered_map<std::int64_t, std::size_t> at;
-    read.ForEachSheet([&](std::int64_t id, std::int64_t, std::int64_t) {
-      at.emplace(id, listed.size());
-      listed.push_back({});
-    });
-
-    // The places, a drawing at a time, into parts of about kPlacesPartBytes,
-    // as the catalogue packed them; each drawing's distinct texts for the search.
-    std::string part;
-    std::vector<std::uint32_t> texts;
-    std::size_t parts = 0, holdsDone = 0;
-    std::optional<std::size_t> current;
-    PartSaves saves;
-    const auto savePart = [&] {
-      if (part.empty()) return;
-      saves.Save([&ledger, &made, file = (folder / PlacesFile(parts)).string(), number = parts,
-                  places = std::move(part)] {
-        SaveFile(file, [&](ByteSink& sink) {
-          sink.Write("DWG_PLACES(" + std::to_string(number) + ",[");
-          sink.Write(places);
-          sink.Write("],\"" + made + "\");\n");
-        }, &ledger, SaveName::ProgramData);
-      });
-      part.clear();
-      ++parts;
-    };
-    // A drawing's places begin in the part being made; one larger than a
-    // part goes on in the next ones.
-    bool firstOfGroup = true;
-    const auto beginGroup = [&] {
-      part += part.empty() ? "[" : ",[";
-      AppendNumber(part, static_cast<std::int64_t>(*current));
-      part += ",[";
-      firstOfGroup = true;
-    };
-    const auto endDrawing = [&] {
-      if (!current) return;
-      for (; holdsDone < *current; ++holdsDone) holds += '.';
-      AppendSteps(holds, texts);
-      holds += '.';
-      ++holdsDone;
-      writeTexts(true);
-      part += "]]";
-      listed[*current].lastPart = static_cast<int>(parts);
-      if (part.size() >= placesPartBytes) savePart();
-      texts.clear();
-      current.reset();
-    };
-    read.ForEachTextPart([&](std::int64_t drawing, std::string_view places, std::string_view strings) {
-      const auto found = at.find(drawing);
-      if (found == at.end()) return;
-      // Only texts the catalogue holds: a row another tool changed is passed over.
-      std::vector<std::uint32_t> numbers;
-      const bool sound = ForEachPackedString(strings, [&](std::int64_t id) {
-        if (id >= 0 && static_cast<std::size_t>(id) < ids) numbers.push_back(static_cast<std::uint32_t>(id));
-      });
-      std::string_view elements = PackedElements(places);
-      if (!sound || numbers.empty() || elements.empty()) return;
-      if (current != found->second) {
-        endDrawing();
-        current = found->second;
-        listed[*current].firstPart = static_cast<int>(parts);
-        beginGroup();
-      }
-      for (const std::uint32_t n : numbers) held[n] = true;
-      texts.insert(texts.end(), numbers.begin(), numbers.end());
-      // A text at a time ("[...]" joined by ','), the part ended where it is full.
-      while (!elements.empty()) {
-        if (part.size() >= placesPartBytes && !firstOfGroup) {
-          part += "]]";
-          savePart();
-          beginGroup();
-        }
-        std::size_t take = elements.size();
-        if (part.size() + take > placesPartBytes) {
-          const std::size_t want = placesPartBytes > part.size() ? placesPartBytes - part.size() : 0;
-          const std::size_t cut = elements.find("],[", want > 0 ? want - 1 : 0);
-          if (cut != std::string_view::npos) take = cut + 1;
-        }
-        if (!firstOfGroup) part += ',';
-        firstOfGroup = false;
-        part.append(elements.data(), take);
-        elements.remove_prefix(std::min(elements.size(), take + 1));  // and the ',' after it
-      }
-    });
-    endDrawing();
-    savePart();
-    saves.Finish();  // every part on disk before the files that name them
-    for (; holdsDone < listed.size(); ++holdsDone) holds += '.';
-    // One text a line: a line feed in one (a row another tool wrote; the
-    // picture shows none) is a space.
-    holds += "\",\"count\":" + std::to_string(ids) + ",\"strings\":\"";
-    std::size_t next = 0;  // the number the next text written has
-    const auto endText = [&] {
-      if (++next < ids) holds += "\\n";
-      writeTexts(true);
-    };
-    read.ForEachString([&](std::int64_t id, std::string_view text) {
-      if (id < 0 || static_cast<std::size_t>(id) >= ids) return;
-      while (next < static_cast<std::size_t>(id)) endText();  // numbers no text has
-      if (held[next]) {
-        std::string one, shown(text);
-        std::replace(shown.begin(), shown.end(), '\n', ' ');
-        AppendJsonString(one, shown, JsonFor::Script);
-        holds.append(one, 1, one.size() - 2);
-      }
-      endText();
-    });
-    while (next < ids) endText();
-    holds += "\"});\n";
-    writeTexts(false);
-    textsFile.Commit();
-
-    WriteDrawingList(folder, ledger, read, listed, parts, made, written);
+    WritePageData(folder, ledger, read, made, readers, placesPartBytes, written);
   });
   SaveFile((folder / kIndexPage).string(), [&](ByteSink& sink) { sink.Write(IndexPageHtml()); }, &ledger,
            SaveName::ProgramData);

@@ -33,7 +33,9 @@ inline constexpr std::size_t kPlacesPartBytes = std::size_t{2} << 20;
 
 // Writes the page and its data into `outDir` from `catalogue`, each file
 // through a safe save, with no other run writing the catalogue meanwhile.
+// The catalogue's places are read by `readers` threads beside this one
+// (none: by this one; converter/places_reading.h).
 ArchiveIndexWritten WriteArchiveIndex(const std::string& outDir, Catalogue& catalogue, FileLedger& ledger,
-                                      std::size_t placesPartBytes = kPlacesPartBytes);
+                                      std::size_t placesPartBytes = kPlacesPartBytes, std::size_t readers = 1);
 
 }  // namespace dwg

@@ -165,6 +165,19 @@ struct Statement {
   ~Statement() { sqlite3_finalize(handle); }
 };
 
+// A failure of SQLite's on `db` (none: it could not be opened), doing
+// what `doing` says to the catalogue `file`.
+[[noreturn]] void FailOn(sqlite3* db, const std::string& file, const std::string& doing) {
+  const int code = db ? sqlite3_errcode(db) : SQLITE_CANTOPEN;
+  std::string why = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+  if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) {
+    why = "not a catalogue (" + why + ")";
+  }
+  throw Failure::Saying(code == SQLITE_NOTADB || code == SQLITE_CORRUPT ? FailureKind::BadRequest
+                                                                        : FailureKind::StreamWrite,
+                        "Cannot " + doing + " the catalogue " + EscapedForTerminal(file) + ": " + why);
+}
+
 // A file's link within OUTDIR, as the index links it.
 std::string InOutDir(const std::string& folder, const std::string& file) {
   const std::string name = fs::path(file).filename().string();
@@ -381,16 +394,7 @@ void Catalogue::Execute(const char* sql) {
   if (sqlite3_exec(db_.handle, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail("write");
 }
 
-void Catalogue::Fail(const std::string& doing) {
-  const int code = db_.handle ? sqlite3_errcode(db_.handle) : SQLITE_CANTOPEN;
-  std::string why = db_.handle ? sqlite3_errmsg(db_.handle) : sqlite3_errstr(code);
-  if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) {
-    why = "not a catalogue (" + why + ")";
-  }
-  throw Failure::Saying(code == SQLITE_NOTADB || code == SQLITE_CORRUPT ? FailureKind::BadRequest
-                                                                        : FailureKind::StreamWrite,
-                        "Cannot " + doing + " the catalogue " + EscapedForTerminal(file_) + ": " + why);
-}
+void Catalogue::Fail(const std::string& doing) { FailOn(db_.handle, file_, doing); }
 
 struct Catalogue::PutStatements {
   Statement removeTexts, removeOutputs, removeDrawing, drawing, output, part, title, addString, findString, addGiven,
@@ -1166,7 +1170,14 @@ namespace {
 
 class HeldRead final : public CatalogueRead {
  public:
-  explicit HeldRead(sqlite3* db, const std::function<void(const std::string&)>& fail) : db_(db), fail_(fail) {}
+  // On `db`, the catalogue's connection or one of its own (`own`), for `file` at `uri`.
+  HeldRead(sqlite3* db, const std::string& file, const std::string& uri) : db_(db), file_(file), uri_(uri) {}
+  struct Close {
+    void operator()(sqlite3* db) const { sqlite3_close(db); }
+  };
+  using Own = std::unique_ptr<sqlite3, Close>;
+  HeldRead(Own own, const std::string& file, const std::string& uri)
+      : own_(std::move(own)), db_(own_.get()), file_(file), uri_(uri) {}
 
   void ForEachDrawing(const std::function<void(const CatalogueDrawing&)>& each) override {
     Statement rows, outputs;
@@ -1223,14 +1234,28 @@ class HeldRead final : public CatalogueRead {
     }
   }
 
-  void ForEachTextPart(
-      const std::function<void(std::int64_t, std::string_view, std::string_view)>& each) override {
+  void ForEachTextPart(std::int64_t first, std::int64_t last,
+                       const std::function<bool(std::int64_t, std::string_view, std::string_view)>& each) override {
     Statement rows;
-    Prepare(rows, "SELECT drawing, places, strings FROM drawing_texts ORDER BY drawing, part");
+    Prepare(rows, "SELECT drawing, places, strings FROM drawing_texts WHERE drawing BETWEEN ?1 AND ?2 "
+                  "ORDER BY drawing, part");
+    sqlite3_bind_int64(rows.handle, 1, first);
+    sqlite3_bind_int64(rows.handle, 2, last);
     while (Step(rows)) {
       sqlite3_stmt* row = rows.handle;
-      each(sqlite3_column_int64(row, 0), ColumnView(row, 1), ColumnView(row, 2));
+      if (!each(sqlite3_column_int64(row, 0), ColumnView(row, 1), ColumnView(row, 2))) return;
     }
+  }
+
+  std::unique_ptr<CatalogueRead> Beside() override {
+    sqlite3* opened = nullptr;
+    const int result = sqlite3_open_v2(uri_.c_str(), &opened,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
+                                       nullptr);
+    Own own(opened);  // closed on every path, a failed open's too
+    if (result != SQLITE_OK) return nullptr;
+    sqlite3_busy_timeout(own.get(), 600000);
+    return std::make_unique<HeldRead>(std::move(own), file_, uri_);
   }
 
   std::int64_t LastStringId() override {
@@ -1251,20 +1276,22 @@ class HeldRead final : public CatalogueRead {
 
  private:
   void Prepare(Statement& statement, const char* sql) {
-    if (sqlite3_prepare_v2(db_, sql, -1, &statement.handle, nullptr) != SQLITE_OK) fail_("read");
+    if (sqlite3_prepare_v2(db_, sql, -1, &statement.handle, nullptr) != SQLITE_OK) FailOn(db_, file_, "read");
   }
   bool Step(Statement& statement) {
     const int stepped = sqlite3_step(statement.handle);
     if (stepped == SQLITE_ROW) return true;
-    if (stepped != SQLITE_DONE) fail_("read");
+    if (stepped != SQLITE_DONE) FailOn(db_, file_, "read");
     return false;
   }
   static std::string_view ColumnView(sqlite3_stmt* row, int at) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, at));
     return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(row, at))) : std::string_view();
   }
+  Own own_;  // closed after every statement on it
   sqlite3* db_;
-  const std::function<void(const std::string&)>& fail_;
+  const std::string& file_;
+  const std::string& uri_;
 };
 
 }  // namespace
@@ -1275,8 +1302,7 @@ void Catalogue::Held(const std::function<void(CatalogueRead&)>& read) {
   EndGroup();
   Execute("BEGIN IMMEDIATE");
   try {
-    const std::function<void(const std::string&)> fail = [this](const std::string& doing) { Fail(doing); };
-    HeldRead held(db_.handle, fail);
+    HeldRead held(db_.handle, file_, uri_);
     read(held);
     Execute("COMMIT");
   } catch (...) {

@@ -60,10 +60,16 @@ class CatalogueRead {
   virtual void ForEachDrawing(const std::function<void(const CatalogueDrawing&)>& each) = 0;
   // The same drawings' ids and sheets alone.
   virtual void ForEachSheet(const std::function<void(std::int64_t id, std::int64_t x, std::int64_t y)>& each) = 0;
-  // Every drawing's rows of packed texts (converter/catalogue_texts.h),
-  // the drawing's one after another, in the order of ForEachDrawing.
+  // The rows of packed texts (converter/catalogue_texts.h) of the drawings
+  // with ids from `first` to `last`, a drawing's one after another, in the
+  // order of ForEachDrawing; until `each` returns false.
   virtual void ForEachTextPart(
-      const std::function<void(std::int64_t drawing, std::string_view places, std::string_view strings)>& each) = 0;
+      std::int64_t first, std::int64_t last,
+      const std::function<bool(std::int64_t drawing, std::string_view places, std::string_view strings)>& each) = 0;
+  // Another reader of the same rows, on a connection of its own, to be read
+  // from another thread beside this one (what it reads is what this reads:
+  // no run writes while the catalogue is held). Null where none can be opened.
+  virtual std::unique_ptr<CatalogueRead> Beside() = 0;
   virtual void ForEachString(const std::function<void(std::int64_t id, std::string_view text)>& each) = 0;
   virtual std::int64_t LastStringId() = 0;
 };

@@ -595,7 +595,9 @@ void BatchRun::WriteIndex(bool& indexFailed, std::size_t& warnings) {
   }
   if (!batch_ || !(options_.batchOutputs & kIndexOutput)) return;
   try {
-    const ArchiveIndexWritten index = WriteArchiveIndex(options_.outDir, *catalogue_, ledger_);
+    // The places read on as many threads as the workers had, four at most.
+    const std::size_t readers = AddressSpaceLimited() ? 0 : std::min<std::size_t>(workers_, 4);
+    const ArchiveIndexWritten index = WriteArchiveIndex(options_.outDir, *catalogue_, ledger_, kPlacesPartBytes, readers);
     if (index.dataBytes > kPageDataLoadable) {
       Say("dwg2pads: warning: " + (std::filesystem::path(options_.outDir) / kIndexData).string() + " holds " +
           std::to_string(index.dataBytes >> 20) + " MiB, more than a browser's page loads (about " +

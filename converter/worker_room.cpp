@@ -81,4 +81,9 @@ WorkerRoom WorkersTheLimitsHold(std::size_t pictureBytes) {
   return room;
 }
 
+bool AddressSpaceLimited() {
+  rlimit limit {};
+  return ::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+}
+
 }  // namespace dwg

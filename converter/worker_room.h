@@ -19,4 +19,9 @@ struct WorkerRoom {
 // (0: none), with what the process holds now.
 WorkerRoom WorkersTheLimitsHold(std::size_t pictureBytes);
 
+// Whether the process's address space is limited (ulimit -v): then no
+// thread is started for what one thread can do, whose stack and buffers
+// would come out of the workers' room.
+bool AddressSpaceLimited();
+
 }  // namespace dwg
