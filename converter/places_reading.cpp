@@ -79,12 +79,18 @@ struct RunOnItsWay {
 // The readers and what they share; every reader stopped and joined when it goes.
 class Readers {
  public:
-  Readers(const std::vector<std::int64_t>& ids, std::size_t texts)
-      : ids_(ids), texts_(texts), runs_((ids.size() + kDrawingsARun - 1) / kDrawingsARun), onItsWay_(runs_) {}
+  // At most `ahead` runs past the page's are read at once.
+  Readers(const std::vector<std::int64_t>& ids, std::size_t texts, std::size_t ahead)
+      : ids_(ids), texts_(texts), runs_((ids.size() + kDrawingsARun - 1) / kDrawingsARun), ahead_(ahead),
+        onItsWay_(runs_) {}
   Readers(const Readers&) = delete;
   Readers& operator=(const Readers&) = delete;
   ~Readers() {
     stop_ = true;
+    {
+      const std::lock_guard<std::mutex> held(windowLock_);
+      windowMoved_.notify_all();
+    }
     for (RunOnItsWay& run : onItsWay_) {
       const std::lock_guard<std::mutex> held(run.lock);
       run.changed.notify_all();
@@ -105,7 +111,13 @@ class Readers {
 
   // Hands `each` the runs' reads in order, as they come.
   void Hand(const std::function<void(const PlacesRead&)>& each) {
-    for (RunOnItsWay& run : onItsWay_) {
+    for (std::size_t r = 0; r < runs_; ++r) {
+      {
+        const std::lock_guard<std::mutex> held(windowLock_);
+        pageRun_ = r;
+        windowMoved_.notify_all();
+      }
+      RunOnItsWay& run = onItsWay_[r];
       for (;;) {
         std::vector<Read> batch;
         {
@@ -128,6 +140,13 @@ class Readers {
  private:
   void ReadRuns(CatalogueRead& source) {
     for (std::size_t r; !stop_ && (r = nextRun_++) < runs_;) {
+      {
+        // No further ahead of the page than the readers' own runs: a run
+        // read whole waits in memory until the page comes to it.
+        std::unique_lock<std::mutex> held(windowLock_);
+        windowMoved_.wait(held, [&] { return r <= pageRun_ + ahead_ || stop_; });
+        if (stop_) break;
+      }
       RunOnItsWay& run = onItsWay_[r];
       std::vector<Read> batch;
       std::size_t batchBytes = 0;
@@ -162,9 +181,12 @@ class Readers {
   }
 
   const std::vector<std::int64_t>& ids_;
-  const std::size_t texts_, runs_;
+  const std::size_t texts_, runs_, ahead_;
   std::vector<RunOnItsWay> onItsWay_;
   std::atomic<std::size_t> nextRun_{0};
+  std::mutex windowLock_;
+  std::condition_variable windowMoved_;
+  std::size_t pageRun_ = 0;  ///< the run the page is handed, with windowLock_
   std::atomic<bool> stop_{false};
   std::vector<std::thread> threads_;  // last: joined before what they use goes
 };
@@ -175,7 +197,7 @@ void ReadPlaces(CatalogueRead& read, const std::vector<std::int64_t>& ids, std::
                 const std::function<void(const PlacesRead&)>& each) {
   if (ids.empty()) return;
   std::vector<std::unique_ptr<CatalogueRead>> beside;  // past the threads that read them
-  Readers reading(ids, texts);
+  Readers reading(ids, texts, readers);
   if (readers > 0 && reading.Start(read)) {
     for (std::size_t r = 1; r < readers; ++r) {
       std::unique_ptr<CatalogueRead> own = read.Beside();
