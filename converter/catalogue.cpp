@@ -601,8 +601,21 @@ void Catalogue::Put(const IndexEntry& entry, const std::string& key, const TextS
 
 void Catalogue::WriteQueued() {
   std::unique_lock<std::mutex> lock(queueLock_);
+  // When the group under way is committed, drawings or none: a commit when
+  // the queue ran dry (every few drawings on 15 workers) cost more than the
+  // drawings' rows, the search index's segments most of it.
+  std::optional<std::chrono::steady_clock::time_point> due;
   for (;;) {
-    queueChanged_.wait(lock, [&] { return !queue_.empty() || stopping_; });
+    const auto ready = [&] { return !queue_.empty() || stopping_; };
+    if (!due) {
+      queueChanged_.wait(lock, ready);
+    } else if (!queueChanged_.wait_until(lock, *due, ready)) {
+      lock.unlock();
+      EndDueGroup();
+      lock.lock();
+      due.reset();
+      continue;
+    }
     if (queue_.empty()) return;  // stopping, every drawing written
     std::deque<Queued> taken;
     taken.swap(queue_);
@@ -627,19 +640,16 @@ void Catalogue::WriteQueued() {
           CheckpointIfDue();  // between groups, so that the next begins the log again
         }
       }
-      // The group goes on with the drawings queued meanwhile, if any.
-      bool more = false;
-      {
-        const std::lock_guard<std::mutex> queued(queueLock_);
-        more = !queue_.empty();
-      }
-      if (!more) MakeKnownQuietly(EndGroupNoted());
+      // The group goes on with the drawings queued by then, if any.
+      if (inGroup_) due = groupBegan_ + kGroupTime;
+      else due.reset();
     } catch (const std::exception& error) {
       // The drawings not yet written, and the group's, if it could not end.
       const std::lock_guard<std::mutex> held(mutex_);
       lostDrawings_ += taken.size() - done;
       NoteLoss({}, error);
       if (inGroup_) MakeKnownQuietly(EndGroupNoted());
+      due.reset();
     }
     try {
       CheckpointIfDue();
@@ -648,6 +658,19 @@ void Catalogue::WriteQueued() {
     lock.lock();
     writing_ = false;
     queueChanged_.notify_all();
+  }
+}
+
+// The group under way, if any (Flush or Held may have ended it), committed
+// as it falls due with no drawing queued.
+void Catalogue::EndDueGroup() noexcept {
+  {
+    const std::lock_guard<std::mutex> held(mutex_);
+    if (inGroup_) MakeKnownQuietly(EndGroupNoted());
+  }
+  try {
+    CheckpointIfDue();
+  } catch (...) {  // the log not yet copied: only slower
   }
 }
 
