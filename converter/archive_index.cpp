@@ -6,6 +6,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <chrono>
 #include <random>
 #include <cstdio>
@@ -118,6 +119,41 @@ class PartSaves {
   std::deque<std::future<void>> running_;
 };
 
+// Parts' buffers given back by their saves, for the next parts: a part's
+// buffer made anew is hundreds of pages the kernel must find and clear.
+class SpareParts {
+ public:
+  explicit SpareParts(std::size_t partBytes) : partBytes_(partBytes) {}
+  std::string Take() {
+    {
+      const std::lock_guard<std::mutex> held(lock_);
+      if (!spare_.empty()) {
+        std::string part = std::move(spare_.back());
+        spare_.pop_back();
+        return part;
+      }
+    }
+    std::string part;
+    part.reserve(partBytes_ + partBytes_ / 4);  // a part ends past its size, at the next text
+    return part;
+  }
+  void Give(std::string part) noexcept {
+    part.clear();
+    const std::lock_guard<std::mutex> held(lock_);
+    if (spare_.size() < spare_.capacity()) spare_.push_back(std::move(part));  // never an allocation here
+  }
+
+ private:
+  std::size_t partBytes_;
+  std::mutex lock_;
+  std::vector<std::string> spare_ = Reserved();
+  static std::vector<std::string> Reserved() {
+    std::vector<std::string> spare;
+    spare.reserve(8);
+    return spare;
+  }
+};
+
 // What the page lists of a drawing besides its row.
 struct Listed {
   int firstPart = -1, lastPart = -1;  ///< the parts its places are in
@@ -216,21 +252,23 @@ void WritePageData(const fs::path& folder, FileLedger& ledger, CatalogueRead& re
 
   // The places, a drawing at a time, into parts of about kPlacesPartBytes,
   // as the catalogue packed them; each drawing's distinct texts for the search.
-  std::string part;
+  SpareParts spare(placesPartBytes);  // past the saves, which give their parts back
+  std::string part = spare.Take();
   std::size_t parts = 0, holdsDone = 0;
   std::optional<std::size_t> current;
   PartSaves saves;
   const auto savePart = [&] {
     if (part.empty()) return;
-    saves.Save([&ledger, &made, file = (folder / PlacesFile(parts)).string(), number = parts,
-                places = std::move(part)] {
+    saves.Save([&ledger, &made, &spare, file = (folder / PlacesFile(parts)).string(), number = parts,
+                places = std::move(part)]() mutable {
       SaveFile(file, [&](ByteSink& sink) {
         sink.Write("DWG_PLACES(" + std::to_string(number) + ",[");
         sink.Write(places);
         sink.Write("],\"" + made + "\");\n");
       }, &ledger, SaveName::ProgramData);
+      spare.Give(std::move(places));
     });
-    part.clear();
+    part = spare.Take();
     ++parts;
   };
   // A drawing's places begin in the part being made; one larger than a

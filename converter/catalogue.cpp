@@ -1206,7 +1206,9 @@ class HeldRead final : public CatalogueRead {
     Statement rows, outputs;
     Prepare(rows, "SELECT id, name, path, failure, losses, sheet_x, sheet_y, lines, outlines, texts, lost_something, "
                   "picture_link, picture, picture_width, picture_height, source, title FROM drawings ORDER BY id");
-    Prepare(outputs, "SELECT kind, link, file FROM outputs WHERE drawing = ?1 ORDER BY rowid");
+    // Every drawing's outputs in one pass beside the drawings, in the same order.
+    Prepare(outputs, "SELECT drawing, kind, link, file FROM outputs ORDER BY drawing, rowid");
+    bool output = Step(outputs);
     CatalogueDrawing d;
     while (Step(rows)) {
       sqlite3_stmt* row = rows.handle;
@@ -1237,12 +1239,11 @@ class HeldRead final : public CatalogueRead {
         }
       }
       d.outputs.clear();
-      sqlite3_reset(outputs.handle);
-      sqlite3_bind_int64(outputs.handle, 1, d.id);
-      while (Step(outputs)) {
-        d.outputs.emplace_back(ColumnText(outputs.handle, 0), sqlite3_column_type(outputs.handle, 1) != SQLITE_NULL
-                                                                   ? ColumnText(outputs.handle, 1)
-                                                                   : LinkOfPath(ColumnText(outputs.handle, 2)));
+      for (; output && sqlite3_column_int64(outputs.handle, 0) <= d.id; output = Step(outputs)) {
+        if (sqlite3_column_int64(outputs.handle, 0) < d.id) continue;  // a drawing's no longer there
+        d.outputs.emplace_back(ColumnText(outputs.handle, 1), sqlite3_column_type(outputs.handle, 2) != SQLITE_NULL
+                                                                   ? ColumnText(outputs.handle, 2)
+                                                                   : LinkOfPath(ColumnText(outputs.handle, 3)));
       }
       each(d);
     }
