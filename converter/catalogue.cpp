@@ -248,7 +248,17 @@ Catalogue::Catalogue(const std::string& outDir) : file_((fs::path(outDir) / kCat
   // Other runs into the same OUTDIR write it too: their locks are waited
   // for, well past any one drawing's rows or the page made from them all.
   sqlite3_busy_timeout(db_.handle, 600000);
+  // A drawing's savepoint and each insert's rollback record stay in memory
+  // (a few pages a drawing), not in files of /tmp written at every drawing.
+  // Set first: a change of it drops the temporary tables.
   // Until the schema is known to be ours, a failure is one of reading it.
+  if (sqlite3_exec(db_.handle, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr) != SQLITE_OK) Fail("read");
+  // A group's texts new to the catalogue, gathered to go in together
+  // (InsertPending): a table of this connection's own, in its memory.
+  if (sqlite3_exec(db_.handle, "CREATE TEMP TABLE new_strings (id INTEGER PRIMARY KEY, text TEXT NOT NULL)", nullptr,
+                   nullptr, nullptr) != SQLITE_OK) {
+    Fail("read");
+  }
   if (sqlite3_exec(db_.handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) Fail("read");
   const int found = Number("PRAGMA user_version");
   if (found > kCatalogueVersion) {
@@ -315,9 +325,6 @@ Catalogue::Catalogue(const std::string& outDir) : file_((fs::path(outDir) / kCat
   // never the file's soundness.
   Execute("PRAGMA journal_mode = WAL");
   Execute("PRAGMA synchronous = NORMAL");
-  // A drawing's savepoint and each insert's rollback record stay in memory
-  // (a few pages a drawing), not in files of /tmp written at every drawing.
-  Execute("PRAGMA temp_store = MEMORY");
   // In place of SQLite's own copying of the log at each commit that takes
   // it past kLogFrames (CheckpointIfDue).
   sqlite3_wal_hook(
@@ -376,7 +383,10 @@ Catalogue::~Catalogue() {
     queueChanged_.notify_all();
   }
   if (writer_.joinable()) writer_.join();
-  if (inGroup_) sqlite3_exec(db_.handle, "COMMIT", nullptr, nullptr, nullptr);
+  try {
+    EndGroup();
+  } catch (...) {  // nothing to tell it to: the drawings are converted again by the next run
+  }
 }
 
 Catalogue::Connection::~Connection() { sqlite3_close(handle); }
@@ -397,8 +407,8 @@ void Catalogue::Execute(const char* sql) {
 void Catalogue::Fail(const std::string& doing) { FailOn(db_.handle, file_, doing); }
 
 struct Catalogue::PutStatements {
-  Statement removeTexts, removeOutputs, removeDrawing, drawing, output, part, title, addString, findString, addGiven,
-      lastId;
+  Statement removeTexts, removeOutputs, removeDrawing, drawing, output, part, title, addString, findString, idTaken,
+      lastId, gatherString, addGathered, clearGathered;
 };
 
 Catalogue::PutStatements& Catalogue::Statements() {
@@ -417,9 +427,12 @@ Catalogue::PutStatements& Catalogue::Statements() {
   prepare(made->output, "INSERT INTO outputs (drawing, kind, file, link) VALUES (?1, ?2, ?3, ?4)");
   prepare(made->part, "INSERT INTO drawing_texts (drawing, part, places, strings) VALUES (?1, ?2, ?3, ?4)");
   prepare(made->title, "UPDATE drawings SET title = ?2 WHERE id = ?1");
-  prepare(made->addString, "INSERT OR IGNORE INTO strings (text) VALUES (?1)");
+  prepare(made->addString, "INSERT INTO strings (id, text) VALUES (?1, ?2)");
   prepare(made->findString, "SELECT id FROM strings WHERE text = ?1");
-  prepare(made->addGiven, "INSERT OR IGNORE INTO strings (id, text) VALUES (?1, ?2)");
+  prepare(made->idTaken, "SELECT 1 FROM strings WHERE id = ?1");
+  prepare(made->gatherString, "INSERT INTO temp.new_strings (id, text) VALUES (?1, ?2)");
+  prepare(made->addGathered, "INSERT INTO main.strings (id, text) SELECT id, text FROM temp.new_strings");
+  prepare(made->clearGathered, "DELETE FROM temp.new_strings");
   prepare(made->lastId, "SELECT coalesce(max(id), 0) FROM strings");
   put_ = std::move(made);
   return *put_;
@@ -635,7 +648,8 @@ void Catalogue::WriteQueued() {
           ++lostDrawings_;
           NoteLoss(q.entry.drawing, error);
         }
-        if (drawingsInGroup_ >= kGroupDrawings || std::chrono::steady_clock::now() - groupBegan_ >= kGroupTime) {
+        if (drawingsInGroup_ >= kGroupDrawings || pending_.size() >= kMostPending ||
+            std::chrono::steady_clock::now() - groupBegan_ >= kGroupTime) {
           MakeKnownQuietly(EndGroupNoted());  // at once: the workers pack the next drawings with them
           CheckpointIfDue();  // between groups, so that the next begins the log again
         }
@@ -732,6 +746,7 @@ void Catalogue::PutHeld(const IndexEntry& entry, const std::string& key, const P
   }
   Execute("SAVEPOINT drawing");
   std::vector<std::string> madeHere;  // the texts it added to newStrings_
+  const std::size_t pendingBefore = pending_.size();
   try {
     const std::int64_t id = PutDrawingRow(entry, key);
     const std::vector<std::string> title = PutTexts(id, entry, ahead, moreTexts, madeHere);
@@ -747,6 +762,8 @@ void Catalogue::PutHeld(const IndexEntry& entry, const std::string& key, const P
     if (sqlite3_get_autocommit(db_.handle) == 0 &&
         sqlite3_exec(db_.handle, "ROLLBACK TO drawing; RELEASE drawing", nullptr, nullptr, nullptr) == SQLITE_OK) {
       for (const std::string& text : madeHere) newStrings_.erase(text);
+      for (std::size_t i = pendingBefore; i < pending_.size(); ++i) pendingIds_.erase(pending_[i].first);
+      pending_.resize(pendingBefore);
     } else {
       sqlite3_exec(db_.handle, "ROLLBACK", nullptr, nullptr, nullptr);
       GroupLost();
@@ -805,22 +822,83 @@ std::int64_t Catalogue::PutDrawingRow(const IndexEntry& entry, const std::string
 // (noted in `madeHere`, for a drawing whose rows go to take back).
 std::int64_t Catalogue::StringId(const std::string& characters, std::vector<std::string>& madeHere) {
   if (const std::optional<std::int64_t> known = KnownId(characters)) return *known;
-  PutStatements& st = Statements();
-  BindText(st.addString.handle, 1, characters);
-  Done(st.addString.handle);
-  sqlite3_int64 found = 0;
-  if (sqlite3_changes(db_.handle) == 1) {
-    found = sqlite3_last_insert_rowid(db_.handle);
-  } else {
-    BindText(st.findString.handle, 1, characters);
-    const int stepped = sqlite3_step(st.findString.handle);
-    if (stepped == SQLITE_ROW) found = sqlite3_column_int64(st.findString.handle, 0);
-    sqlite3_reset(st.findString.handle);
-    if (stepped != SQLITE_ROW) Fail("read");
-    // Another run's, or this group's: known once the group commits.
+  if (const std::optional<std::int64_t> found = FoundId(characters)) {
+    KeepNew(characters, *found, madeHere);  // another run's: known to this one once the group commits
+    return *found;
   }
-  KeepNew(characters, found, madeHere);
-  return found;
+  // Inserted now, not with the group's pending texts: a drawing packed as
+  // its rows go in may bring millions of them. Under an id of the run's
+  // own, which no pending text has.
+  const std::int64_t made = FreshId();
+  PutStatements& st = Statements();
+  sqlite3_bind_int64(st.addString.handle, 1, made);
+  BindText(st.addString.handle, 2, characters);
+  Done(st.addString.handle);
+  KeepNew(characters, made, madeHere);
+  return made;
+}
+
+// A text's id in the catalogue as it lies (the group's pending texts aside).
+std::optional<std::int64_t> Catalogue::FoundId(const std::string& characters) {
+  PutStatements& st = Statements();
+  BindText(st.findString.handle, 1, characters);
+  const int stepped = sqlite3_step(st.findString.handle);
+  const std::int64_t found = stepped == SQLITE_ROW ? sqlite3_column_int64(st.findString.handle, 0) : 0;
+  sqlite3_reset(st.findString.handle);
+  if (stepped != SQLITE_ROW && stepped != SQLITE_DONE) Fail("read");
+  if (stepped == SQLITE_ROW) return found;
+  return std::nullopt;
+}
+
+bool Catalogue::IdTaken(std::int64_t id) {
+  PutStatements& st = Statements();
+  sqlite3_bind_int64(st.idTaken.handle, 1, id);
+  const int stepped = sqlite3_step(st.idTaken.handle);
+  sqlite3_reset(st.idTaken.handle);
+  if (stepped != SQLITE_ROW && stepped != SQLITE_DONE) Fail("read");
+  return stepped == SQLITE_ROW;
+}
+
+// An id past every text of the catalogue's and of the run's.
+std::int64_t Catalogue::FreshId() {
+  IdsAfterTheCatalogues();
+  return nextId_.fetch_add(1, std::memory_order_relaxed);
+}
+
+// A text new to the catalogue, inserted under `id` with the group's other
+// new texts as the group commits (InsertPending). No other run writes
+// until then, so none can take the text or the id meanwhile; and the search
+// index writes the group's new texts out once, where an insert in a
+// drawing's savepoint had it write them at the next drawing's (FTS5 writes
+// out what it holds at every savepoint): most of the catalogue's writing
+// at a run's start.
+void Catalogue::AddPending(const std::string& characters, std::int64_t id) {
+  pendingIds_.emplace(characters, id);
+  pending_.emplace_back(characters, id);
+}
+
+// False where SQLite refused one (the group then goes whole). Gathered
+// first, then inserted by one statement: the search index writes out what
+// it holds before every statement, so an insert a text was one write of
+// the index a text.
+bool Catalogue::InsertPending() {
+  if (pending_.empty()) return true;
+  PutStatements& st = Statements();
+  for (const auto& [characters, id] : pending_) {
+    sqlite3_bind_int64(st.gatherString.handle, 1, id);
+    BindText(st.gatherString.handle, 2, characters);
+    const int stepped = sqlite3_step(st.gatherString.handle);
+    sqlite3_reset(st.gatherString.handle);
+    if (stepped != SQLITE_DONE) return false;
+  }
+  for (Statement* step : {&st.addGathered, &st.clearGathered}) {
+    const int stepped = sqlite3_step(step->handle);
+    sqlite3_reset(step->handle);
+    if (stepped != SQLITE_DONE) return false;
+  }
+  pending_.clear();
+  pendingIds_.clear();
+  return true;
 }
 
 // With mutex_ held: a text's id where the run knows it, without a query.
@@ -831,6 +909,7 @@ std::optional<std::int64_t> Catalogue::KnownId(const std::string& characters) {
     if (const auto known = knownStrings_.find(characters); known != knownStrings_.end()) return known->second;
   }
   if (const auto made = newStrings_.find(characters); made != newStrings_.end()) return made->second;
+  if (const auto pending = pendingIds_.find(characters); pending != pendingIds_.end()) return pending->second;
   return std::nullopt;
 }
 
@@ -880,20 +959,27 @@ std::vector<std::string> Catalogue::PutTexts(std::int64_t id, const IndexEntry& 
 // moved, to the catalogue's ids.
 std::unordered_map<std::int64_t, std::int64_t> Catalogue::AddGivenStrings(const Packed& ahead,
                                                                            std::vector<std::string>& madeHere) {
-  PutStatements& st = Statements();
   std::unordered_map<std::int64_t, std::int64_t> moved;
   for (const auto& [characters, given] : ahead.added) {
     // Added by a drawing written since this one was packed (the workers
-    // pack hundreds ahead of the writer at a run's start): no insert to try.
+    // pack hundreds ahead of the writer at a run's start).
     if (const std::optional<std::int64_t> known = KnownId(characters)) {
-      moved.emplace(given, *known);
+      if (*known != given) moved.emplace(given, *known);
       continue;
     }
-    sqlite3_bind_int64(st.addGiven.handle, 1, given);
-    BindText(st.addGiven.handle, 2, characters);
-    Done(st.addGiven.handle);
-    if (sqlite3_changes(db_.handle) != 1) moved.emplace(given, StringId(characters, madeHere));
-    else KeepNew(characters, given, madeHere);
+    // Another run's text, or a text of another run's under the id.
+    if (const std::optional<std::int64_t> found = FoundId(characters)) {
+      moved.emplace(given, *found);
+      KeepNew(characters, *found, madeHere);
+      continue;
+    }
+    std::int64_t id = given;
+    if (IdTaken(given)) {
+      id = FreshId();
+      moved.emplace(given, id);
+    }
+    AddPending(characters, id);
+    KeepNew(characters, id, madeHere);
   }
   return moved;
 }
@@ -913,7 +999,7 @@ void Catalogue::IdsAfterTheCatalogues() {
 
 Catalogue::StringIds Catalogue::EndGroup() {
   if (!inGroup_) return {};
-  if (sqlite3_exec(db_.handle, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+  if (!InsertPending() || sqlite3_exec(db_.handle, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
     const std::string why = sqlite3_errmsg(db_.handle);
     sqlite3_exec(db_.handle, "ROLLBACK", nullptr, nullptr, nullptr);
     GroupLost();  // counted, for Flush to say
@@ -929,6 +1015,8 @@ void Catalogue::GroupLost() {
   inGroup_ = false;
   drawingsInGroup_ = 0;
   newStrings_.clear();
+  pending_.clear();
+  pendingIds_.clear();
 }
 
 void Catalogue::Flush() {

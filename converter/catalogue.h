@@ -187,6 +187,7 @@ class Catalogue {
     std::size_t bytes;  ///< of its packed rows
   };
   static constexpr std::size_t kGroupDrawings = 64, kMostQueued = 256, kMostQueuedBytes = std::size_t{32} << 20;
+  static constexpr std::size_t kMostPending = 16384;  ///< texts new to the catalogue a group holds back at most
   static constexpr std::chrono::milliseconds kGroupTime{100};
   void PutHeld(const IndexEntry& entry, const std::string& key, const Packed* ahead, const TextSource& moreTexts);
   // Its parts, with mutex_ held, in the drawing's savepoint (PutHeld).
@@ -195,6 +196,11 @@ class Catalogue {
                                     const TextSource& moreTexts, std::vector<std::string>& madeHere);
   std::unordered_map<std::int64_t, std::int64_t> AddGivenStrings(const Packed& ahead, std::vector<std::string>& madeHere);
   std::int64_t StringId(const std::string& characters, std::vector<std::string>& madeHere);
+  std::optional<std::int64_t> FoundId(const std::string& characters);
+  bool IdTaken(std::int64_t id);
+  std::int64_t FreshId();
+  void AddPending(const std::string& characters, std::int64_t id);
+  bool InsertPending();
   std::optional<std::int64_t> KnownId(const std::string& characters);
   void KeepNew(const std::string& characters, std::int64_t id, std::vector<std::string>& madeHere);
   void IdsAfterTheCatalogues();
@@ -236,6 +242,9 @@ class Catalogue {
   // is read and changed with knownLock_ held (shared to read), newStrings_
   // with mutex_.
   StringIds knownStrings_, newStrings_;
+  // The group's texts new to the catalogue, inserted as it commits (with mutex_).
+  std::vector<std::pair<std::string, std::int64_t>> pending_;
+  StringIds pendingIds_;
   std::shared_mutex knownLock_;
 };
 

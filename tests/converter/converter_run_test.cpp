@@ -297,6 +297,38 @@ TEST(Catalogue, TextsTwoRunsAddAtOnceKeepOneIdEach) {
             "ok\n4|4\nc.dwg|X Z\nd.dwg|Y Y X\ne.dwg|X W\n");
 }
 
+// Texts new to the catalogue go in as their group commits: a text too long
+// for the run to keep the id of, shared by drawings of one group, is one
+// text; a group of more new texts than it holds back is committed early;
+// every text is searched.
+TEST(Catalogue, TextsNewToAGroupGoInOnceEachAndAreSearched) {
+  test::TempDir dir;
+  const std::string out = dir.Path("out");
+  std::filesystem::create_directory(out);
+  const std::string longText = "LONG " + std::string(80, 'L');
+  {
+    Catalogue catalogue(out);
+    catalogue.Put(EntryWith("a.dwg", {longText, "X"}), "a.index.json");
+    catalogue.Put(EntryWith("b.dwg", {longText}), "b.index.json");
+    catalogue.Put(EntryWith("c.dwg", {"X", longText}), "c.index.json");
+    // 6 drawings of 3,000 texts new to the catalogue each: 18,000, more than a group holds back.
+    for (int d = 0; d < 6; ++d) {
+      std::vector<std::string> texts;
+      for (int t = 0; t < 3000; ++t) texts.push_back("N" + std::to_string(d) + "_" + std::to_string(t));
+      catalogue.Put(EntryWith("n" + std::to_string(d) + ".dwg", texts), "n" + std::to_string(d) + ".index.json");
+    }
+    catalogue.Flush();
+  }
+  EXPECT_EQ(Catalogued(out, "PRAGMA integrity_check; SELECT count(*), count(DISTINCT text) FROM strings; "
+                            "SELECT d.name, group_concat(t.text, ' ') FROM drawings d JOIN texts t ON t.drawing = d.id "
+                            "WHERE d.name < 'd' GROUP BY d.id ORDER BY d.id; "
+                            "SELECT count(*) FROM texts WHERE text LIKE 'N%'; "
+                            "INSERT INTO texts_search(texts_search) VALUES ('integrity-check'); "
+                            "SELECT count(*) FROM texts_search WHERE texts_search MATCH 'long OR n5_2999 OR x'"),
+            "ok\n18002|18002\na.dwg|" + longText + " X\nb.dwg|" + longText + "\nc.dwg|X " + longText +
+                "\n18000\n3\n");
+}
+
 // Texts whose bytes differ but read alike (a line end the page does not
 // show, two control bytes each shown as a box) are one text of the catalogue.
 TEST(Catalogue, BytesThatReadAlikeAreOneText) {
