@@ -407,7 +407,7 @@ void Catalogue::Execute(const char* sql) {
 void Catalogue::Fail(const std::string& doing) { FailOn(db_.handle, file_, doing); }
 
 struct Catalogue::PutStatements {
-  Statement removeTexts, removeOutputs, removeDrawing, drawing, output, part, title, addString, findString, idTaken,
+  Statement earlier, removeTexts, removeOutputs, removeDrawing, drawing, output, part, title, addString, findString, idTaken,
       lastId, gatherString, addGathered, clearGathered;
 };
 
@@ -417,9 +417,10 @@ Catalogue::PutStatements& Catalogue::Statements() {
     if (sqlite3_prepare_v2(db_.handle, sql, -1, &statement.handle, nullptr) != SQLITE_OK) Fail("write");
   };
   auto made = std::make_unique<PutStatements>();
-  prepare(made->removeTexts, "DELETE FROM drawing_texts WHERE drawing IN (SELECT id FROM drawings WHERE entry = ?1)");
-  prepare(made->removeOutputs, "DELETE FROM outputs WHERE drawing IN (SELECT id FROM drawings WHERE entry = ?1)");
-  prepare(made->removeDrawing, "DELETE FROM drawings WHERE entry = ?1");
+  prepare(made->earlier, "SELECT id FROM drawings WHERE entry = ?1");
+  prepare(made->removeTexts, "DELETE FROM drawing_texts WHERE drawing = ?1");
+  prepare(made->removeOutputs, "DELETE FROM outputs WHERE drawing = ?1");
+  prepare(made->removeDrawing, "DELETE FROM drawings WHERE id = ?1");
   prepare(made->drawing,
           "INSERT INTO drawings (path, path_bytes, name, folder, sheet_x, sheet_y, lines, outlines, texts, "
           "lost_something, losses, failure, picture, entry, source, picture_link, picture_width, picture_height) "
@@ -777,9 +778,18 @@ void Catalogue::PutHeld(const IndexEntry& entry, const std::string& key, const P
 // outputs, row; its strings stay for others). Its id.
 std::int64_t Catalogue::PutDrawingRow(const IndexEntry& entry, const std::string& key) {
   PutStatements& st = Statements();
-  for (Statement* remove : {&st.removeTexts, &st.removeOutputs, &st.removeDrawing}) {
-    BindBytes(remove->handle, 1, key);
-    Done(remove->handle);
+  // Its rows of before, if any (a drawing new to the catalogue, nearly
+  // always, has none to look for three times).
+  BindBytes(st.earlier.handle, 1, key);
+  const int stepped = sqlite3_step(st.earlier.handle);
+  const std::int64_t earlier = stepped == SQLITE_ROW ? sqlite3_column_int64(st.earlier.handle, 0) : 0;
+  sqlite3_reset(st.earlier.handle);
+  if (stepped != SQLITE_ROW && stepped != SQLITE_DONE) Fail("read");
+  if (stepped == SQLITE_ROW) {
+    for (Statement* remove : {&st.removeTexts, &st.removeOutputs, &st.removeDrawing}) {
+      sqlite3_bind_int64(remove->handle, 1, earlier);
+      Done(remove->handle);
+    }
   }
   sqlite3_stmt* drawing = st.drawing.handle;
   sqlite3_clear_bindings(drawing);
