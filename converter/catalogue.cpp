@@ -618,16 +618,17 @@ void Catalogue::WriteQueued() {
   // When the group under way is committed, drawings or none: a commit when
   // the queue ran dry (every few drawings on 15 workers) cost more than the
   // drawings' rows, the search index's segments most of it.
-  std::optional<std::chrono::steady_clock::time_point> due;
+  bool groupOpen = false;
+  std::chrono::steady_clock::time_point due{};
   for (;;) {
     const auto ready = [&] { return !queue_.empty() || stopping_; };
-    if (!due) {
+    if (!groupOpen) {
       queueChanged_.wait(lock, ready);
-    } else if (!queueChanged_.wait_until(lock, *due, ready)) {
+    } else if (!queueChanged_.wait_until(lock, due, ready)) {
       lock.unlock();
       EndDueGroup();
       lock.lock();
-      due.reset();
+      groupOpen = false;
       continue;
     }
     if (queue_.empty()) return;  // stopping, every drawing written
@@ -656,15 +657,15 @@ void Catalogue::WriteQueued() {
         }
       }
       // The group goes on with the drawings queued by then, if any.
-      if (inGroup_) due = groupBegan_ + kGroupTime;
-      else due.reset();
+      groupOpen = inGroup_;
+      due = groupBegan_ + kGroupTime;
     } catch (const std::exception& error) {
       // The drawings not yet written, and the group's, if it could not end.
       const std::lock_guard<std::mutex> held(mutex_);
       lostDrawings_ += taken.size() - done;
       NoteLoss({}, error);
       if (inGroup_) MakeKnownQuietly(EndGroupNoted());
-      due.reset();
+      groupOpen = false;
     }
     try {
       CheckpointIfDue();
@@ -781,13 +782,9 @@ std::int64_t Catalogue::PutDrawingRow(const IndexEntry& entry, const std::string
   // Its rows of before, if any (a drawing new to the catalogue, nearly
   // always, has none to look for three times).
   BindBytes(st.earlier.handle, 1, key);
-  const int stepped = sqlite3_step(st.earlier.handle);
-  const std::int64_t earlier = stepped == SQLITE_ROW ? sqlite3_column_int64(st.earlier.handle, 0) : 0;
-  sqlite3_reset(st.earlier.handle);
-  if (stepped != SQLITE_ROW && stepped != SQLITE_DONE) Fail("read");
-  if (stepped == SQLITE_ROW) {
+  if (const std::optional<std::int64_t> earlier = FirstNumber(st.earlier.handle)) {
     for (Statement* remove : {&st.removeTexts, &st.removeOutputs, &st.removeDrawing}) {
-      sqlite3_bind_int64(remove->handle, 1, earlier);
+      sqlite3_bind_int64(remove->handle, 1, *earlier);
       Done(remove->handle);
     }
   }
@@ -852,21 +849,23 @@ std::int64_t Catalogue::StringId(const std::string& characters, std::vector<std:
 std::optional<std::int64_t> Catalogue::FoundId(const std::string& characters) {
   PutStatements& st = Statements();
   BindText(st.findString.handle, 1, characters);
-  const int stepped = sqlite3_step(st.findString.handle);
-  const std::int64_t found = stepped == SQLITE_ROW ? sqlite3_column_int64(st.findString.handle, 0) : 0;
-  sqlite3_reset(st.findString.handle);
-  if (stepped != SQLITE_ROW && stepped != SQLITE_DONE) Fail("read");
-  if (stepped == SQLITE_ROW) return found;
-  return std::nullopt;
+  return FirstNumber(st.findString.handle);
 }
 
 bool Catalogue::IdTaken(std::int64_t id) {
   PutStatements& st = Statements();
   sqlite3_bind_int64(st.idTaken.handle, 1, id);
-  const int stepped = sqlite3_step(st.idTaken.handle);
-  sqlite3_reset(st.idTaken.handle);
+  return FirstNumber(st.idTaken.handle).has_value();
+}
+
+// A query's first row's number, if it has a row; made ready again.
+std::optional<std::int64_t> Catalogue::FirstNumber(sqlite3_stmt* query) {
+  const int stepped = sqlite3_step(query);
+  const std::int64_t number = stepped == SQLITE_ROW ? sqlite3_column_int64(query, 0) : 0;
+  sqlite3_reset(query);
   if (stepped != SQLITE_ROW && stepped != SQLITE_DONE) Fail("read");
-  return stepped == SQLITE_ROW;
+  if (stepped == SQLITE_ROW) return number;
+  return std::nullopt;
 }
 
 // An id past every text of the catalogue's and of the run's.

@@ -198,6 +198,7 @@ class Catalogue {
   std::int64_t StringId(const std::string& characters, std::vector<std::string>& madeHere);
   std::optional<std::int64_t> FoundId(const std::string& characters);
   bool IdTaken(std::int64_t id);
+  std::optional<std::int64_t> FirstNumber(sqlite3_stmt* query);
   std::int64_t FreshId();
   void AddPending(const std::string& characters, std::int64_t id);
   bool InsertPending();
