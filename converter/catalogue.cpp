@@ -490,8 +490,9 @@ bool CharactersAsTheyStand(std::string_view bytes) {
 // Nothing where they take more than `mostBytes`.
 std::optional<GatheredTexts> Gathered(const IndexEntry& entry, const Catalogue::TextSource& moreTexts,
                                       std::size_t mostBytes) {
+  // Room for as many as fit in `mostBytes` at most, however many the entry says or holds.
   const std::size_t expected =
-      std::min<std::size_t>(entry.texts, mostBytes / sizeof(GatheredTexts::Text)) + entry.textList.size();
+      std::min<std::size_t>(entry.texts + entry.textList.size(), mostBytes / sizeof(GatheredTexts::Text));
   GatheredTexts gathered{{}, DistinctTexts(expected / 2)};
   gathered.texts.reserve(expected);
   std::string characters;
@@ -615,22 +616,8 @@ void Catalogue::Put(const IndexEntry& entry, const std::string& key, const TextS
 
 void Catalogue::WriteQueued() {
   std::unique_lock<std::mutex> lock(queueLock_);
-  // When the group under way is committed, drawings or none: a commit when
-  // the queue ran dry (every few drawings on 15 workers) cost more than the
-  // drawings' rows, the search index's segments most of it.
-  bool groupOpen = false;
-  std::chrono::steady_clock::time_point due{};
   for (;;) {
-    const auto ready = [&] { return !queue_.empty() || stopping_; };
-    if (!groupOpen) {
-      queueChanged_.wait(lock, ready);
-    } else if (!queueChanged_.wait_until(lock, due, ready)) {
-      lock.unlock();
-      EndDueGroup();
-      lock.lock();
-      groupOpen = false;
-      continue;
-    }
+    queueChanged_.wait(lock, [&] { return !queue_.empty() || stopping_; });
     if (queue_.empty()) return;  // stopping, every drawing written
     std::deque<Queued> taken;
     taken.swap(queue_);
@@ -656,16 +643,23 @@ void Catalogue::WriteQueued() {
           CheckpointIfDue();  // between groups, so that the next begins the log again
         }
       }
-      // The group goes on with the drawings queued by then, if any.
-      groupOpen = inGroup_;
-      due = groupBegan_ + kGroupTime;
+      // The group goes on with the drawings queued meanwhile, if any; with
+      // none, it is committed now: a group left open while the queue is dry
+      // held the catalogue from every other run writing it (their writers,
+      // waiting on SQLite's lock, nearly never caught it), and a drawing
+      // Put writes itself would have joined it.
+      bool more = false;
+      {
+        const std::lock_guard<std::mutex> queued(queueLock_);
+        more = !queue_.empty();
+      }
+      if (!more) MakeKnownQuietly(EndGroupNoted());
     } catch (const std::exception& error) {
       // The drawings not yet written, and the group's, if it could not end.
       const std::lock_guard<std::mutex> held(mutex_);
       lostDrawings_ += taken.size() - done;
       NoteLoss({}, error);
       if (inGroup_) MakeKnownQuietly(EndGroupNoted());
-      groupOpen = false;
     }
     try {
       CheckpointIfDue();
@@ -674,19 +668,6 @@ void Catalogue::WriteQueued() {
     lock.lock();
     writing_ = false;
     queueChanged_.notify_all();
-  }
-}
-
-// The group under way, if any (Flush or Held may have ended it), committed
-// as it falls due with no drawing queued.
-void Catalogue::EndDueGroup() noexcept {
-  {
-    const std::lock_guard<std::mutex> held(mutex_);
-    if (inGroup_) MakeKnownQuietly(EndGroupNoted());
-  }
-  try {
-    CheckpointIfDue();
-  } catch (...) {  // the log not yet copied: only slower
   }
 }
 

@@ -206,7 +206,6 @@ class Catalogue {
   void KeepNew(const std::string& characters, std::int64_t id, std::vector<std::string>& madeHere);
   void IdsAfterTheCatalogues();
   void WriteQueued();
-  void EndDueGroup() noexcept;
   void Drained();  // until every drawing queued is written
   StringIds EndGroup();   // commits the group, if any; its new texts' ids
   StringIds EndGroupNoted();  // as EndGroup, its failure noted for Flush

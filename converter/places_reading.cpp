@@ -8,7 +8,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -102,7 +101,7 @@ class Readers {
   bool Start(CatalogueRead& source) {
     try {
       threads_.emplace_back([this, &source] { ReadRuns(source); });
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {  // no thread, or no memory for one
       return false;
     }
     return true;

@@ -329,6 +329,40 @@ TEST(Catalogue, TextsNewToAGroupGoInOnceEachAndAreSearched) {
                 "\n18000\n3\n");
 }
 
+// A drawing too large to pack ahead, whose texts fail to be read again as
+// its rows go in, fails alone: the drawings put before it, written by the
+// catalogue's thread, stay.
+TEST(Catalogue, ADrawingWrittenByItsOwnPutFailsAloneNotWithTheDrawingsBefore) {
+  test::TempDir dir;
+  const std::string out = dir.Path("out");
+  std::filesystem::create_directory(out);
+  std::string lost;
+  {
+    Catalogue catalogue(out);
+    for (int d = 0; d < 5; ++d) {
+      catalogue.Put(EntryWith("s" + std::to_string(d) + ".dwg", {"T" + std::to_string(d)}),
+                    "s" + std::to_string(d) + ".index.json");
+    }
+    IndexEntry large = EntryWith("large.dwg", {});
+    large.texts = 5000;  // more texts new to the run than a drawing packs ahead
+    int handed = 0;
+    EXPECT_THROW(catalogue.Put(large, "large.index.json",
+                               [&](const std::function<void(const IndexText&)>& each) {
+                                 if (++handed == 2) throw std::runtime_error("its texts could not be read again");
+                                 for (int t = 0; t < 5000; ++t) each({1, 2, t, "L" + std::to_string(t), std::nullopt});
+                               }),
+                 std::runtime_error);
+    try {
+      catalogue.Flush();
+    } catch (const std::exception& error) {
+      lost = error.what();
+    }
+  }
+  EXPECT_EQ(lost, "");
+  EXPECT_EQ(Catalogued(out, "PRAGMA integrity_check; SELECT group_concat(name, ' ') FROM drawings"),
+            "ok\ns0.dwg s1.dwg s2.dwg s3.dwg s4.dwg\n");
+}
+
 // Texts whose bytes differ but read alike (a line end the page does not
 // show, two control bytes each shown as a box) are one text of the catalogue.
 TEST(Catalogue, BytesThatReadAlikeAreOneText) {
