@@ -123,7 +123,7 @@ class PartSaves {
 // buffer made anew is hundreds of pages the kernel must find and clear.
 class SpareParts {
  public:
-  explicit SpareParts(std::size_t partBytes) : partBytes_(partBytes) {}
+  explicit SpareParts(std::size_t partBytes) : partBytes_(partBytes) { spare_.reserve(kKept); }
   std::string Take() {
     {
       const std::lock_guard<std::mutex> held(lock_);
@@ -140,18 +140,14 @@ class SpareParts {
   void Give(std::string part) noexcept {
     part.clear();
     const std::lock_guard<std::mutex> held(lock_);
-    if (spare_.size() < spare_.capacity()) spare_.push_back(std::move(part));  // never an allocation here
+    if (spare_.size() < kKept) spare_.push_back(std::move(part));  // room reserved: no allocation here
   }
 
  private:
+  static constexpr std::size_t kKept = 8;
   std::size_t partBytes_;
   std::mutex lock_;
-  std::vector<std::string> spare_ = Reserved();
-  static std::vector<std::string> Reserved() {
-    std::vector<std::string> spare;
-    spare.reserve(8);
-    return spare;
-  }
+  std::vector<std::string> spare_;
 };
 
 // What the page lists of a drawing besides its row.

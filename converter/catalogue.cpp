@@ -248,10 +248,10 @@ Catalogue::Catalogue(const std::string& outDir) : file_((fs::path(outDir) / kCat
   // Other runs into the same OUTDIR write it too: their locks are waited
   // for, well past any one drawing's rows or the page made from them all.
   sqlite3_busy_timeout(db_.handle, 600000);
-  // A drawing's savepoint and each insert's rollback record stay in memory
-  // (a few pages a drawing), not in files of /tmp written at every drawing.
-  // Set first: a change of it drops the temporary tables.
   // Until the schema is known to be ours, a failure is one of reading it.
+  // A drawing's savepoint and each insert's rollback record stay in memory
+  // (a few pages a drawing), not in files of /tmp written at every drawing;
+  // set first, as a change of it drops the temporary tables.
   if (sqlite3_exec(db_.handle, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr) != SQLITE_OK) Fail("read");
   // A group's texts new to the catalogue, gathered to go in together
   // (InsertPending): a table of this connection's own, in its memory.
@@ -857,38 +857,27 @@ std::int64_t Catalogue::FreshId() {
 
 // A text new to the catalogue, inserted under `id` with the group's other
 // new texts as the group commits (InsertPending). No other run writes
-// until then, so none can take the text or the id meanwhile; and the search
-// index writes the group's new texts out once, where an insert in a
-// drawing's savepoint had it write them at the next drawing's (FTS5 writes
-// out what it holds at every savepoint): most of the catalogue's writing
-// at a run's start.
+// until then, so none can take the text or the id meanwhile.
 void Catalogue::AddPending(const std::string& characters, std::int64_t id) {
   pendingIds_.emplace(characters, id);
   pending_.emplace_back(characters, id);
 }
 
-// False where SQLite refused one (the group then goes whole). Gathered
-// first, then inserted by one statement: the search index writes out what
-// it holds before every statement, so an insert a text was one write of
-// the index a text.
-bool Catalogue::InsertPending() {
-  if (pending_.empty()) return true;
+// Gathered first, then inserted by one statement: FTS5 writes out what it
+// holds before every statement, so an insert a text was a write of the
+// search index a text (most of the catalogue's writing at a run's start).
+void Catalogue::InsertPending() {
+  if (pending_.empty()) return;
   PutStatements& st = Statements();
   for (const auto& [characters, id] : pending_) {
     sqlite3_bind_int64(st.gatherString.handle, 1, id);
     BindText(st.gatherString.handle, 2, characters);
-    const int stepped = sqlite3_step(st.gatherString.handle);
-    sqlite3_reset(st.gatherString.handle);
-    if (stepped != SQLITE_DONE) return false;
+    Done(st.gatherString.handle);
   }
-  for (Statement* step : {&st.addGathered, &st.clearGathered}) {
-    const int stepped = sqlite3_step(step->handle);
-    sqlite3_reset(step->handle);
-    if (stepped != SQLITE_DONE) return false;
-  }
+  Done(st.addGathered.handle);
+  Done(st.clearGathered.handle);
   pending_.clear();
   pendingIds_.clear();
-  return true;
 }
 
 // With mutex_ held: a text's id where the run knows it, without a query.
@@ -989,7 +978,14 @@ void Catalogue::IdsAfterTheCatalogues() {
 
 Catalogue::StringIds Catalogue::EndGroup() {
   if (!inGroup_) return {};
-  if (!InsertPending() || sqlite3_exec(db_.handle, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+  try {
+    InsertPending();
+  } catch (...) {  // the group goes whole
+    sqlite3_exec(db_.handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    GroupLost();
+    throw;
+  }
+  if (sqlite3_exec(db_.handle, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
     const std::string why = sqlite3_errmsg(db_.handle);
     sqlite3_exec(db_.handle, "ROLLBACK", nullptr, nullptr, nullptr);
     GroupLost();  // counted, for Flush to say

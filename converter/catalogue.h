@@ -201,7 +201,7 @@ class Catalogue {
   std::optional<std::int64_t> FirstNumber(sqlite3_stmt* query);
   std::int64_t FreshId();
   void AddPending(const std::string& characters, std::int64_t id);
-  bool InsertPending();
+  void InsertPending();  // the group's pending texts; a Failure where SQLite refuses one
   std::optional<std::int64_t> KnownId(const std::string& characters);
   void KeepNew(const std::string& characters, std::int64_t id, std::vector<std::string>& madeHere);
   void IdsAfterTheCatalogues();

@@ -67,15 +67,15 @@ void ReadRun(CatalogueRead& read, const std::vector<std::int64_t>& ids, std::siz
 
 // One run's reads on their way from its reader to the page.
 struct RunOnItsWay {
-  std::mutex lock;
-  std::condition_variable changed;
   std::deque<std::vector<Read>> batches;
   std::size_t bytes = 0;
   bool done = false;
   std::exception_ptr failure;
 };
 
-// The readers and what they share; every reader stopped and joined when it goes.
+// The readers and what they share, under one lock (a handful of threads,
+// handing over a batch of 256 KiB at a time); every reader stopped and
+// joined when it goes.
 class Readers {
  public:
   // At most `ahead` runs past the page's are read at once.
@@ -85,14 +85,10 @@ class Readers {
   Readers(const Readers&) = delete;
   Readers& operator=(const Readers&) = delete;
   ~Readers() {
-    stop_ = true;
     {
-      const std::lock_guard<std::mutex> held(windowLock_);
-      windowMoved_.notify_all();
-    }
-    for (RunOnItsWay& run : onItsWay_) {
-      const std::lock_guard<std::mutex> held(run.lock);
-      run.changed.notify_all();
+      const std::lock_guard<std::mutex> held(lock_);
+      stop_ = true;
+      changed_.notify_all();
     }
     for (std::thread& thread : threads_) thread.join();
   }
@@ -111,17 +107,17 @@ class Readers {
   // Hands `each` the runs' reads in order, as they come.
   void Hand(const std::function<void(const PlacesRead&)>& each) {
     for (std::size_t r = 0; r < runs_; ++r) {
-      {
-        const std::lock_guard<std::mutex> held(windowLock_);
-        pageRun_ = r;
-        windowMoved_.notify_all();
-      }
       RunOnItsWay& run = onItsWay_[r];
+      {
+        const std::lock_guard<std::mutex> held(lock_);
+        pageRun_ = r;
+        changed_.notify_all();  // the window moved
+      }
       for (;;) {
         std::vector<Read> batch;
         {
-          std::unique_lock<std::mutex> held(run.lock);
-          run.changed.wait(held, [&] { return !run.batches.empty() || run.done; });
+          std::unique_lock<std::mutex> held(lock_);
+          changed_.wait(held, [&] { return !run.batches.empty() || run.done; });
           if (run.batches.empty()) {
             if (run.failure) std::rethrow_exception(run.failure);
             break;
@@ -129,7 +125,7 @@ class Readers {
           batch = std::move(run.batches.front());
           run.batches.pop_front();
           for (const Read& one : batch) run.bytes -= one.Bytes();
-          run.changed.notify_all();  // room for more
+          changed_.notify_all();  // room in the run
         }
         for (const Read& one : batch) each({one.drawing, one.end, one.places, &one.numbers});
       }
@@ -138,28 +134,29 @@ class Readers {
 
  private:
   void ReadRuns(CatalogueRead& source) {
-    for (std::size_t r; !stop_ && (r = nextRun_++) < runs_;) {
+    for (std::size_t r; (r = nextRun_++) < runs_;) {
+      RunOnItsWay& run = onItsWay_[r];
       {
         // No further ahead of the page than the readers' own runs: a run
         // read whole waits in memory until the page comes to it.
-        std::unique_lock<std::mutex> held(windowLock_);
-        windowMoved_.wait(held, [&] { return r <= pageRun_ + ahead_ || stop_; });
-        if (stop_) break;
+        std::unique_lock<std::mutex> held(lock_);
+        changed_.wait(held, [&] { return r <= pageRun_ + ahead_ || stop_; });
+        if (stop_) return;
       }
-      RunOnItsWay& run = onItsWay_[r];
       std::vector<Read> batch;
       std::size_t batchBytes = 0;
       const auto handOver = [&] {
-        std::unique_lock<std::mutex> held(run.lock);
-        run.changed.wait(held, [&] { return run.bytes < kAheadBytes || stop_; });
+        std::unique_lock<std::mutex> held(lock_);
+        changed_.wait(held, [&] { return run.bytes < kAheadBytes || stop_; });
         if (stop_) return false;
         run.bytes += batchBytes;
         run.batches.push_back(std::move(batch));
-        run.changed.notify_all();
+        changed_.notify_all();
         batch.clear();
         batchBytes = 0;
         return true;
       };
+      std::exception_ptr failure;
       try {
         ReadRun(source, ids_, r * kDrawingsARun, std::min(ids_.size(), (r + 1) * kDrawingsARun), texts_,
                 [&](Read&& one) {
@@ -170,12 +167,12 @@ class Readers {
                 });
         if (!batch.empty()) handOver();
       } catch (...) {
-        const std::lock_guard<std::mutex> held(run.lock);
-        run.failure = std::current_exception();
+        failure = std::current_exception();
       }
-      const std::lock_guard<std::mutex> held(run.lock);
+      const std::lock_guard<std::mutex> held(lock_);
+      run.failure = failure;
       run.done = true;
-      run.changed.notify_all();
+      changed_.notify_all();
     }
   }
 
@@ -183,9 +180,9 @@ class Readers {
   const std::size_t texts_, runs_, ahead_;
   std::vector<RunOnItsWay> onItsWay_;
   std::atomic<std::size_t> nextRun_{0};
-  std::mutex windowLock_;
-  std::condition_variable windowMoved_;
-  std::size_t pageRun_ = 0;  ///< the run the page is handed, with windowLock_
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::size_t pageRun_ = 0;  ///< the run the page is handed
   std::atomic<bool> stop_{false};
   std::vector<std::thread> threads_;  // last: joined before what they use goes
 };
