@@ -4,25 +4,45 @@
 #include "pads/pads_mapping.h"
 
 namespace dwg {
+namespace {
+
+enum Keyword { kFirstLine = 0, kEnd = 1, kSch = 2, kLines = 4, kText = 5, kKeywordLineEnd = 13 };
+
+void WriteKeywordLine(Keyword keyword, ByteSink& sink) {
+  sink.Write(PadsKeywords[keyword]);
+  sink.Write(PadsKeywords[kKeywordLineEnd]);
+}
+
+}  // namespace
 
 PadsFileStream::PadsFileStream(ByteSink& sink) : sink_(sink) {
   buffer_.reserve(kPadsWritePiece + 4096);
-  WritePadsFileStart(sink_);
+  WriteKeywordLine(kFirstLine, sink_);
+  WriteKeywordLine(kSch, sink_);
+  WriteKeywordLine(kText, sink_);
+}
+
+void PadsFileStream::Add(const DecodedElement& element, std::string_view text) {
+  if (element.kind != ElementKind::Text) {
+    pieces_.Add(PieceOf(element, sheetSizeY_));
+    return;
+  }
+  AppendTextItemText(TextItemOf(element, sheetSizeY_), text, buffer_);
+  WriteIfFull();
 }
 
 void PadsFileStream::SheetDecoded(const SheetSize& sheet) { sheetSizeY_ = sheet.y; }
 
 void PadsFileStream::LineDecoded(const LineRecord& record, std::int32_t recordIndex) {
-  pieces_.Add(PieceOf(ElementOf(record, recordIndex), sheetSizeY_));
+  Add(ElementOf(record, recordIndex), {});
 }
 
 void PadsFileStream::ComponentDecoded(const ComponentRecord& record, std::int32_t recordIndex) {
-  pieces_.Add(PieceOf(ElementOf(record, recordIndex), sheetSizeY_));
+  Add(ElementOf(record, recordIndex), {});
 }
 
 void PadsFileStream::TextDecoded(const TextRecord& record, std::int32_t recordIndex) {
-  AppendTextItemText(TextItemOf(ElementOf(record, recordIndex), sheetSizeY_), record.Text, buffer_);
-  WriteIfFull();
+  Add(ElementOf(record, recordIndex), record.Text);
 }
 
 void PadsFileStream::WriteIfFull() {
@@ -34,7 +54,7 @@ void PadsFileStream::WriteIfFull() {
 void PadsFileStream::Finish() {
   sink_.Write(buffer_);
   buffer_.clear();
-  WritePadsLinesHeading(sink_);
+  WriteKeywordLine(kLines, sink_);
   pieces_.ReadBack([&](std::span<const LinePiece> batch) {
     for (const LinePiece& piece : batch) {
       AppendPieceText(piece, buffer_);
@@ -43,7 +63,7 @@ void PadsFileStream::Finish() {
   });
   sink_.Write(buffer_);
   buffer_.clear();
-  WritePadsFileEnd(sink_);
+  sink_.Write(PadsKeywords[kEnd]);
 }
 
 }  // namespace dwg

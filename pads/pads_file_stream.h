@@ -1,15 +1,17 @@
 #pragma once
 
-// A PADS file written while the drawing is scanned, for a converter that needs
-// nothing else of the items: the text items go out as they come (*TEXT* is
-// the first section), the line pieces wait in a spool on disk until the scan
-// ends. The bytes are those WritePadsFile writes from kept items.
+// The PADS writer: a file written as its elements come, in file order, from
+// a scan as it goes (a listener) or from a scan's kept elements
+// (WritePadsFile). The text items go out as they come (*TEXT* is the first
+// section); the line pieces wait in a spool on disk until the last element,
+// so memory stays the same whatever the drawing's size.
 
 #include <cstdint>
-
-#include "pads/line_piece_spool.h"
 #include <string>
+#include <string_view>
 
+#include "elements/decoded_elements.h"
+#include "pads/line_piece_spool.h"
 #include "scanner/byte_sink.h"
 #include "scanner/scan_listener.h"
 
@@ -21,12 +23,16 @@ class PadsFileStream final : public ScanListener {
   // are thrown from the call that writes.
   explicit PadsFileStream(ByteSink& sink);
 
+  // The next element in file order; `text`, a text's bytes as the build
+  // assembled them (nothing for a line or an outline).
+  void Add(const DecodedElement& element, std::string_view text);
+
   void SheetDecoded(const SheetSize& sheet) override;
   void LineDecoded(const LineRecord& record, std::int32_t recordIndex) override;
   void ComponentDecoded(const ComponentRecord& record, std::int32_t recordIndex) override;
   void TextDecoded(const TextRecord& record, std::int32_t recordIndex) override;
 
-  // After the scan: the text items still buffered, the line items, the last line.
+  // After the last element: the text items still buffered, the line items, the last line.
   void Finish();
 
  private:

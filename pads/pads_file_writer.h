@@ -17,15 +17,10 @@ inline constexpr std::array<std::string_view, 14> PadsKeywords = {
     "*TIEDOTS*",              "*CONNECTION*", "*NETNAMES*", "\r\n",
 };
 
-// Writes the whole PADS file of a scan's elements: the frame around the text
-// items and then the line items (lines and outlines), each in file order,
-// every line but the last ("*END*") followed by CR LF.
+// Writes the whole PADS file of a scan's kept elements: the frame around the
+// text items and then the line items (lines and outlines), each in file
+// order, every line but the last ("*END*") followed by CR LF. Written by the
+// one PADS writer, PadsFileStream, as a scan would feed it.
 void WritePadsFile(const DecodedElements& elements, ByteSink& sink);
-
-// The frame's three parts, for a file written as its items come: the lines
-// before the text items, the heading of the line items, and the last line.
-void WritePadsFileStart(ByteSink& sink);
-void WritePadsLinesHeading(ByteSink& sink);
-void WritePadsFileEnd(ByteSink& sink);
 
 }  // namespace dwg
