@@ -399,7 +399,7 @@ void TForm1::ScanDrawingFile(const std::string& fileName) {
   // the two never fill memory at once (a cancelled load leaves this one on
   // show, as it was). Once the load is over, what is left of the move
   // stops (a slow disk never holds the windows for more than a piece).
-  const DrawingModel* shown = drawingWindow_ ? &drawingWindow_->Model() : ownDrawing_ ? &ownDrawing_->Model() : nullptr;
+  const DrawingModel* shown = ShownModel();
   MoveAside moving([shown, session = session_.get(), hook = movedAsideHook_](SpillFile& file) {
     if (shown) shown->MoveTo(file);
     if (session) session->MoveTo(file);
@@ -643,10 +643,14 @@ void TForm1::SayDone(const QString& text) {
   if (drawingWindow_ && drawingWindow_->isVisible()) drawingWindow_->ShowNote(text);
 }
 
+const DrawingModel* TForm1::ShownModel() const {
+  if (ownDrawing_) return &ownDrawing_->Model();  // scanned before there was a drawing window
+  return drawingWindow_ ? &drawingWindow_->Model() : nullptr;
+}
+
 const DecodedElements& TForm1::KeptElements() const {
-  if (ownDrawing_) return ownDrawing_->Model().Store();  // scanned before there was a drawing window
-  if (drawingWindow_) return drawingWindow_->Model().Store();
-  return session_->Elements();
+  const DrawingModel* shown = ShownModel();
+  return shown ? shown->Store() : session_->Elements();  // the session keeps none of a window's scan
 }
 
 void TForm1::SavePadsFileCommand() {

@@ -104,8 +104,10 @@ class TForm1 : public QWidget {
   void SavePadsFileCommand();
   // What a command did, where the user looks: the drawing window's status line.
   void SayDone(const QString& text);
-  // The elements of the last drawing scanned: the drawing window's, or those
-  // the main window kept when it had none.
+  // The last drawing scanned: the one the main window kept when there was no
+  // drawing window, else the drawing window's; null before any.
+  const DrawingModel* ShownModel() const;
+  // Its elements (none before any scan).
   const DecodedElements& KeptElements() const;
   void ShowScanResults();  // the log in Memo1, the summary, the report
   void ShowLogLine(qulonglong line);
