@@ -95,6 +95,12 @@ std::string CatalogueKey(const ConversionJob& job) {
 void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* picture, PictureThread* drawer,
              const BuildSettings& build, Catalogue* catalogue) {
   ScanListeners display;
+  // What reads elements (the pictures, the PADS file written as the scan
+  // goes) hears each record once, as its element, before the listeners of
+  // records.
+  ElementListeners elements;
+  ElementsOfScan elementsOfScan(elements);
+  display.Add(elementsOfScan);
   // The pictures are drawn beside the scan where a core is free for them.
   struct LetGo {
     PictureThread* drawer;
@@ -102,7 +108,7 @@ void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* p
       if (drawer) drawer->Abandon();  // nothing draws on pictures about to go
     }
   } letGo{picture ? drawer : nullptr};
-  if (picture) display.Add(letGo.drawer ? letGo.drawer->Feed(picture->Listener()) : picture->Listener());
+  if (picture) elements.Add(letGo.drawer ? letGo.drawer->Feed(picture->Pictures()) : picture->Pictures());
   // The PADS file and the record log go into their files as the scan makes
   // them; kept whole they would be the largest things in memory. A log
   // nobody asked for is not made at all: only its lines are counted, for
@@ -111,7 +117,7 @@ void Convert(const ConversionJob& job, DrawingSession& session, PictureOutput* p
   // the log first and nothing of a run that fails.
   const bool streamPads = !job.padsFile.empty() && SaveReplacesTarget(job.padsFile);
   std::optional<StreamedPadsSave> pads;
-  if (streamPads) display.Add(pads.emplace(job.padsFile, &session.Ledger()));
+  if (streamPads) elements.Add(pads.emplace(job.padsFile, &session.Ledger()));
   const bool kicad = !job.kicadFile.empty();
   // The PADS file written after the scan and the KiCad schematic are made
   // from the elements the session keeps.

@@ -11,7 +11,7 @@
 #include "file_safety/file_ledger.h"
 #include "file_safety/file_save.h"
 #include "converter/dwg2pads_options.h"
-#include "scanner/scan_listener.h"
+#include "elements/element_listener.h"
 
 namespace dwg {
 
@@ -31,7 +31,8 @@ struct PictureRequest {
 class PictureOutput {
  public:
   virtual ~PictureOutput() = default;
-  virtual ScanListener& Listener() = 0;  // hears the scan, draws
+  // Hears the drawing's elements as the scan decodes them, and draws them.
+  virtual ElementListener& Pictures() = 0;
   // Where a text of the drawing lies in the first picture (PNG or SVG), in
   // its pixels at scale 1, once it is drawn and before it is saved: for the
   // index to mark it. Nothing where there is no such picture.

@@ -5,6 +5,7 @@
 #include "scanner/failure.h"
 #include "file_safety/file_save.h"
 #include "documents/picture_device.h"
+#include "drawing/drawing_plot.h"
 #include "plotting/sheet_plotter.h"
 
 namespace dwg {
@@ -14,7 +15,7 @@ namespace {
 // the save's temporary file as it is drawn: a document of a large drawing is
 // many times the drawing's size, and never held whole. Unless committed, a
 // save leaves the previous file as it was.
-class JobPictures final : public PictureOutput {
+class JobPictures final : public PictureOutput, ElementListener {
  public:
   JobPictures(const BuildSettings& build, const PictureRequest& request, FileLedger& ledger) {
     const PlotColours colours = request.paper ? PlotColours::Paper() : PlotColours::Screen();
@@ -34,12 +35,18 @@ class JobPictures final : public PictureOutput {
         const PictureView& v = *request.view;
         picture->plotter->SetView(ViewRect{double(v.left), double(v.top), double(v.right), double(v.bottom)});
       }
-      listeners_.Add(*picture->plotter);
       pictures_.push_back(std::move(picture));
     }
   }
 
-  ScanListener& Listener() override { return listeners_; }
+  ElementListener& Pictures() override { return *this; }
+  // Each picture draws the elements as a kept drawing's are drawn.
+  void SheetDecoded(const SheetSize& sheet) override {
+    for (const auto& picture : pictures_) picture->plotter->PrepareSheetPlot(sheet.x, sheet.y);
+  }
+  void ElementDecoded(const DecodedElement& element, std::string_view text) override {
+    for (const auto& picture : pictures_) PlotDecoded(*picture->plotter, element, text);
+  }
 
   std::optional<Box> TextBox(std::int32_t x, std::int32_t y, std::int32_t height, std::string_view text) override {
     const Picture* shown = Shown();
@@ -79,7 +86,6 @@ class JobPictures final : public PictureOutput {
   }
 
   std::vector<std::unique_ptr<Picture>> pictures_;
-  ScanListeners listeners_;
 };
 
 }  // namespace

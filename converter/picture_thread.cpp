@@ -3,7 +3,7 @@
 namespace dwg {
 namespace {
 
-// Events (or bytes of texts) per batch: few hand-overs, and at most a few
+// Elements (or bytes of texts) per batch: few hand-overs, and at most a few
 // batches waiting, so the scan never runs more than that far ahead of the
 // pictures, nor holds more than a few MB for them.
 constexpr std::size_t kBatchEvents = 4096;
@@ -12,27 +12,15 @@ constexpr std::size_t kMostWaiting = 4;
 
 }  // namespace
 
-// What the scan calls: each event kept for the thread.
-class PictureThread::Feeder final : public ScanListener {
+// What the scan's elements go to: each kept for the thread.
+class PictureThread::Feeder final : public ElementListener {
  public:
   explicit Feeder(PictureThread& owner) : owner_(owner) {}
 
-  void ScanStarted(const std::string& fileName) override { owner_.Push({Started{}, 0}, fileName); }
-  void SheetDecoded(const SheetSize& sheet) override { owner_.Push({sheet, 0}, {}); }
-  void LineDecoded(const LineRecord& r, std::int32_t i) override { owner_.Push({r, i}, {}); }
-  void ComponentDecoded(const ComponentRecord& r, std::int32_t i) override {
-    const ComponentFixed fixed{r.BlockCount, r.X, r.Y, r.Width, r.Height, r.ComponentNumber};
-    owner_.Push({fixed, i},
-                std::string_view(reinterpret_cast<const char*>(r.ExtraBlocks.data()), r.ExtraBlocks.size()));
+  void SheetDecoded(const SheetSize& sheet) override { owner_.Push({sheet}, {}); }
+  void ElementDecoded(const DecodedElement& element, std::string_view text) override {
+    owner_.Push({element}, text);
   }
-  void TextDecoded(const TextRecord& r, std::int32_t i) override {
-    const TextFixed fixed{r.BlockCount,   r.TextMode,    r.X, r.Y, r.TextHeight, r.TextRotation,
-                          r.TextAltered, static_cast<std::uint32_t>(r.SourceText.size())};
-    owner_.Push({fixed, i}, r.Text, r.SourceText);
-  }
-  void OtherDecoded(const OtherRecord& r, std::int32_t i) override { owner_.Push({r, i}, {}); }
-  void RecordEnded(const RecordExtent& extent, std::int32_t i) override { owner_.Push({Ended{extent}, i}, {}); }
-  void ScanFinished(std::uint64_t fileBytes) override { owner_.Push({Finished{fileBytes}, 0}, {}); }
 
  private:
   PictureThread& owner_;
@@ -58,14 +46,14 @@ PictureThread::~PictureThread() {
   thread_.join();
 }
 
-ScanListener& PictureThread::Feed(ScanListener& pictures) {
+ElementListener& PictureThread::Feed(ElementListener& pictures) {
   Abandon();  // whatever an earlier drawing left
   const std::lock_guard<std::mutex> lock(mutex_);
   pictures_ = &pictures;
   return *feeder_;
 }
 
-void PictureThread::Push(Event event, std::string_view bytes, std::string_view more) {
+void PictureThread::Push(Event event, std::string_view bytes) {
   if (failed_.load(std::memory_order_relaxed)) ThrowIfFailed();  // the scan stops at once
   if (!filling_) {
     {
@@ -80,9 +68,8 @@ void PictureThread::Push(Event event, std::string_view bytes, std::string_view m
   }
   Batch& batch = *filling_;
   event.bytesFrom = batch.bytes.size();
-  event.bytesCount = bytes.size() + more.size();
+  event.bytesCount = bytes.size();
   batch.bytes.append(bytes);
-  batch.bytes.append(more);
   batch.events.push_back(event);
   if (batch.events.size() == kBatchEvents || batch.bytes.size() >= kBatchBytes) HandOver();
 }
@@ -155,7 +142,7 @@ void PictureThread::Run(void (*prepare)()) {
     std::unique_ptr<Batch> batch = std::move(waiting_.front());
     waiting_.erase(waiting_.begin());
     busy_ = true;
-    ScanListener* pictures = failure_ ? nullptr : pictures_;
+    ElementListener* pictures = failure_ ? nullptr : pictures_;
     lock.unlock();
     std::exception_ptr failed;
     if (pictures) {
@@ -178,51 +165,13 @@ void PictureThread::Run(void (*prepare)()) {
   }
 }
 
-void PictureThread::Replay(const Batch& batch, ScanListener& pictures) {
-  // Kept from record to record: their strings and vectors keep their room.
-  thread_local TextRecord text;
-  thread_local ComponentRecord component;
+void PictureThread::Replay(const Batch& batch, ElementListener& pictures) {
   for (const Event& event : batch.events) {
-    const std::string_view bytes(batch.bytes.data() + event.bytesFrom, event.bytesCount);
-    std::visit(
-        [&](const auto& values) {
-          using T = std::decay_t<decltype(values)>;
-          if constexpr (std::is_same_v<T, Started>) {
-            pictures.ScanStarted(std::string(bytes));
-          } else if constexpr (std::is_same_v<T, SheetSize>) {
-            pictures.SheetDecoded(values);
-          } else if constexpr (std::is_same_v<T, LineRecord>) {
-            pictures.LineDecoded(values, event.recordIndex);
-          } else if constexpr (std::is_same_v<T, ComponentFixed>) {
-            component.BlockCount = values.BlockCount;
-            component.X = values.X;
-            component.Y = values.Y;
-            component.Width = values.Width;
-            component.Height = values.Height;
-            component.ComponentNumber = values.ComponentNumber;
-            component.ExtraBlocks.assign(bytes.begin(), bytes.end());
-            pictures.ComponentDecoded(component, event.recordIndex);
-          } else if constexpr (std::is_same_v<T, TextFixed>) {
-            text.BlockCount = values.BlockCount;
-            text.TextMode = values.TextMode;
-            text.X = values.X;
-            text.Y = values.Y;
-            text.TextHeight = values.TextHeight;
-            text.TextRotation = values.TextRotation;
-            text.TextAltered = values.TextAltered;
-            const std::size_t own = bytes.size() - values.sourceBytes;
-            text.Text.assign(bytes.substr(0, own));
-            text.SourceText.assign(bytes.substr(own));
-            pictures.TextDecoded(text, event.recordIndex);
-          } else if constexpr (std::is_same_v<T, OtherRecord>) {
-            pictures.OtherDecoded(values, event.recordIndex);
-          } else if constexpr (std::is_same_v<T, Ended>) {
-            pictures.RecordEnded(values.extent, event.recordIndex);
-          } else {
-            pictures.ScanFinished(values.fileBytes);
-          }
-        },
-        event.values);
+    if (const auto* element = std::get_if<DecodedElement>(&event.values)) {
+      pictures.ElementDecoded(*element, std::string_view(batch.bytes.data() + event.bytesFrom, event.bytesCount));
+    } else {
+      pictures.SheetDecoded(std::get<SheetSize>(event.values));
+    }
   }
 }
 

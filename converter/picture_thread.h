@@ -3,8 +3,10 @@
 // A drawing's pictures drawn on a thread of their own, beside the scan that
 // feeds them: drawing is most of a picture run's time, and the scan, the
 // PADS file and the record log go on meanwhile on the worker's thread. The
-// pictures hear every event in the order the scan made it, on one thread,
-// so every picture is what drawing during the scan gives. The thread is kept
+// pictures hear the sheet and every element in the order the scan decoded
+// them, on one thread, so every picture is what drawing during the scan
+// gives; nothing else of a record (its extra blocks, a text's bytes as read)
+// is copied for them. The thread is kept
 // from drawing to drawing, for its caches of glyphs and slants.
 
 #include <atomic>
@@ -18,7 +20,7 @@
 #include <variant>
 #include <vector>
 
-#include "scanner/scan_listener.h"
+#include "elements/element_listener.h"
 
 namespace dwg {
 
@@ -32,12 +34,12 @@ class PictureThread {
   PictureThread(const PictureThread&) = delete;
   PictureThread& operator=(const PictureThread&) = delete;
 
-  // The listener for the scan of one drawing: what it hears goes to
+  // The listener for the elements of one drawing: what it hears goes to
   // `pictures` on the thread, until Finish or Abandon. What `pictures` throws
-  // stops the drawing there; it is thrown to the scan at a later event, or
+  // stops the drawing there; it is thrown to the scan at a later element, or
   // by Finish.
-  ScanListener& Feed(ScanListener& pictures);
-  // Waits until every event handed over is drawn, and throws what the
+  ElementListener& Feed(ElementListener& pictures);
+  // Waits until every element handed over is drawn, and throws what the
   // pictures threw. After a failed scan too: the pictures' failure came at
   // an earlier record than the scan's (which would never have got further).
   void Finish();
@@ -46,27 +48,9 @@ class PictureThread {
   void Abandon() noexcept;
 
  private:
-  // Each event as plain values; a record's bytes (text, extra blocks, a
-  // name) in the batch's byte store.
-  struct ComponentFixed {
-    std::int32_t BlockCount, X, Y, Width, Height, ComponentNumber;
-  };
-  struct TextFixed {
-    std::int32_t BlockCount, TextMode, X, Y, TextHeight, TextRotation;
-    bool TextAltered;
-    std::uint32_t sourceBytes;  ///< how many of the bytes are SourceText, after Text's
-  };
-  struct Started {};
-  struct Finished {
-    std::uint64_t fileBytes;
-  };
-  struct Ended {
-    RecordExtent extent;
-  };
-  using Values = std::variant<Started, SheetSize, LineRecord, ComponentFixed, TextFixed, OtherRecord, Ended, Finished>;
+  // The sheet, or an element with its text's bytes in the batch's byte store.
   struct Event {
-    Values values;
-    std::int32_t recordIndex = 0;
+    std::variant<SheetSize, DecodedElement> values;
     std::size_t bytesFrom = 0, bytesCount = 0;
   };
   struct Batch {
@@ -75,11 +59,11 @@ class PictureThread {
   };
   class Feeder;
 
-  void Push(Event event, std::string_view bytes, std::string_view more = {});
+  void Push(Event event, std::string_view bytes);
   void HandOver();  // the batch being filled goes to the thread
   void Wait();
   void Run(void (*prepare)());
-  void Replay(const Batch& batch, ScanListener& pictures);
+  static void Replay(const Batch& batch, ElementListener& pictures);
   void ThrowIfFailed();
 
   std::unique_ptr<Feeder> feeder_;
@@ -88,7 +72,7 @@ class PictureThread {
   std::condition_variable changed_;
   std::vector<std::unique_ptr<Batch>> waiting_;  ///< handed over, not yet drawn
   std::vector<std::unique_ptr<Batch>> spare_;    ///< drawn, to be filled again
-  ScanListener* pictures_ = nullptr;
+  ElementListener* pictures_ = nullptr;
   bool busy_ = false;     ///< the thread is drawing a batch
   bool prepared_ = false;
   bool stop_ = false;

@@ -29,16 +29,8 @@ void StreamedPadsSave::SheetDecoded(const SheetSize& sheet) {
   Guarded([&] { stream_->SheetDecoded(sheet); });
 }
 
-void StreamedPadsSave::LineDecoded(const LineRecord& record, std::int32_t recordIndex) {
-  Guarded([&] { stream_->LineDecoded(record, recordIndex); });
-}
-
-void StreamedPadsSave::ComponentDecoded(const ComponentRecord& record, std::int32_t recordIndex) {
-  Guarded([&] { stream_->ComponentDecoded(record, recordIndex); });
-}
-
-void StreamedPadsSave::TextDecoded(const TextRecord& record, std::int32_t recordIndex) {
-  Guarded([&] { stream_->TextDecoded(record, recordIndex); });
+void StreamedPadsSave::ElementDecoded(const DecodedElement& element, std::string_view text) {
+  Guarded([&] { stream_->ElementDecoded(element, text); });
 }
 
 void StreamedPadsSave::SyncAhead() noexcept {

@@ -16,14 +16,12 @@ namespace dwg {
 // saved or fails on its own account first, as when the PADS file was written
 // after the scan. The save is opened once the drawing's header is read, so
 // that a drawing that is not there or cannot be opened touches no output.
-class StreamedPadsSave final : public ScanListener {
+class StreamedPadsSave final : public ElementListener {
  public:
   StreamedPadsSave(std::string fileName, FileLedger* ledger) : fileName_(std::move(fileName)), ledger_(ledger) {}
 
   void SheetDecoded(const SheetSize& sheet) override;
-  void LineDecoded(const LineRecord& record, std::int32_t recordIndex) override;
-  void ComponentDecoded(const ComponentRecord& record, std::int32_t recordIndex) override;
-  void TextDecoded(const TextRecord& record, std::int32_t recordIndex) override;
+  void ElementDecoded(const DecodedElement& element, std::string_view text) override;
 
   // Throws the failure to open the save (a name that cannot be saved to),
   // where there was one: for checking before another output is replaced.

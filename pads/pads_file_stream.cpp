@@ -22,7 +22,7 @@ PadsFileStream::PadsFileStream(ByteSink& sink) : sink_(sink) {
   WriteKeywordLine(kText, sink_);
 }
 
-void PadsFileStream::Add(const DecodedElement& element, std::string_view text) {
+void PadsFileStream::ElementDecoded(const DecodedElement& element, std::string_view text) {
   if (element.kind != ElementKind::Text) {
     pieces_.Add(PieceOf(element, sheetSizeY_));
     return;
@@ -32,18 +32,6 @@ void PadsFileStream::Add(const DecodedElement& element, std::string_view text) {
 }
 
 void PadsFileStream::SheetDecoded(const SheetSize& sheet) { sheetSizeY_ = sheet.y; }
-
-void PadsFileStream::LineDecoded(const LineRecord& record, std::int32_t recordIndex) {
-  Add(ElementOf(record, recordIndex), {});
-}
-
-void PadsFileStream::ComponentDecoded(const ComponentRecord& record, std::int32_t recordIndex) {
-  Add(ElementOf(record, recordIndex), {});
-}
-
-void PadsFileStream::TextDecoded(const TextRecord& record, std::int32_t recordIndex) {
-  Add(ElementOf(record, recordIndex), record.Text);
-}
 
 void PadsFileStream::WriteIfFull() {
   if (buffer_.size() < kPadsWritePiece) return;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The PADS writer: a file written as its elements come, in file order, from
-// a scan as it goes (a listener) or from a scan's kept elements
+// a scan as it goes (through ElementsOfScan) or from a scan's kept elements
 // (WritePadsFile). The text items go out as they come (*TEXT* is the first
 // section); the line pieces wait in a spool on disk until the last element,
 // so memory stays the same whatever the drawing's size.
@@ -10,27 +10,21 @@
 #include <string>
 #include <string_view>
 
-#include "elements/decoded_elements.h"
+#include "elements/element_listener.h"
 #include "pads/line_piece_spool.h"
 #include "scanner/byte_sink.h"
-#include "scanner/scan_listener.h"
 
 namespace dwg {
 
-class PadsFileStream final : public ScanListener {
+class PadsFileStream final : public ElementListener {
  public:
   // Writes the file's first lines into `sink` at once. Failures of the sink
   // are thrown from the call that writes.
   explicit PadsFileStream(ByteSink& sink);
 
-  // The next element in file order; `text`, a text's bytes as the build
-  // assembled them (nothing for a line or an outline).
-  void Add(const DecodedElement& element, std::string_view text);
-
   void SheetDecoded(const SheetSize& sheet) override;
-  void LineDecoded(const LineRecord& record, std::int32_t recordIndex) override;
-  void ComponentDecoded(const ComponentRecord& record, std::int32_t recordIndex) override;
-  void TextDecoded(const TextRecord& record, std::int32_t recordIndex) override;
+  // A text item goes into the buffer; a line or an outline waits in the spool.
+  void ElementDecoded(const DecodedElement& element, std::string_view text) override;
 
   // After the last element: the text items still buffered, the line items, the last line.
   void Finish();

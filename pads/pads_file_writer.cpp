@@ -8,7 +8,7 @@ void WritePadsFile(const DecodedElements& elements, ByteSink& sink) {
   PadsFileStream pads(sink);
   pads.SheetDecoded(elements.Sheet());
   for (const DecodedElement& e : elements.Elements()) {
-    pads.Add(e, e.kind == ElementKind::Text ? elements.Text(e) : std::string_view());
+    pads.ElementDecoded(e, e.kind == ElementKind::Text ? elements.Text(e) : std::string_view());
   }
   pads.Finish();
 }

@@ -35,14 +35,14 @@ namespace {
 class NoPictures final : public PictureOutput {
  public:
   explicit NoPictures(bool outOfMemory) : outOfMemory_(outOfMemory) {}
-  ScanListener& Listener() override { return listeners_; }
+  ElementListener& Pictures() override { return none_; }
   void Save(FolderSyncs&) override {
     if (outOfMemory_) throw std::bad_alloc();
   }
 
  private:
   bool outOfMemory_;
-  ScanListeners listeners_;
+  ElementListeners none_;
 };
 
 // Runs the batch with `pictures`; its exit status and what it said.

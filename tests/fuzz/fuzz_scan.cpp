@@ -73,8 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dwg::ReportBuilder report("fuzz");
     dwg::StringSink streamed;  // the PADS file as dwg2pads writes it, during the scan
     std::optional<dwg::PadsFileStream> stream;
+    std::optional<dwg::ElementsOfScan> streamedElements;
     dwg::ScanListeners listeners{&pads, &report};
-    if (asConverted) listeners.Add(stream.emplace(streamed));
+    if (asConverted) listeners.Add(streamedElements.emplace(stream.emplace(streamed)));
     dwg::ScanDrawingBytes({data, size}, "fuzz.dwg", assembly, log, listeners);
     if (stream) stream->Finish();
     Check(log.size() >= 80);

@@ -80,7 +80,8 @@ TEST(PadsFileStream, WritesTheSameBytesAsTheKeptItems) {
     ElementCollector kept;
     StringSink streamed;
     PadsFileStream stream(streamed);
-    ScanListeners both{&kept, &stream};
+    ElementsOfScan elements(stream);
+    ScanListeners both{&kept, &elements};
     RecordLog log;
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(drawing.data()), drawing.size());
     ScanDrawingBytes(bytes, "d.dwg", TextAssembly::RawBytes, log, both);
