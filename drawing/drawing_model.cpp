@@ -92,30 +92,25 @@ void DrawingModel::Reserve(std::uint64_t fileBytes) {
   }
 }
 
+void DrawingModel::LineDecoded(const LineRecord& r, std::int32_t recordIndex) { Add(ElementOf(r, recordIndex), {}); }
+
+void DrawingModel::ComponentDecoded(const ComponentRecord& r, std::int32_t recordIndex) {
+  Add(ElementOf(r, recordIndex), {});
+}
+
+void DrawingModel::TextDecoded(const TextRecord& r, std::int32_t recordIndex) { Add(ElementOf(r, recordIndex), r.Text); }
+
 // Each element's log lines are known once its record ends (RecordEnded).
 // Its span is made first and taken back if the element cannot be kept, so
 // that every element has one, even when memory runs out part-way.
-template <typename Add>
-void DrawingModel::Keep(Add&& add) {
+void DrawingModel::Add(const DecodedElement& element, std::string_view text) {
   logSpans_.emplace_back();
   try {
-    add();
+    store_.Add(element, text);
   } catch (...) {
     logSpans_.pop_back();
     throw;
   }
-}
-
-void DrawingModel::LineDecoded(const LineRecord& r, std::int32_t recordIndex) {
-  Keep([&] { store_.AddLine(r, recordIndex); });
-}
-
-void DrawingModel::ComponentDecoded(const ComponentRecord& r, std::int32_t recordIndex) {
-  Keep([&] { store_.AddComponent(r, recordIndex); });
-}
-
-void DrawingModel::TextDecoded(const TextRecord& r, std::int32_t recordIndex) {
-  Keep([&] { store_.AddText(r, recordIndex); });
 }
 
 void DrawingModel::RecordEnded(const RecordExtent& extent, std::int32_t recordIndex) {

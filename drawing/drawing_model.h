@@ -39,6 +39,9 @@ class DrawingModel final : public ScanListener {
   void LineDecoded(const LineRecord& record, std::int32_t recordIndex) override;
   void ComponentDecoded(const ComponentRecord& record, std::int32_t recordIndex) override;
   void TextDecoded(const TextRecord& record, std::int32_t recordIndex) override;
+  // A record's element, as the three above keep it (DecodedElements::Add),
+  // for a caller that made it already.
+  void Add(const DecodedElement& element, std::string_view text);
   void RecordEnded(const RecordExtent& extent, std::int32_t recordIndex) override;
   void ScanFinished(std::uint64_t fileBytes) override;
 
@@ -93,8 +96,6 @@ class DrawingModel final : public ScanListener {
   std::optional<std::size_t> ElementAtLogLine(std::uint64_t logLine) const;
 
  private:
-  template <typename Add>
-  void Keep(Add&& add);
   void BuildIndex();
   double Distance(const DecodedElement& e, double x, double y) const;
 

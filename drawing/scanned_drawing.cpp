@@ -118,25 +118,21 @@ void ScannedDrawing::DrawElement(const DecodedElement& e, const char* texts) {
               e.kind == ElementKind::Text ? std::string_view(texts + e.text.Begin(), e.text.Length()) : std::string_view());
 }
 
-void ScannedDrawing::LineDecoded(const LineRecord& record, std::int32_t index) {
-  const bool behind = KeepDrawingBehind(0);
-  model_.LineDecoded(record, index);
+void ScannedDrawing::Keep(const DecodedElement& element, std::string_view text) {
+  const bool behind = KeepDrawingBehind(text.size());
+  model_.Add(element, text);
   if (behind) PublishElements();
-  else plotter_->LineDecoded(record, index);
+  else PlotDecoded(*plotter_, element, text);
 }
 
+void ScannedDrawing::LineDecoded(const LineRecord& record, std::int32_t index) { Keep(ElementOf(record, index), {}); }
+
 void ScannedDrawing::ComponentDecoded(const ComponentRecord& record, std::int32_t index) {
-  const bool behind = KeepDrawingBehind(0);
-  model_.ComponentDecoded(record, index);
-  if (behind) PublishElements();
-  else plotter_->ComponentDecoded(record, index);
+  Keep(ElementOf(record, index), {});
 }
 
 void ScannedDrawing::TextDecoded(const TextRecord& record, std::int32_t index) {
-  const bool behind = KeepDrawingBehind(record.Text.size());
-  model_.TextDecoded(record, index);
-  if (behind) PublishElements();
-  else plotter_->TextDecoded(record, index);
+  Keep(ElementOf(record, index), record.Text);
 }
 
 void ScannedDrawing::ScanFinished(std::uint64_t fileBytes) {

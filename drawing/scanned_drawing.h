@@ -71,6 +71,8 @@ class ScannedDrawing final : public ScanListener {
   void DrawBehind();
   void StopDrawingBehind();
   void DrawElement(const DecodedElement& e, const char* texts);
+  // A record's element kept, and drawn here or by the thread behind.
+  void Keep(const DecodedElement& element, std::string_view text);
 
   DrawingModel model_;
   PaintBoxPlace paintBox_;

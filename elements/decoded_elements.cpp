@@ -26,19 +26,12 @@ DecodedElement ElementOf(const TextRecord& r, std::int32_t recordIndex) {
           .kind = ElementKind::Text};
 }
 
-void DecodedElements::AddLine(const LineRecord& r, std::int32_t recordIndex) {
-  elements_.push_back(ElementOf(r, recordIndex));
-}
-
-void DecodedElements::AddComponent(const ComponentRecord& r, std::int32_t recordIndex) {
-  elements_.push_back(ElementOf(r, recordIndex));
-}
-
-void DecodedElements::AddText(const TextRecord& r, std::int32_t recordIndex) {
-  DecodedElement e = ElementOf(r, recordIndex);
-  e.text = TextPlace::At(texts_.size(), r.Text.size());
-  texts_ += r.Text;  // first: an element is never kept without its bytes
-  elements_.push_back(e);
+void DecodedElements::Add(DecodedElement element, std::string_view text) {
+  if (element.kind == ElementKind::Text) {
+    element.text = TextPlace::At(texts_.size(), text.size());
+    texts_ += text;  // first: an element is never kept without its bytes
+  }
+  elements_.push_back(element);
 }
 
 void DecodedElements::MoveTo(SpillFile& file) const {

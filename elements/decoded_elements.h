@@ -41,10 +41,13 @@ class DecodedElements {
   // Empty, its memory given back.
   void Clear();
   void SetSheet(const SheetSize& sheet) { sheet_ = sheet; }
-  void AddLine(const LineRecord& record, std::int32_t recordIndex);
-  void AddComponent(const ComponentRecord& record, std::int32_t recordIndex);
-  // The text's bytes as the build assembled them.
-  void AddText(const TextRecord& record, std::int32_t recordIndex);
+  // An element in file order; `text`, a text's bytes as the build assembled
+  // them (nothing for a line or an outline). The one way into the store.
+  void Add(DecodedElement element, std::string_view text);
+  // A record's element (ElementOf), added.
+  void AddLine(const LineRecord& record, std::int32_t recordIndex) { Add(ElementOf(record, recordIndex), {}); }
+  void AddComponent(const ComponentRecord& record, std::int32_t recordIndex) { Add(ElementOf(record, recordIndex), {}); }
+  void AddText(const TextRecord& record, std::int32_t recordIndex) { Add(ElementOf(record, recordIndex), record.Text); }
 
   // Room for the elements of a file of this size: a vector regrown while
   // millions of elements arrive holds two copies at once. Untouched room
