@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
   form2.show();
   dialogs.answers.push_back(QString::fromStdString(drawing));
   form1.Button1Click();
+  dwg::test::WaitUntilDone(form1);
   QApplication::processEvents();
   ::malloc_trim(0);
   const long peakBefore = PeakMiB();
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
     Click(form1.LogView1->EditButton());
     // Measured from the click: a click that does all the work at once is one stall.
     longestStall = std::max(longestStall, sinceTick.nsecsElapsed() / 1e6);
+    dwg::test::WaitUntilDone(form1);
     QApplication::processEvents();
     longestStall = std::max(longestStall, sinceTick.nsecsElapsed() / 1e6);
     ticks.stop();
@@ -135,6 +137,7 @@ int main(int argc, char** argv) {
   dialogs.answers.push_back(QString::fromStdString(drawing));
   const auto again = std::chrono::steady_clock::now();
   form1.Button1Click();
+  dwg::test::WaitUntilDone(form1);
   QApplication::processEvents();
   std::printf("Select File again over the text box: %.2f s wall; %ld MiB peak\n",
               std::chrono::duration<double>(std::chrono::steady_clock::now() - again).count(), PeakMiB());

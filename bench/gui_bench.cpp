@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
       dialogs.answers.push_back(QString::fromStdString(drawing));
       const auto start = std::chrono::steady_clock::now();
       form1.Button1Click();
+      dwg::test::WaitUntilDone(form1);
       QApplication::processEvents();  // the log and the picture are painted
       const double seconds = Seconds(start);
       std::printf("%-9s Select File -> picture, status line and log, %zu records (%zu log lines, %s): %.3f s, "

@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
     const auto openStart = std::chrono::steady_clock::now();
     const double openCpu = CpuSeconds();
     form1.Button1Click();
+    dwg::test::WaitUntilDone(form1);
     QApplication::processEvents();
     std::printf("%s: %.3f s wall, %.3f s CPU, %ld MiB peak, %ld MiB held after\n", what,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - openStart).count(),

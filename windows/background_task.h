@@ -5,9 +5,10 @@
 
 namespace dwg {
 
-// Work the windows wait for under the progress panel (ScanProgress): it runs
-// beside them once started, stops early when cancelled, and says finished()
-// on the windows' thread once it is over, cancelled or not.
+// Work run beside the windows under the progress panel (ScanProgress): it
+// runs once started, stops early when cancelled (a flag it reads as it
+// goes), and says finished() on the windows' thread once it is over,
+// cancelled or not.
 class BackgroundTask : public QObject {
   Q_OBJECT
  public:

@@ -208,6 +208,7 @@ TForm1::TForm1(const BuildSettings& build, DialogRunner& dialogs, ErrorBox& erro
   });
   connect(LogView1, &RecordLogView::editRequested, this, [this] { RunCommand([this] { EditLongLog(); }); });
   progress_ = new ScanProgress(this, Memo1);
+  connect(progress_, &ScanProgress::over, this, &TForm1::TaskOver);
   memoPlace_ = Memo1->geometry();
   button2Place_ = Button2->pos();
   PlaceWindow(*this, {build.mainLeft, build.mainTop, 466, 407});
@@ -295,28 +296,38 @@ void TForm1::Button1Click() {
     const QString& chosen = openDialog1_.FileName();
     const std::optional<std::string> name = FileNameBytes(chosen);
     if (!name) throw CannotOpenFile(QFile::encodeName(chosen).toStdString());
-    ScanDrawingFile(*name);
+    ScanDrawingFile(*name, false);
   });
 }
 
 void TForm1::OpenDrawing(const std::string& fileName) {
-  if (progress_->Waiting()) {
-    // A drop's open that came due while other work runs under the panel
-    // (which reads the log this would replace): once that work is over.
-    QTimer::singleShot(50, this, [this, fileName] { OpenDrawing(fileName); });
+  if (progress_->Waiting() || afterWait_) {
+    // Due while other work runs under the panel (which reads the log this
+    // would replace): once that work is over, in the order they came.
+    toOpen_.push_back(fileName);
     return;
   }
   openDialog1_.SetFileName(FileNameText(fileName));
-  RunCommand([&] {
-    try {
-      ScanDrawingFile(fileName);
-    } catch (const Failure& failure) {
-      // A name given to the program (not typed in the open dialog) that
-      // names no file: said as any file that cannot be opened is.
-      if (failure.Kind() == FailureKind::NoSuchDrawing) throw CannotOpenFile(fileName);
-      throw;
-    }
-  });
+  RunCommand([&] { ScanDrawingFile(fileName, true); });
+}
+
+void TForm1::RunBeside(BackgroundTask& task, const QString& doing, std::function<void()> then) {
+  const auto note = [this](const QString& text) {
+    if (drawingWindow_ && drawingWindow_->isVisible()) drawingWindow_->ShowNote(text);
+  };
+  progress_->Begin(task, doing, drawingWindow_, note);  // throws, nothing begun
+  afterWait_ = std::move(then);
+}
+
+void TForm1::TaskOver() {
+  if (const std::function<void()> then = std::exchange(afterWait_, nullptr)) RunCommand(then);
+  if (!toOpen_.empty() && !progress_->Waiting() && !afterWait_) {
+    const std::string next = std::move(toOpen_.front());
+    toOpen_.pop_front();
+    OpenDrawing(next);
+    // One that could not even begin (no thread) leaves the rest to be tried.
+    if (!progress_->Waiting() && !afterWait_ && !toOpen_.empty()) QTimer::singleShot(0, this, &TForm1::TaskOver);
+  }
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) { HandleDrop(event); }
@@ -388,35 +399,43 @@ void TForm1::RunCommand(const std::function<void()>& command) {
   }
 }
 
-void TForm1::ScanDrawingFile(const std::string& fileName) {
-  DrawingLoad load(build_, fileName,
-                   drawingWindow_ ? drawingWindow_->NewDrawing() : std::make_unique<ScannedDrawing>(build_.paintBox));
-  const auto note = [this](const QString& text) {
-    if (drawingWindow_ && drawingWindow_->isVisible()) drawingWindow_->ShowNote(text);
-  };
+void TForm1::ScanDrawingFile(const std::string& fileName, bool named) {
+  load_ = std::make_unique<DrawingLoad>(
+      build_, fileName, drawingWindow_ ? drawingWindow_->NewDrawing() : std::make_unique<ScannedDrawing>(build_.paintBox));
   // While the next drawing loads, the one on show hands its large buffers
   // to a file, beside the scan, read back only where a step touches them:
   // the two never fill memory at once (a cancelled load leaves this one on
   // show, as it was). Once the load is over, what is left of the move
   // stops (a slow disk never holds the windows for more than a piece).
   const DrawingModel* shown = ShownModel();
-  MoveAside moving([shown, session = session_.get(), hook = movedAsideHook_](SpillFile& file) {
+  moving_ = std::make_unique<MoveAside>([shown, session = session_.get(), hook = movedAsideHook_](SpillFile& file) {
     if (shown) shown->MoveTo(file);
     if (session) session->MoveTo(file);
     if (hook) hook();
   });
-  progress_->Wait(load, QStringLiteral("Reading %1").arg(FileNameText(fileName)), drawingWindow_, note);
-  moving.Finish();  // before anything of the drawing on show is let go
-  if (!load.Finished() || load.Cancelled()) {
+  try {
+    RunBeside(*load_, QStringLiteral("Reading %1").arg(FileNameText(fileName)),
+              [this, fileName, named] { FinishLoad(fileName, named); });
+  } catch (...) {
+    moving_.reset();  // stops the move before anything of the drawing on show is let go
+    load_.reset();
+    throw;
+  }
+}
+
+void TForm1::FinishLoad(const std::string& fileName, bool named) {
+  moving_.reset();  // stops the move before anything of the drawing on show is let go
+  const std::unique_ptr<DrawingLoad> load = std::move(load_);
+  if (!load->Finished() || load->Cancelled()) {
     // The drawing on show stays as it was.
     if (drawingWindow_) drawingWindow_->ShowNote(QStringLiteral("Cancelled: %1").arg(FileNameText(fileName)));
     return;
   }
-  if (load.Started()) {
+  if (load->Started()) {
     // The scan got as far as the file: what it produced is on show, all of
     // it, even when an error ended it part-way.
-    std::unique_ptr<DrawingSession> sessionBefore = std::exchange(session_, load.TakeSession());
-    std::unique_ptr<ScannedDrawing> drawing = load.TakeDrawing();
+    std::unique_ptr<DrawingSession> sessionBefore = std::exchange(session_, load->TakeSession());
+    std::unique_ptr<ScannedDrawing> drawing = load->TakeDrawing();
     Edit1->setText(FileNameText(fileName));
     if (drawing->HasSheet()) {
       Edit2->setText(QString::number(drawing->Model().Sheet().x));
@@ -432,7 +451,15 @@ void TForm1::ScanDrawingFile(const std::string& fileName) {
     LetGoInBackground(std::move(sessionBefore), std::move(drawingBefore));
     if (ownBefore) LetGoInBackground(nullptr, std::move(ownBefore));
   }
-  if (load.Error()) std::rethrow_exception(load.Error());
+  if (!load->Error()) return;
+  try {
+    std::rethrow_exception(load->Error());
+  } catch (const Failure& failure) {
+    // A name given to the program (not typed in the open dialog) that
+    // names no file: said as any file that cannot be opened is.
+    if (named && failure.Kind() == FailureKind::NoSuchDrawing) throw CannotOpenFile(fileName);
+    throw;
+  }
 }
 
 void TForm1::ShowScanResults() {
@@ -569,30 +596,41 @@ void TForm1::FillTextBox() {
 }
 
 void TForm1::EditLongLog() {
-  if (!LogView1->isVisible() || progress_->Waiting()) return;
+  if (!LogView1->isVisible() || Busy()) return;
   const LogLines& log = session_->Lines();
-  // The element on show stays the one highlighted while the box fills and
-  // its caret goes where the reader's was.
-  struct KeepHighlight {
-    bool& selecting;
-    bool before = std::exchange(selecting, true);
-    ~KeepHighlight() { selecting = before; }
-  } keep{selectingLines_};
+  // The element on show stays the one highlighted while the box fills (and
+  // until its caret goes where the reader's was).
+  selectingBefore_ = std::exchange(selectingLines_, true);
   // A slice at a time, under the progress panel: millions of lines take
   // seconds to put into the box, and the windows keep answering meanwhile.
-  LogTextFill fill(log, *Memo1);
-  const auto note = [this](const QString& text) {
-    if (drawingWindow_ && drawingWindow_->isVisible()) drawingWindow_->ShowNote(text);
-  };
-  progress_->Wait(fill, QStringLiteral("Putting %1 log lines into the text box")
-                            .arg(QLocale(QLocale::English).toString(qulonglong(log.size()))),
-                  drawingWindow_, note);
-  if (fill.Error()) std::rethrow_exception(fill.Error());  // the read-only view stays
-  if (!fill.Finished() || fill.Cancelled()) {
-    note(QStringLiteral("Cancelled: the record log stays read-only"));
+  fill_ = std::make_unique<LogTextFill>(log, *Memo1);
+  try {
+    RunBeside(*fill_,
+              QStringLiteral("Putting %1 log lines into the text box")
+                  .arg(QLocale(QLocale::English).toString(qulonglong(log.size()))),
+              [this] { FinishEdit(); });
+  } catch (...) {
+    selectingLines_ = selectingBefore_;
+    fill_.reset();
+    throw;
+  }
+}
+
+void TForm1::FinishEdit() {
+  struct KeepHighlight {
+    bool& selecting;
+    bool before;
+    ~KeepHighlight() { selecting = before; }
+  } keep{selectingLines_, selectingBefore_};
+  const std::unique_ptr<LogTextFill> fill = std::move(fill_);
+  if (fill->Error()) std::rethrow_exception(fill->Error());  // the read-only view stays
+  if (!fill->Finished() || fill->Cancelled()) {
+    if (drawingWindow_ && drawingWindow_->isVisible()) {
+      drawingWindow_->ShowNote(QStringLiteral("Cancelled: the record log stays read-only"));
+    }
     return;
   }
-  logBlocks_ = fill.TakeBlocks();
+  logBlocks_ = fill->TakeBlocks();
   if (drawingWindow_) drawingWindow_->ShowSummary();  // in place of the fill's last figure
   // The box opens where the reader was: the same lines on top, the same
   // lines selected, scrolled as far across.

@@ -6,7 +6,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QWidget>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <string>
 
 #include "session/build_settings.h"
 #include "windows/dialogs.h"
@@ -14,6 +17,9 @@
 #include "windows/report_dialog.h"
 #include "windows/record_log_view.h"
 #include "windows/scan_progress.h"
+#include "windows/drawing_load.h"
+#include "windows/log_text_fill.h"
+#include "memory/spillable.h"
 #include "windows/drawing_window.h"
 #include "windows/log_blocks.h"
 #include "windows/window_file_names.h"
@@ -35,8 +41,12 @@ class TForm1 : public QWidget {
 
   // Scans `fileName` (bytes) exactly as "Select File" would had the user
   // chosen it, and offers it in the open dialog from then on: for a name on
-  // the command line and a file dropped on a window.
+  // the command line and a file dropped on a window. While other work runs
+  // under the progress panel, once that is over.
   void OpenDrawing(const std::string& fileName);
+  // A command's work runs beside the windows (a scan, the Edit fill), or a
+  // drawing waits to be opened after it: what it does is not all done yet.
+  bool Busy() const { return progress_->Waiting() || afterWait_ || !toOpen_.empty(); }
   // For tests: runs on the thread that moves the drawing on show into a
   // file while the next loads, once it has moved it (a test holds the load
   // until then). Empty (the default): nothing runs.
@@ -92,7 +102,16 @@ class TForm1 : public QWidget {
  private:
   // Runs a command; an error it raises goes to the error box, text plus ".".
   void RunCommand(const std::function<void()>& command);
-  void ScanDrawingFile(const std::string& fileName);
+  // Starts the scan of `fileName` under the progress panel; what it made is
+  // taken over once it is over (FinishLoad). `named`: a name given to the
+  // program rather than typed in the open dialog.
+  void ScanDrawingFile(const std::string& fileName, bool named);
+  void FinishLoad(const std::string& fileName, bool named);
+  // Starts `task` under the progress panel; `then` runs once it is over, as
+  // a command of its own (its error goes to the error box), and then a
+  // drawing dropped meanwhile is opened.
+  void RunBeside(BackgroundTask& task, const QString& doing, std::function<void()> then);
+  void TaskOver();
   // Takes a drag that brings a local file; opens the file when it is dropped.
   bool HandleDrop(QEvent* event);
   void FillMemo();
@@ -100,6 +119,7 @@ class TForm1 : public QWidget {
   // "Edit": the long log shown read-only goes into the text box after all,
   // where the reader was in it.
   void EditLongLog();
+  void FinishEdit();
   void SaveMemoText();
   void SavePadsFileCommand();
   // What a command did, where the user looks: the drawing window's status line.
@@ -165,6 +185,13 @@ class TForm1 : public QWidget {
   // Log lines that Memo1 shows as more than one block: (log line, extra
   // blocks up to and including it), in order.
   LogBlocks logBlocks_;  ///< where the log's lines are in the text box
+  std::deque<std::string> toOpen_;  ///< drawings dropped or named while other work ran
+  std::function<void()> afterWait_;  ///< what the work under the panel leads to, once over
+  bool selectingBefore_ = false;    ///< selectingLines_ before the Edit fill
+  // The work under the panel, last: it goes first, before what it reads.
+  std::unique_ptr<LogTextFill> fill_;
+  std::unique_ptr<MoveAside> moving_;  ///< the drawing on show moving aside while the next loads
+  std::unique_ptr<DrawingLoad> load_;
 };
 
 }  // namespace dwg

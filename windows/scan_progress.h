@@ -3,9 +3,12 @@
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <chrono>
 #include <functional>
+#include <vector>
 
 #include "windows/background_task.h"
 
@@ -13,21 +16,26 @@ namespace dwg {
 
 // While a drawing loads (or other long work runs beside the windows): a panel
 // over the record log saying what is being done (the file's name), how far it
-// has got, and Cancel (Esc in either window does the same).
+// has got, and Cancel (Esc in either window does the same, and so does
+// closing either window).
 // The windows keep painting; a click, key, wheel or drop meant for them
 // meanwhile is dropped, never kept to act later on whatever is then under it.
+// Nothing waits here: Begin starts the work and returns, and over() says
+// when it is done with.
 class ScanProgress : public QFrame {
   Q_OBJECT
  public:
   // Lies over `area` (the record log) of `parent`.
   ScanProgress(QWidget* parent, QWidget* area);
 
-  // Runs the windows until `task` is over or cancelled, saying `doing`
-  // ("Reading NAME") and how far. `note` shows the same progress elsewhere
-  // (the drawing window's status line).
-  void Wait(BackgroundTask& task, const QString& doing, QWidget* drawingWindow,
-            const std::function<void(const QString&)>& note);
-  // A wait is running (the windows take no input but Cancel).
+  // Starts `task` under the panel, saying `doing` ("Reading NAME") and how
+  // far; `note` shows the same progress elsewhere (the drawing window's
+  // status line). Until the task has finished or is cancelled, the input
+  // of this window and of `drawingWindow` is dropped but Cancel's. Throws,
+  // having started nothing and changed nothing, when the task cannot start.
+  void Begin(BackgroundTask& task, const QString& doing, QWidget* drawingWindow,
+             std::function<void(const QString&)> note);
+  // A task is running under the panel (the windows take no input but Cancel).
   bool Waiting() const { return task_ != nullptr; }
 
   QPushButton* CancelButton() const { return cancel_; }
@@ -38,20 +46,38 @@ class ScanProgress : public QFrame {
   void SetShowAfter(std::chrono::milliseconds delay) { showAfter_ = delay; }
 
  signals:
-  // The panel is up and the scan running: for tests that act meanwhile.
+  // The panel is up and the task running: for tests that act meanwhile.
   void waiting();
+  // The task finished or was cancelled (a cancelled task is not waited
+  // for: a read that hangs is left behind). Said once for each Begin,
+  // always after Begin has returned, once the windows take input again.
+  void over();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void ShowPanel();
+  void Tick();
+  void Stop();  // cancels the task and ends the wait
+  void End();
+  // The two windows, their widgets and their actions, watched for input
+  // (and no longer).
+  void Guard();
+  void Unguard();
+
   QWidget* area_;
   QLabel* label_;
   QProgressBar* bar_;
   QPushButton* cancel_;
+  QTimer* ticks_;
+  QTimer* showLater_;
   BackgroundTask* task_ = nullptr;
+  QMetaObject::Connection taskFinished_;
   QWidget* drawingWindow_ = nullptr;
-  std::function<void()> stop_;
+  QString doing_;
+  std::function<void(const QString&)> note_;
+  std::vector<QPointer<QObject>> guarded_;
   std::chrono::milliseconds showAfter_{200};
 };
 

@@ -274,6 +274,7 @@ TEST(BadInput, TheWindowGivesTheSameAnswers) {
     };
     dialogs.answers.push_back(FileNameText(dir.Path(row.drawingName)));
     form1.Button1Click();
+    test::WaitUntilDone(form1);
 
     const bool saveRow = !row.extraArgs.empty() && row.extraArgs[0] == "-o";
     if (row.status != 0 && !saveRow) {
@@ -304,7 +305,10 @@ TEST(BadInput, TheWindowGivesTheSameAnswers) {
 class WindowUser {
  public:
   WindowUser() : form1(TarnwickBuild(), dialogs, errors) {}
-  void Select(const std::string& name) { Answer(name), form1.Button1Click(); }
+  void Select(const std::string& name) {
+    Answer(name), form1.Button1Click();
+    test::WaitUntilDone(form1);
+  }
   void SavePads(const std::string& name) { Answer(name), form1.Button3Click(); }
   void SaveMemo(const std::string& name) { Answer(name), form1.Button2Click(); }
   // The error boxes shown since the last call, as "caption | text".

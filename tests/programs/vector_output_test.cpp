@@ -376,6 +376,7 @@ TEST_F(VectorOutputTest, TheWindowExportsEachKindAndPrintsOnePageInPaperColours)
   EXPECT_FALSE(form1.ExportAction()->isEnabled());  // nothing to export before a scan
   dialogs.answers.push_back(QString::fromStdString(drawing));
   form1.Button1Click();
+  test::WaitUntilDone(form1);
   EXPECT_TRUE(form2.actions().contains(form1.ExportAction()));
   EXPECT_TRUE(form2.actions().contains(form1.PrintAction()));
   EXPECT_EQ(form1.ExportAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));

@@ -9,7 +9,11 @@
 #include <optional>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QEventLoop>
+
 #include "windows/dialogs.h"
+#include "windows/main_window.h"
 
 namespace dwg::test {
 
@@ -59,5 +63,12 @@ class CapturedErrors : public ErrorBox {
   }
   std::vector<QString> shown;
 };
+
+// Lets the windows run until what their commands started is over (a scan,
+// the Edit fill, drawings waiting to open after them): the work beside the
+// windows ends with an event, so this waits for events, not for time.
+inline void WaitUntilDone(const TForm1& form) {
+  while (form.Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
 
 }  // namespace dwg::test

@@ -62,6 +62,7 @@ class DrawingLoadTest : public ::testing::Test {
   void Select(const std::string& drawing) {
     dialogs.answers.push_back(QString::fromStdString(drawing));
     form1->Button1->click();
+    test::WaitUntilDone(*form1);
   }
   QPointF PixelOf(double x, double y) const {
     const ViewMapping mapping(form2->Plotter().Graph().Frame(), WholeSheet(form2->Model().Sheet()));
@@ -140,6 +141,36 @@ TEST_F(DrawingLoadTest, ACancelledScanLeavesTheDrawingOnShowAndInputMeanwhileIsD
   EXPECT_EQ(form2->Model().Sheet().x, 300);
   Click(form2->PaintBox1(), PixelOf(2, 2));
   EXPECT_EQ(form2->Highlighted(), 0u);
+}
+
+// A drawing dropped (or named) while another loads opens once that load is
+// over, in the order they came; none is lost and none replaces the log the
+// load is about to show.
+TEST_F(DrawingLoadTest, DrawingsDroppedWhileOneLoadsOpenAfterItInTurn) {
+  const std::string first = DrawingBytes().Header(100, 100).Line(10, 50, 80, 0).WriteTo(dir.Path("a.dwg"));
+  const std::string second = DrawingBytes().Header(200, 200).Line(1, 1, 2, 2).WriteTo(dir.Path("b.dwg"));
+  const std::string third = DrawingBytes().Header(300, 300).Text(5, 5, 0, "C").WriteTo(dir.Path("c.dwg"));
+  test::Gate held;
+  DrawingLoad::SetHeaderReadHook([&] { held.Wait(); });
+  form1->Progress()->SetShowAfter(std::chrono::milliseconds(0));
+  std::vector<std::string> seenMeanwhile;
+  QMetaObject::Connection meanwhile;
+  meanwhile = QObject::connect(form1->Progress(), &ScanProgress::waiting, form1.get(), [&] {
+    QObject::disconnect(meanwhile);  // the first load's wait only
+    form1->OpenDrawing(second);
+    form1->OpenDrawing(third);
+    seenMeanwhile.push_back(form1->Session().DrawingName());  // still none: the first is held
+    DrawingLoad::SetHeaderReadHook({});
+    held.Open();
+  });
+  Select(first);  // waits until every drawing waiting is open
+  EXPECT_EQ(seenMeanwhile, std::vector<std::string>{""});
+  EXPECT_EQ(form1->Session().DrawingName(), third);
+  EXPECT_EQ(form1->Edit1->text(), QString::fromStdString(third));
+  EXPECT_EQ(form2->Model().Sheet().x, 300);
+  EXPECT_EQ(form1->OpenDialog1().FileName(), QString::fromStdString(third));
+  EXPECT_TRUE(errors.shown.empty());
+  EXPECT_FALSE(form1->Busy());
 }
 
 // Where the buffer at `address` lies: "" for memory of the process's own,
@@ -352,6 +383,7 @@ TEST_F(DrawingLoadTest, ALongRecordLogIsShownReadOnlyAndStillLinksFindsAndSaves)
 
   // Edit puts the log into the text box after all.
   form1->LogView1->EditButton()->click();
+  test::WaitUntilDone(*form1);
   EXPECT_TRUE(form1->Memo1->isVisible());
   EXPECT_FALSE(form1->LogView1->isVisible());
   EXPECT_EQ(form1->Memo1->document()->blockCount(), static_cast<int>(log.size()));
@@ -402,6 +434,7 @@ TEST_F(DrawingLoadTest, EditFillsTheTextBoxBesideTheWindowsAndOpensItWhereTheRea
     if (cancel) Key(form1->LogView1, Qt::Key_Escape);
   });
   form1->LogView1->EditButton()->click();
+  test::WaitUntilDone(*form1);
   EXPECT_EQ(waits, 1);
   EXPECT_TRUE(form1->LogView1->isVisible());
   EXPECT_FALSE(form1->Memo1->isVisible());
@@ -412,6 +445,7 @@ TEST_F(DrawingLoadTest, EditFillsTheTextBoxBesideTheWindowsAndOpensItWhereTheRea
 
   cancel = false;
   form1->LogView1->EditButton()->click();
+  test::WaitUntilDone(*form1);
   EXPECT_EQ(waits, 2);
   EXPECT_EQ(form2->StatusLine()->text().toStdString(), summary.toStdString());  // not the fill's last figure
   ASSERT_TRUE(form1->Memo1->isVisible());
@@ -709,7 +743,11 @@ TEST(ExportDialog, AddsTheTypesExtensionAndAsksBeforeReplacing) {
     types->setCurrentIndex(1);
     emit types->activated(1);
     emit types->textActivated(types->currentText());
-    d.selectFile(QString::fromStdString(dir.Path("picture")));
+    // The name typed, as a user would: selectFile would race the dialog's
+    // listing of the folder, read on a thread of Qt's own.
+    auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(name);
+    name->setText(QString::fromStdString(dir.Path("picture")));
     QMetaObject::invokeMethod(&d, "accept", Qt::DirectConnection);
   }, std::nullopt);
   const auto first = runner.Run(nullptr, DialogKind::Export, filter, QString());

@@ -47,6 +47,7 @@ class MainWindowTest : public ::testing::Test {
   void Select(const std::optional<QString>& answer) {
     dialogs.answers.push_back(answer);
     form1->Button1->click();
+    test::WaitUntilDone(*form1);
   }
   void SaveMemo(const std::optional<QString>& answer) {
     dialogs.answers.push_back(answer);
@@ -210,6 +211,7 @@ TEST_F(MainWindowTest, CancelScansTheSameDrawingAgainAndAMissingNameChangesNothi
 TEST_F(MainWindowTest, ANamedOrDroppedDrawingOpensAsSelectFileWould) {
   Start(TarnwickBuild());
   form1->OpenDrawing(dir.Path("missing.dwg"));  // names no file: said as Select File says it, nothing else changes
+  test::WaitUntilDone(*form1);
   EXPECT_EQ(errors.shown, std::vector<QString>{QStringLiteral("Tarnwick | Cannot open file ") + Path("missing.dwg") +
                                                QLatin1Char('.')});
   errors.shown.clear();
@@ -218,6 +220,7 @@ TEST_F(MainWindowTest, ANamedOrDroppedDrawingOpensAsSelectFileWould) {
 
   const QString named = Drawing("named.dwg", DrawingBytes().Header(11, 12));
   form1->OpenDrawing(named.toStdString());
+  test::WaitUntilDone(*form1);
   EXPECT_EQ(form1->Edit1->text(), named);
   EXPECT_EQ(form1->Edit2->text(), QStringLiteral("11"));
   EXPECT_TRUE(form2->isVisible());
@@ -242,9 +245,11 @@ TEST_F(MainWindowTest, ANamedOrDroppedDrawingOpensAsSelectFileWould) {
   // source would wait for the whole scan).
   EXPECT_EQ(form1->Edit2->text(), QStringLiteral("11"));
   QApplication::processEvents();
+  test::WaitUntilDone(*form1);
   EXPECT_EQ(form1->Edit2->text(), QStringLiteral("21"));
   EXPECT_TRUE(drop(form2.get(), {QUrl::fromLocalFile(second)}));  // the drawing window takes drops too
   QApplication::processEvents();
+  test::WaitUntilDone(*form1);
   EXPECT_EQ(form1->Edit2->text(), QStringLiteral("31"));
 
   EXPECT_FALSE(drop(form1.get(), {QUrl(QStringLiteral("https://example.com/a.dwg"))}));
@@ -425,6 +430,7 @@ TEST_F(MainWindowTest, TheUsualKeysWorkInBothWindowsAndSavesSaySo) {
   const QString drawing = Drawing("keys.dwg", DrawingBytes().Header(40, 30).Line(1, 1, 5, 0).Text(2, 2, 0, "K"));
   dialogs.answers.push_back(drawing);
   QTest::keyClick(form1.get(), Qt::Key_O, Qt::ControlModifier);
+  test::WaitUntilDone(*form1);
   ASSERT_TRUE(form2->isVisible());
   EXPECT_EQ(form1->Edit1->text(), drawing);
   EXPECT_EQ(form2->StatusLine()->text(), QStringLiteral("keys.dwg: 1 line item, 1 text item; nothing lost"));
@@ -441,6 +447,7 @@ TEST_F(MainWindowTest, TheUsualKeysWorkInBothWindowsAndSavesSaySo) {
   dialogs.answers.push_back(Path("second.dwg"));  // Ctrl+O from the drawing window too
   Drawing("second.dwg", DrawingBytes().Header(50, 60));
   QTest::keyClick(form2.get(), Qt::Key_O, Qt::ControlModifier);
+  test::WaitUntilDone(*form1);
   EXPECT_EQ(form1->Edit2->text(), QStringLiteral("50"));
   EXPECT_TRUE(errors.shown.empty());
 
