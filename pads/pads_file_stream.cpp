@@ -1,5 +1,7 @@
 #include "pads/pads_file_stream.h"
 
+#include <stdexcept>
+
 #include "pads/pads_file_writer.h"
 #include "pads/pads_mapping.h"
 
@@ -23,12 +25,33 @@ PadsFileStream::PadsFileStream(ByteSink& sink) : sink_(sink) {
 }
 
 void PadsFileStream::ElementDecoded(const DecodedElement& element, std::string_view text) {
-  if (element.kind != ElementKind::Text) {
-    pieces_.Add(PieceOf(element, sheetSizeY_));
+  if (element.kind == ElementKind::Text) {
+    if (linesBegun_) throw std::logic_error("a PADS text item after the line items");
+    AppendTextItemText(TextItemOf(element, sheetSizeY_), text, buffer_);
+  } else if (linesBegun_) {
+    AppendPieceText(PieceOf(element, sheetSizeY_), buffer_);
+  } else {
+    if (!pieces_) pieces_.emplace();
+    pieces_->Add(PieceOf(element, sheetSizeY_));
     return;
   }
-  AppendTextItemText(TextItemOf(element, sheetSizeY_), text, buffer_);
   WriteIfFull();
+}
+
+void PadsFileStream::BeginLines() {
+  if (linesBegun_) return;
+  sink_.Write(buffer_);
+  buffer_.clear();
+  WriteKeywordLine(kLines, sink_);
+  linesBegun_ = true;
+  if (!pieces_) return;
+  pieces_->ReadBack([&](std::span<const LinePiece> batch) {
+    for (const LinePiece& piece : batch) {
+      AppendPieceText(piece, buffer_);
+      WriteIfFull();
+    }
+  });
+  pieces_.reset();
 }
 
 void PadsFileStream::SheetDecoded(const SheetSize& sheet) { sheetSizeY_ = sheet.y; }
@@ -40,15 +63,7 @@ void PadsFileStream::WriteIfFull() {
 }
 
 void PadsFileStream::Finish() {
-  sink_.Write(buffer_);
-  buffer_.clear();
-  WriteKeywordLine(kLines, sink_);
-  pieces_.ReadBack([&](std::span<const LinePiece> batch) {
-    for (const LinePiece& piece : batch) {
-      AppendPieceText(piece, buffer_);
-      WriteIfFull();
-    }
-  });
+  BeginLines();  // the spooled pieces, if the lines had not begun
   sink_.Write(buffer_);
   buffer_.clear();
   sink_.Write(PadsKeywords[kEnd]);

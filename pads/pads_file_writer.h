@@ -20,7 +20,7 @@ inline constexpr std::array<std::string_view, 14> PadsKeywords = {
 // Writes the whole PADS file of a scan's kept elements: the frame around the
 // text items and then the line items (lines and outlines), each in file
 // order, every line but the last ("*END*") followed by CR LF. Written by the
-// one PADS writer, PadsFileStream, as a scan feeds it.
+// one PADS writer, PadsFileStream: the texts, then the lines.
 void WritePadsFile(const DecodedElements& elements, ByteSink& sink);
 
 }  // namespace dwg
