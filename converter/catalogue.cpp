@@ -239,82 +239,10 @@ Catalogue::Catalogue(const std::string& outDir) : file_((fs::path(outDir) / kCat
   // On any failure below the connection goes with the half-made object,
   // and with it, unfinished, the transaction. Every call on it is made
   // under mutex_: SQLite needs no locks of its own.
-  uri_ = UriOf(file_);  // absolute now: the run's working folder may go
-  const int opened = sqlite3_open_v2(uri_.c_str(), &db_.handle,
-                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW |
-                                         SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
-                                     nullptr);
-  if (opened != SQLITE_OK) Fail("open");
-  // Other runs into the same OUTDIR write it too: their locks are waited
-  // for, well past any one drawing's rows or the page made from them all.
-  sqlite3_busy_timeout(db_.handle, 600000);
-  // Until the schema is known to be ours, a failure is one of reading it.
-  // A drawing's savepoint and each insert's rollback record stay in memory
-  // (a few pages a drawing), not in files of /tmp written at every drawing;
-  // set first, as a change of it drops the temporary tables.
-  if (sqlite3_exec(db_.handle, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr) != SQLITE_OK) Fail("read");
-  // A group's texts new to the catalogue, gathered to go in together
-  // (InsertPending): a table of this connection's own, in its memory.
-  if (sqlite3_exec(db_.handle, "CREATE TEMP TABLE new_strings (id INTEGER PRIMARY KEY, text TEXT NOT NULL)", nullptr,
-                   nullptr, nullptr) != SQLITE_OK) {
-    Fail("read");
-  }
+  Open();
   if (sqlite3_exec(db_.handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) Fail("read");
-  const int found = Number("PRAGMA user_version");
-  if (found > kCatalogueVersion) {
-    throw Failure::Saying(FailureKind::BadRequest, EscapedForTerminal(file_) + " is a catalogue of a later version (" +
-                                                       std::to_string(found) + "); nothing was written");
-  }
-  const Failure notOurs =
-      Failure::Saying(FailureKind::BadRequest, EscapedForTerminal(file_) + " is not a catalogue of drawings; nothing was written");
-  const bool empty = Number("SELECT count(*) FROM sqlite_schema") == 0;
-  if (found == 0 && !empty) throw notOurs;
-  if (found == 1 && Number("SELECT count(*) FROM sqlite_schema WHERE name IN ('drawings', 'outputs', 'texts', "
-                           "'texts_search', 'texts_added', 'texts_removed')") != 6) {
-    throw notOurs;
-  }
-  if (found == 2 && Number("SELECT count(*) FROM sqlite_schema WHERE name IN ('drawings', 'outputs', 'strings', "
-                           "'places', 'texts', 'texts_search', 'strings_added')") != 7) {
-    throw notOurs;
-  }
-  if (found < kCatalogueVersion && sqlite3_db_readonly(db_.handle, "main") == 1) {
-    throw Failure(FailureKind::CannotCreateFile, file_, EROFS);
-  }
-  if (found == 0) {
-    Execute(kDrawings);
-    Execute(kStrings);
-    Execute(kDrawingTexts);
-    Execute(kSearch);
-    Execute(kViews);
-  } else if (found < kCatalogueVersion) {  // an older run's: brought up to this version, its rows kept
-    if (found == 1) {
-      Execute(kFromVersion1);
-      Execute(kStrings);
-      Execute(kFromVersion1Texts);
-      Execute(kSearch);
-      LinkVersion1Files(outDir);
-    }
-    Execute(kFromVersion2);
-    Execute(kDrawingTexts);
-    PackVersion2Places();
-    Execute("DROP TABLE places");
-    Execute(kViews);
-  }
-  if (found < kCatalogueVersion) Execute(("PRAGMA user_version = " + std::to_string(kCatalogueVersion)).c_str());
-  // Ours as this version makes it, every table and trigger there: else
-  // every drawing would fail to go in.
-  if (Number(kCountOfOurs) != kPartsOfOurs) throw notOurs;
-  // The entry files an index was kept in before the catalogue: added once,
-  // by the run that makes it (or the next, where that one was killed);
-  // a catalogue of version 1 was kept beside them, and holds them already.
-  if (Number("SELECT count(*) FROM sqlite_schema WHERE name = 'settings'") == 0) {
-    Execute("CREATE TABLE settings (name TEXT PRIMARY KEY, value); INSERT INTO settings VALUES ('entry files added', 1)");
-  } else if (found == 1) {
-    Execute("INSERT OR REPLACE INTO settings VALUES ('entry files added', 1)");
-  }
-  // A text removed with sqlite3 (one no drawing holds) leaves the search too.
-  Execute("CREATE TRIGGER IF NOT EXISTS strings_removed AFTER DELETE ON strings BEGIN "
-          "INSERT INTO texts_search(texts_search, rowid, text) VALUES ('delete', old.id, old.text); END");
+  const int found = VersionFound();
+  BringUpToDate(found, outDir);
   entryFilesAdded_ = Number("SELECT coalesce((SELECT value FROM settings WHERE name = 'entry files added'), 1)") != 0;
   if (sqlite3_db_readonly(db_.handle, "main") == 1) throw Failure(FailureKind::CannotCreateFile, file_, EROFS);
   // The ids the run gives texts new to it follow every text there is.
@@ -340,6 +268,94 @@ Catalogue::Catalogue(const std::string& outDir) : file_((fs::path(outDir) / kCat
     writer_ = std::thread([this] { WriteQueued(); });
   } catch (const std::system_error&) {
   }
+}
+
+void Catalogue::Open() {
+  uri_ = UriOf(file_);  // absolute now: the run's working folder may go
+  const int opened = sqlite3_open_v2(uri_.c_str(), &db_.handle,
+                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW |
+                                         SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
+                                     nullptr);
+  if (opened != SQLITE_OK) Fail("open");
+  // Other runs into the same OUTDIR write it too: their locks are waited
+  // for, well past any one drawing's rows or the page made from them all.
+  sqlite3_busy_timeout(db_.handle, 600000);
+  // Until the schema is known to be ours, a failure is one of reading it.
+  // A drawing's savepoint and each insert's rollback record stay in memory
+  // (a few pages a drawing), not in files of /tmp written at every drawing;
+  // set first, as a change of it drops the temporary tables.
+  if (sqlite3_exec(db_.handle, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr) != SQLITE_OK) Fail("read");
+  // A group's texts new to the catalogue, gathered to go in together
+  // (InsertPending): a table of this connection's own, in its memory.
+  if (sqlite3_exec(db_.handle, "CREATE TEMP TABLE new_strings (id INTEGER PRIMARY KEY, text TEXT NOT NULL)", nullptr,
+                   nullptr, nullptr) != SQLITE_OK) {
+    Fail("read");
+  }
+}
+
+void Catalogue::FailNotOurs() const {
+  throw Failure::Saying(FailureKind::BadRequest,
+                        EscapedForTerminal(file_) + " is not a catalogue of drawings; nothing was written");
+}
+
+int Catalogue::VersionFound() {
+  const int found = static_cast<int>(Number("PRAGMA user_version"));
+  if (found > kCatalogueVersion) {
+    throw Failure::Saying(FailureKind::BadRequest, EscapedForTerminal(file_) + " is a catalogue of a later version (" +
+                                                       std::to_string(found) + "); nothing was written");
+  }
+  const bool empty = Number("SELECT count(*) FROM sqlite_schema") == 0;
+  if (found == 0 && !empty) FailNotOurs();
+  if (found == 1 && Number("SELECT count(*) FROM sqlite_schema WHERE name IN ('drawings', 'outputs', 'texts', "
+                           "'texts_search', 'texts_added', 'texts_removed')") != 6) {
+    FailNotOurs();
+  }
+  if (found == 2 && Number("SELECT count(*) FROM sqlite_schema WHERE name IN ('drawings', 'outputs', 'strings', "
+                           "'places', 'texts', 'texts_search', 'strings_added')") != 7) {
+    FailNotOurs();
+  }
+  if (found < kCatalogueVersion && sqlite3_db_readonly(db_.handle, "main") == 1) {
+    throw Failure(FailureKind::CannotCreateFile, file_, EROFS);
+  }
+  return found;
+}
+
+void Catalogue::BringUpToDate(int found, const std::string& outDir) {
+  if (found == 0) {
+    Execute(kDrawings);
+    Execute(kStrings);
+    Execute(kDrawingTexts);
+    Execute(kSearch);
+    Execute(kViews);
+  } else if (found < kCatalogueVersion) {  // an older run's: brought up to this version, its rows kept
+    if (found == 1) {
+      Execute(kFromVersion1);
+      Execute(kStrings);
+      Execute(kFromVersion1Texts);
+      Execute(kSearch);
+      LinkVersion1Files(outDir);
+    }
+    Execute(kFromVersion2);
+    Execute(kDrawingTexts);
+    PackVersion2Places();
+    Execute("DROP TABLE places");
+    Execute(kViews);
+  }
+  if (found < kCatalogueVersion) Execute(("PRAGMA user_version = " + std::to_string(kCatalogueVersion)).c_str());
+  // Ours as this version makes it, every table and trigger there: else
+  // every drawing would fail to go in.
+  if (Number(kCountOfOurs) != kPartsOfOurs) FailNotOurs();
+  // The entry files an index was kept in before the catalogue: added once,
+  // by the run that makes it (or the next, where that one was killed);
+  // a catalogue of version 1 was kept beside them, and holds them already.
+  if (Number("SELECT count(*) FROM sqlite_schema WHERE name = 'settings'") == 0) {
+    Execute("CREATE TABLE settings (name TEXT PRIMARY KEY, value); INSERT INTO settings VALUES ('entry files added', 1)");
+  } else if (found == 1) {
+    Execute("INSERT OR REPLACE INTO settings VALUES ('entry files added', 1)");
+  }
+  // A text removed with sqlite3 (one no drawing holds) leaves the search too.
+  Execute("CREATE TRIGGER IF NOT EXISTS strings_removed AFTER DELETE ON strings BEGIN "
+          "INSERT INTO texts_search(texts_search, rowid, text) VALUES ('delete', old.id, old.text); END");
 }
 
 // Copies the log into the file once it holds kLogFrames pages, as SQLite

@@ -132,6 +132,13 @@ class Catalogue {
     ~Attached();
   };
   Attached Attach(const std::string& otherFile);
+  // The constructor's steps: the connection opened as the run needs it;
+  // the file's version, refused where it is not a catalogue this run can
+  // write; its schema made or brought up to this version, rows kept.
+  void Open();
+  int VersionFound();
+  void BringUpToDate(int found, const std::string& outDir);
+  [[noreturn]] void FailNotOurs() const;
   void LinkVersion1Files(const std::string& outDir);
   void PackVersion2Places();
   void Execute(const char* sql);
