@@ -99,17 +99,34 @@ std::condition_variable& RunningChanged() {
 }
 int running = 0;
 
+// Counts work running beside the windows while it lives.
+class BackgroundWork {
+ public:
+  BackgroundWork() {
+    const std::lock_guard<std::mutex> lock(RunningMutex());
+    ++running;
+  }
+  ~BackgroundWork() {
+    const std::lock_guard<std::mutex> lock(RunningMutex());
+    --running;
+    RunningChanged().notify_all();
+  }
+  BackgroundWork(const BackgroundWork&) = delete;
+  BackgroundWork& operator=(const BackgroundWork&) = delete;
+};
+
 }  // namespace
 
-BackgroundWork::BackgroundWork() {
-  const std::lock_guard<std::mutex> lock(RunningMutex());
-  ++running;
-}
-
-BackgroundWork::~BackgroundWork() {
-  const std::lock_guard<std::mutex> lock(RunningMutex());
-  --running;
-  RunningChanged().notify_all();
+void RunBesideTheWindows(std::function<void()> work) {
+  // Counted before the thread exists, uncounted with it: a thread that
+  // cannot start throws from here with nothing left behind. What the work
+  // holds goes while it is still counted. `work` throws nothing.
+  auto counted = std::make_shared<BackgroundWork>();
+  std::thread([work = std::move(work), counted]() mutable {
+    work();
+    work = nullptr;
+    counted.reset();
+  }).detach();
 }
 
 bool DrawingLoad::WaitForAll(std::chrono::milliseconds patience) {
@@ -118,10 +135,7 @@ bool DrawingLoad::WaitForAll(std::chrono::milliseconds patience) {
 }
 
 void DrawingLoad::Start() {
-  // Counted before the thread exists, uncounted with it: a thread that
-  // cannot start throws from here with nothing left behind.
-  auto work = std::make_shared<BackgroundWork>();
-  std::thread([shared = shared_, work]() mutable {
+  RunBesideTheWindows([shared = shared_]() mutable {
     try {
       // The size, for the progress bar and the room kept for elements: asked
       // here, as on a dead share even that can hang.
@@ -161,8 +175,7 @@ void DrawingLoad::Start() {
       }
     }
     shared.reset();  // a load abandoned by its window is freed here, while still counted
-    work.reset();
-  }).detach();
+  });
 }
 
 void DrawingLoad::Done() {

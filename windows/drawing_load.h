@@ -20,14 +20,12 @@
 
 namespace dwg {
 
-// Counts work running beside the windows while it lives (see WaitForAll).
-class BackgroundWork {
- public:
-  BackgroundWork();
-  ~BackgroundWork();
-  BackgroundWork(const BackgroundWork&) = delete;
-  BackgroundWork& operator=(const BackgroundWork&) = delete;
-};
+// Runs `work` on a thread of its own beside the windows, counted until it
+// ends (DrawingLoad::WaitForAll waits for all of it before the program
+// takes Qt down) and never joined: a read hung on a dead share must hold
+// neither the windows nor the program's end. Throws std::system_error,
+// having started nothing, when no thread can be had.
+void RunBesideTheWindows(std::function<void()> work);
 
 class DrawingLoad final : public BackgroundTask {
   Q_OBJECT

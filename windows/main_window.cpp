@@ -77,15 +77,16 @@ std::optional<std::string> DroppedFile(const QMimeData* data) {
 // Frees what a scan replaced on a thread of its own. The session and drawing
 // hold no widget, and nothing else refers to them any more.
 void LetGoInBackground(std::unique_ptr<DrawingSession> session, std::unique_ptr<ScannedDrawing> drawing) {
+  // Held by a function, which must be copyable: shared.
+  auto held = std::make_shared<std::pair<std::unique_ptr<DrawingSession>, std::unique_ptr<ScannedDrawing>>>(
+      std::move(session), std::move(drawing));
   try {
-    auto work = std::make_shared<BackgroundWork>();
-    std::thread([session = std::move(session), drawing = std::move(drawing), work]() mutable {
-      drawing.reset();
-      session.reset();
-      work.reset();
-    }).detach();
+    RunBesideTheWindows([held] {
+      held->second.reset();
+      held->first.reset();
+    });
   } catch (const std::system_error&) {
-    // No thread to be had: freed here, as the lambda goes.
+    // No thread to be had: freed here, as `held` goes.
   }
 }
 
