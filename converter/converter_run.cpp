@@ -265,7 +265,10 @@ class BatchRun {
 
   // How job i's lines begin: "[i/n] DRAWING".
   std::string ProgressOf(std::size_t i) const {
-    return "[" + std::to_string(i + 1) + "/" + std::to_string(jobs_.size()) + "] " + jobs_[i].drawing;
+    // Appended piece by piece: GCC 12 takes "[" + ... for an overlapping copy (-Wrestrict).
+    std::string line = "[";
+    line.append(std::to_string(i + 1)).append("/").append(std::to_string(jobs_.size())).append("] ");
+    return line.append(jobs_[i].drawing);
   }
   void SayOutOfMemory(std::size_t i) const { std::fputs(outOfMemoryLines_[i].c_str(), messages_); }
 
