@@ -74,6 +74,15 @@ std::optional<std::string> DroppedFile(const QMimeData* data) {
   return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
 }
 
+// Sets a flag for as long as it lives.
+struct Continuing {
+  explicit Continuing(bool& flag) : flag_(flag) { flag_ = true; }
+  ~Continuing() { flag_ = false; }
+  Continuing(const Continuing&) = delete;
+  Continuing& operator=(const Continuing&) = delete;
+  bool& flag_;
+};
+
 // Frees what a scan replaced on a thread of its own. The session and drawing
 // hold no widget, and nothing else refers to them any more.
 void LetGoInBackground(std::unique_ptr<DrawingSession> session, std::unique_ptr<ScannedDrawing> drawing) {
@@ -292,6 +301,7 @@ std::optional<int> TForm1::BlockOfLogLine(std::uint64_t line) const {
 }
 
 void TForm1::Button1Click() {
+  if (Busy()) return;  // as any input is while work runs or waits to be finished
   RunCommand([this] {
     openDialog1_.Execute(dialogs_, this);  // a cancel scans the name chosen before
     const QString& chosen = openDialog1_.FileName();
@@ -302,12 +312,17 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::OpenDrawing(const std::string& fileName) {
-  if (progress_->Waiting() || afterWait_) {
+  if (Busy()) {
     // Due while other work runs under the panel (which reads the log this
-    // would replace): once that work is over, in the order they came.
+    // would replace), or what it led to: once that is over, in the order
+    // they came.
     toOpen_.push_back(fileName);
     return;
   }
+  StartOpening(fileName);
+}
+
+void TForm1::StartOpening(const std::string& fileName) {
   openDialog1_.SetFileName(FileNameText(fileName));
   RunCommand([&] { ScanDrawingFile(fileName, true); });
 }
@@ -321,13 +336,21 @@ void TForm1::RunBeside(BackgroundTask& task, const QString& doing, std::function
 }
 
 void TForm1::TaskOver() {
-  if (const std::function<void()> then = std::exchange(afterWait_, nullptr)) RunCommand(then);
-  if (!toOpen_.empty() && !progress_->Waiting() && !afterWait_) {
+  if (const std::function<void()> then = std::exchange(afterWait_, nullptr)) {
+    const Continuing on(continuing_);
+    RunCommand(then);
+  }
+  OpenWaiting();
+}
+
+void TForm1::OpenWaiting() {
+  // One that cannot even begin (no thread, its error box up meanwhile)
+  // leaves the rest to be tried after it.
+  while (!toOpen_.empty() && !progress_->Waiting() && !afterWait_ && !continuing_) {
     const std::string next = std::move(toOpen_.front());
     toOpen_.pop_front();
-    OpenDrawing(next);
-    // One that could not even begin (no thread) leaves the rest to be tried.
-    if (!progress_->Waiting() && !afterWait_ && !toOpen_.empty()) QTimer::singleShot(0, this, &TForm1::TaskOver);
+    const Continuing on(continuing_);
+    StartOpening(next);
   }
 }
 

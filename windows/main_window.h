@@ -46,7 +46,7 @@ class TForm1 : public QWidget {
   void OpenDrawing(const std::string& fileName);
   // A command's work runs beside the windows (a scan, the Edit fill), or a
   // drawing waits to be opened after it: what it does is not all done yet.
-  bool Busy() const { return progress_->Waiting() || afterWait_ || !toOpen_.empty(); }
+  bool Busy() const { return progress_->Waiting() || afterWait_ || continuing_ || !toOpen_.empty(); }
   // For tests: runs on the thread that moves the drawing on show into a
   // file while the next loads, once it has moved it (a test holds the load
   // until then). Empty (the default): nothing runs.
@@ -112,6 +112,9 @@ class TForm1 : public QWidget {
   // drawing dropped meanwhile is opened.
   void RunBeside(BackgroundTask& task, const QString& doing, std::function<void()> then);
   void TaskOver();
+  // Opens the drawings that waited, in turn, until one runs under the panel.
+  void OpenWaiting();
+  void StartOpening(const std::string& fileName);
   // Takes a drag that brings a local file; opens the file when it is dropped.
   bool HandleDrop(QEvent* event);
   void FillMemo();
@@ -188,6 +191,9 @@ class TForm1 : public QWidget {
   std::deque<std::string> toOpen_;  ///< drawings dropped or named while other work ran
   std::function<void()> afterWait_;  ///< what the work under the panel leads to, once over
   bool selectingBefore_ = false;    ///< selectingLines_ before the Edit fill
+  // What the work led to is running (its error box may be up, running the
+  // windows' events): a drawing dropped meanwhile waits its turn.
+  bool continuing_ = false;
   // The work under the panel, last: it goes first, before what it reads.
   std::unique_ptr<LogTextFill> fill_;
   std::unique_ptr<MoveAside> moving_;  ///< the drawing on show moving aside while the next loads

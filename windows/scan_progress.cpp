@@ -62,7 +62,7 @@ ScanProgress::ScanProgress(QWidget* parent, QWidget* area)
 
 void ScanProgress::Begin(BackgroundTask& task, const QString& doing, QWidget* drawingWindow,
                          std::function<void(const QString&)> note) {
-  if (task_) throw std::logic_error("work is already running under the progress panel");
+  if (Waiting()) throw std::logic_error("work is already running under the progress panel");
   task.Start();  // throws, touching nothing, when no thread can be had
   task_ = &task;
   drawingWindow_ = drawingWindow;
@@ -111,7 +111,6 @@ void ScanProgress::End() {
   disconnect(taskFinished_);
   ticks_->stop();
   showLater_->stop();
-  Unguard();
   hide();
   task_ = nullptr;
   drawingWindow_ = nullptr;
@@ -119,8 +118,16 @@ void ScanProgress::End() {
   bar_->setRange(0, 1000);
   bar_->reset();
   // Through the event queue: whoever began the work hears of its end after
-  // Begin has returned, whether it ended at once or much later.
-  QMetaObject::invokeMethod(this, &ScanProgress::over, Qt::QueuedConnection);
+  // Begin has returned, whether it ended at once or much later. Input that
+  // comes before (a click queued as the work ended) is still dropped: no
+  // command runs between the work's end and what it leads to.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        Unguard();
+        emit over();
+      },
+      Qt::QueuedConnection);
 }
 
 void ScanProgress::Guard() {
@@ -150,7 +157,7 @@ void ScanProgress::Unguard() {
 bool ScanProgress::eventFilter(QObject* watched, QEvent* event) {
   // Widgets hear their input after their window: judge it there, where the
   // widget it is for (Cancel, say) is known.
-  if (!task_) return false;
+  if (guarded_.empty()) return false;
   const QEvent::Type type = event->type();
   // A key that would trigger an action comes as a shortcut to the action:
   // dropped there; one the focused widget is asked about first is claimed

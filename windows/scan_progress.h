@@ -35,8 +35,9 @@ class ScanProgress : public QFrame {
   // having started nothing and changed nothing, when the task cannot start.
   void Begin(BackgroundTask& task, const QString& doing, QWidget* drawingWindow,
              std::function<void(const QString&)> note);
-  // A task is running under the panel (the windows take no input but Cancel).
-  bool Waiting() const { return task_ != nullptr; }
+  // A task is running under the panel, or over() is yet to be said: the
+  // windows take no input but Cancel's.
+  bool Waiting() const { return task_ != nullptr || !guarded_.empty(); }
 
   QPushButton* CancelButton() const { return cancel_; }
   // How long work runs before the panel shows (200 ms: quicker work shows

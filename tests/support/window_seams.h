@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -60,8 +61,12 @@ class CapturedErrors : public ErrorBox {
  public:
   void Show(QWidget*, const QString& caption, const QString& text) override {
     shown.push_back(caption + " | " + text);
+    if (meanwhile) std::exchange(meanwhile, nullptr)();
   }
   std::vector<QString> shown;
+  // Runs once while the next box is up, as the windows' events run while a
+  // modal box is.
+  std::function<void()> meanwhile;
 };
 
 // Lets the windows run until what their commands started is over (a scan,

@@ -173,6 +173,62 @@ TEST_F(DrawingLoadTest, DrawingsDroppedWhileOneLoadsOpenAfterItInTurn) {
   EXPECT_FALSE(form1->Busy());
 }
 
+// Input that comes as a load ends (just after Cancel, or queued behind the
+// scan's own end) is dropped like any input during it: no command runs
+// between the load's end and the drawing it leads to.
+TEST_F(DrawingLoadTest, InputAsALoadEndsIsDroppedNotRunAgainstIt) {
+  const std::string first = DrawingBytes().Header(100, 100).Line(10, 50, 80, 0).WriteTo(dir.Path("a.dwg"));
+  const std::string second = DrawingBytes().Header(200, 200).Line(1, 1, 2, 2).WriteTo(dir.Path("b.dwg"));
+  form1->Progress()->SetShowAfter(std::chrono::milliseconds(0));
+  for (const bool cancel : {true, false}) {
+    Select(first);
+    const std::size_t offered = dialogs.offered.size();
+    test::Gate held;
+    DrawingLoad::SetHeaderReadHook([&] { held.Wait(); });
+    QMetaObject::Connection meanwhile;
+    meanwhile = QObject::connect(form1->Progress(), &ScanProgress::waiting, form1.get(), [&] {
+      QObject::disconnect(meanwhile);
+      if (cancel) form1->Progress()->CancelButton()->click();
+      DrawingLoad::SetHeaderReadHook({});
+      held.Open();
+      if (cancel) {
+        Click(form1->Button1, QPointF(5, 5));  // straight after Cancel
+      } else {
+        ASSERT_TRUE(DrawingLoad::WaitForAll(std::chrono::seconds(30)));  // the scan's end is queued now
+        QMetaObject::invokeMethod(form1->Button1, [&] { Click(form1->Button1, QPointF(5, 5)); }, Qt::QueuedConnection);
+      }
+    });
+    Select(second);
+    EXPECT_EQ(dialogs.offered.size(), offered + 1) << "the click's open dialog came up (cancel " << cancel << ")";
+    EXPECT_EQ(form1->Session().DrawingName(), cancel ? first : second);
+    EXPECT_EQ(form2->StatusLine()->text().startsWith(QStringLiteral("Cancelled")), cancel);
+    EXPECT_FALSE(form1->Progress()->Waiting());
+    EXPECT_TRUE(errors.shown.empty());
+  }
+}
+
+// A drawing dropped while the error box of a load is up (a modal box runs
+// the windows' events) waits its turn behind the drawing that came before it.
+TEST_F(DrawingLoadTest, ADrawingDroppedWhileALoadsErrorIsShownWaitsItsTurn) {
+  const std::string folder = dir.Path("folder.dwg");
+  std::filesystem::create_directory(folder);
+  const std::string c = DrawingBytes().Header(300, 300).Line(1, 1, 2, 2).WriteTo(dir.Path("c.dwg"));
+  const std::string d = DrawingBytes().Header(400, 400).Line(1, 1, 2, 2).WriteTo(dir.Path("d.dwg"));
+  form1->Progress()->SetShowAfter(std::chrono::milliseconds(0));
+  QMetaObject::Connection meanwhile;
+  meanwhile = QObject::connect(form1->Progress(), &ScanProgress::waiting, form1.get(), [&] {
+    QObject::disconnect(meanwhile);
+    form1->OpenDrawing(c);
+  });
+  errors.meanwhile = [&] { form1->OpenDrawing(d); };
+  form1->OpenDrawing(folder);
+  test::WaitUntilDone(*form1);
+  ASSERT_EQ(errors.shown.size(), 1u);
+  EXPECT_NE(errors.shown[0].indexOf(QStringLiteral("folder.dwg")), -1) << errors.shown[0].toStdString();
+  EXPECT_EQ(form1->Session().DrawingName(), d);
+  EXPECT_EQ(form1->OpenDialog1().FileName(), QString::fromStdString(d));
+}
+
 // Where the buffer at `address` lies: "" for memory of the process's own,
 // else the name of the file mapped there (as /proc shows it).
 std::string MappedFileAt(const void* address) {
