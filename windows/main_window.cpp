@@ -391,7 +391,9 @@ void TForm1::Button3Click() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  // FormClose: the session's item lists go with the window; so does Form2.
+  // FormClose: the session's item lists go with the window; so does Form2,
+  // and nothing that waited to be opened opens any more.
+  toOpen_.clear();
   if (drawingWindow_) drawingWindow_->close();
   event->accept();
   QApplication::quit();

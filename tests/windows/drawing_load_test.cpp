@@ -171,6 +171,17 @@ TEST_F(DrawingLoadTest, DrawingsDroppedWhileOneLoadsOpenAfterItInTurn) {
   EXPECT_EQ(form1->OpenDialog1().FileName(), QString::fromStdString(third));
   EXPECT_TRUE(errors.shown.empty());
   EXPECT_FALSE(form1->Busy());
+
+  // Closing the main window ends the program: what waited opens no more.
+  meanwhile = QObject::connect(form1->Progress(), &ScanProgress::waiting, form1.get(), [&] {
+    QObject::disconnect(meanwhile);
+    form1->OpenDrawing(first);
+    form1->close();  // cancels the load too
+  });
+  form1->OpenDrawing(second);
+  test::WaitUntilDone(*form1);
+  EXPECT_EQ(form1->Session().DrawingName(), third);
+  EXPECT_FALSE(form2->isVisible());
 }
 
 // Input that comes as a load ends (just after Cancel, or queued behind the
