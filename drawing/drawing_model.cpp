@@ -92,14 +92,6 @@ void DrawingModel::Reserve(std::uint64_t fileBytes) {
   }
 }
 
-void DrawingModel::LineDecoded(const LineRecord& r, std::int32_t recordIndex) { Add(ElementOf(r, recordIndex), {}); }
-
-void DrawingModel::ComponentDecoded(const ComponentRecord& r, std::int32_t recordIndex) {
-  Add(ElementOf(r, recordIndex), {});
-}
-
-void DrawingModel::TextDecoded(const TextRecord& r, std::int32_t recordIndex) { Add(ElementOf(r, recordIndex), r.Text); }
-
 // Each element's log lines are known once its record ends (RecordEnded).
 // Its span is made first and taken back if the element cannot be kept, so
 // that every element has one, even when memory runs out part-way.

@@ -32,15 +32,12 @@ struct DrawingBox {
   double left, top, right, bottom;
 };
 
-class DrawingModel final : public ScanListener {
+class DrawingModel final : public ScanOfElements {
  public:
   void ScanStarted(const std::string& fileName) override;
   void SheetDecoded(const SheetSize& sheet) override { store_.SetSheet(sheet); }
-  void LineDecoded(const LineRecord& record, std::int32_t recordIndex) override;
-  void ComponentDecoded(const ComponentRecord& record, std::int32_t recordIndex) override;
-  void TextDecoded(const TextRecord& record, std::int32_t recordIndex) override;
-  // A record's element, as the three above keep it (DecodedElements::Add),
-  // for a caller that made it already.
+  // A record's element kept (DecodedElements::Add), as the scan's are, for
+  // a caller that made it already.
   void Add(const DecodedElement& element, std::string_view text);
   void RecordEnded(const RecordExtent& extent, std::int32_t recordIndex) override;
   void ScanFinished(std::uint64_t fileBytes) override;
@@ -96,6 +93,7 @@ class DrawingModel final : public ScanListener {
   std::optional<std::size_t> ElementAtLogLine(std::uint64_t logLine) const;
 
  private:
+  void ElementDecoded(const DecodedElement& element, std::string_view text) override { Add(element, text); }
   void BuildIndex();
   double Distance(const DecodedElement& e, double x, double y) const;
 

@@ -118,21 +118,11 @@ void ScannedDrawing::DrawElement(const DecodedElement& e, const char* texts) {
               e.kind == ElementKind::Text ? std::string_view(texts + e.text.Begin(), e.text.Length()) : std::string_view());
 }
 
-void ScannedDrawing::Keep(const DecodedElement& element, std::string_view text) {
+void ScannedDrawing::ElementDecoded(const DecodedElement& element, std::string_view text) {
   const bool behind = KeepDrawingBehind(text.size());
   model_.Add(element, text);
   if (behind) PublishElements();
   else PlotDecoded(*plotter_, element, text);
-}
-
-void ScannedDrawing::LineDecoded(const LineRecord& record, std::int32_t index) { Keep(ElementOf(record, index), {}); }
-
-void ScannedDrawing::ComponentDecoded(const ComponentRecord& record, std::int32_t index) {
-  Keep(ElementOf(record, index), {});
-}
-
-void ScannedDrawing::TextDecoded(const TextRecord& record, std::int32_t index) {
-  Keep(ElementOf(record, index), record.Text);
 }
 
 void ScannedDrawing::ScanFinished(std::uint64_t fileBytes) {

@@ -22,7 +22,7 @@ namespace dwg {
 // drawn on a thread of its own, behind the scan: the scan only keeps each
 // element, and both cores work. The same calls in the same order as drawing
 // each record as it comes, so the same pixels.
-class ScannedDrawing final : public ScanListener {
+class ScannedDrawing final : public ScanOfElements {
  public:
   // The picture is drawn at `pixelRatio` device pixels per pixel of the
   // paint box (a HiDPI screen's ratio; 1 everywhere else).
@@ -33,9 +33,6 @@ class ScannedDrawing final : public ScanListener {
 
   void ScanStarted(const std::string& fileName) override;
   void SheetDecoded(const SheetSize& sheet) override;
-  void LineDecoded(const LineRecord& record, std::int32_t index) override;
-  void ComponentDecoded(const ComponentRecord& record, std::int32_t index) override;
-  void TextDecoded(const TextRecord& record, std::int32_t index) override;
   void RecordEnded(const RecordExtent& extent, std::int32_t index) override { model_.RecordEnded(extent, index); }
   void ScanFinished(std::uint64_t fileBytes) override;
 
@@ -72,7 +69,7 @@ class ScannedDrawing final : public ScanListener {
   void StopDrawingBehind();
   void DrawElement(const DecodedElement& e, const char* texts);
   // A record's element kept, and drawn here or by the thread behind.
-  void Keep(const DecodedElement& element, std::string_view text);
+  void ElementDecoded(const DecodedElement& element, std::string_view text) override;
 
   DrawingModel model_;
   PaintBoxPlace paintBox_;

@@ -44,7 +44,7 @@ class DecodedElements {
   // An element in file order; `text`, a text's bytes as the build assembled
   // them (nothing for a line or an outline). The one way into the store.
   void Add(DecodedElement element, std::string_view text);
-  // A record's element (ElementOf), added.
+  // A record's element (ElementOf), added: for a store filled by hand.
   void AddLine(const LineRecord& record, std::int32_t recordIndex) { Add(ElementOf(record, recordIndex), {}); }
   void AddComponent(const ComponentRecord& record, std::int32_t recordIndex) { Add(ElementOf(record, recordIndex), {}); }
   void AddText(const TextRecord& record, std::int32_t recordIndex) { Add(ElementOf(record, recordIndex), record.Text); }
@@ -76,19 +76,35 @@ class DecodedElements {
   SpillableBytes texts_;
 };
 
+// A listener of a scan that hears each line, outline and text as its
+// element, made once here: whatever keeps or reads elements rather than
+// records (the stores, the window's drawing, ElementsOfScan) listens so.
+class ScanOfElements : public ScanListener {
+ public:
+  void LineDecoded(const LineRecord& r, std::int32_t index) final { ElementDecoded(ElementOf(r, index), {}); }
+  void ComponentDecoded(const ComponentRecord& r, std::int32_t index) final {
+    ElementDecoded(ElementOf(r, index), {});
+  }
+  void TextDecoded(const TextRecord& r, std::int32_t index) final { ElementDecoded(ElementOf(r, index), r.Text); }
+
+ protected:
+  // `text`: a text's bytes as the build assembled them (nothing for a line
+  // or an outline).
+  virtual void ElementDecoded(const DecodedElement& element, std::string_view text) = 0;
+};
+
 // Keeps a scan's elements in a store of its own, starting afresh with each scan.
-class ElementCollector final : public ScanListener {
+class ElementCollector final : public ScanOfElements {
  public:
   void ScanStarted(const std::string&) override { elements_.Clear(); }
   void SheetDecoded(const SheetSize& sheet) override { elements_.SetSheet(sheet); }
-  void LineDecoded(const LineRecord& r, std::int32_t index) override { elements_.AddLine(r, index); }
-  void ComponentDecoded(const ComponentRecord& r, std::int32_t index) override { elements_.AddComponent(r, index); }
-  void TextDecoded(const TextRecord& r, std::int32_t index) override { elements_.AddText(r, index); }
 
   const DecodedElements& Elements() const { return elements_; }
   DecodedElements& Elements() { return elements_; }
 
  private:
+  void ElementDecoded(const DecodedElement& element, std::string_view text) override { elements_.Add(element, text); }
+
   DecodedElements elements_;
 };
 

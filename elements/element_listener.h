@@ -5,7 +5,6 @@
 // reads elements rather than records (the PADS writer, a batch's pictures).
 
 #include <cstdint>
-#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -28,10 +27,7 @@ class ElementListener {
 // Hands the elements to several listeners, in the order they were added.
 class ElementListeners final : public ElementListener {
  public:
-  ElementListeners() = default;
-  ElementListeners(std::initializer_list<ElementListener*> listeners) : listeners_(listeners) {}
   void Add(ElementListener& listener) { listeners_.push_back(&listener); }
-  bool Empty() const { return listeners_.empty(); }
 
   void SheetDecoded(const SheetSize& sheet) override {
     for (ElementListener* l : listeners_) l->SheetDecoded(sheet);
@@ -45,16 +41,16 @@ class ElementListeners final : public ElementListener {
 };
 
 // A scan's listener that hands each line, outline and text on as its element.
-class ElementsOfScan final : public ScanListener {
+class ElementsOfScan final : public ScanOfElements {
  public:
   explicit ElementsOfScan(ElementListener& to) : to_(to) {}
-
   void SheetDecoded(const SheetSize& sheet) override { to_.SheetDecoded(sheet); }
-  void LineDecoded(const LineRecord& r, std::int32_t i) override { to_.ElementDecoded(ElementOf(r, i), {}); }
-  void ComponentDecoded(const ComponentRecord& r, std::int32_t i) override { to_.ElementDecoded(ElementOf(r, i), {}); }
-  void TextDecoded(const TextRecord& r, std::int32_t i) override { to_.ElementDecoded(ElementOf(r, i), r.Text); }
 
  private:
+  void ElementDecoded(const DecodedElement& element, std::string_view text) override {
+    to_.ElementDecoded(element, text);
+  }
+
   ElementListener& to_;
 };
 
