@@ -328,10 +328,7 @@ void TForm1::StartOpening(const std::string& fileName) {
 }
 
 void TForm1::RunBeside(BackgroundTask& task, const QString& doing, std::function<void()> then) {
-  const auto note = [this](const QString& text) {
-    if (drawingWindow_ && drawingWindow_->isVisible()) drawingWindow_->ShowNote(text);
-  };
-  progress_->Begin(task, doing, drawingWindow_, note);  // throws, nothing begun
+  progress_->Begin(task, doing, drawingWindow_, [this](const QString& text) { SayDone(text); });  // throws, nothing begun
   afterWait_ = std::move(then);
 }
 
@@ -651,9 +648,7 @@ void TForm1::FinishEdit() {
   const std::unique_ptr<LogTextFill> fill = std::move(fill_);
   if (fill->Error()) std::rethrow_exception(fill->Error());  // the read-only view stays
   if (!fill->Finished() || fill->Cancelled()) {
-    if (drawingWindow_ && drawingWindow_->isVisible()) {
-      drawingWindow_->ShowNote(QStringLiteral("Cancelled: the record log stays read-only"));
-    }
+    SayDone(QStringLiteral("Cancelled: the record log stays read-only"));
     return;
   }
   logBlocks_ = fill->TakeBlocks();

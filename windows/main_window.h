@@ -125,7 +125,8 @@ class TForm1 : public QWidget {
   void FinishEdit();
   void SaveMemoText();
   void SavePadsFileCommand();
-  // What a command did, where the user looks: the drawing window's status line.
+  // What a command did, or how far work beside the windows is, where the
+  // user looks: the drawing window's status line (when it is on show).
   void SayDone(const QString& text);
   // The last drawing scanned: the one the main window kept when there was no
   // drawing window, else the drawing window's; null before any.
