@@ -60,30 +60,33 @@ std::size_t Fits(std::size_t limit, std::size_t used, std::size_t each) {
   return std::max<std::size_t>(1, limit > used ? (limit - used) / each : 0);
 }
 
+// The process's soft limit of `resource`; nothing where there is none.
+std::optional<std::size_t> SoftLimit(int resource) {
+  rlimit limit{};
+  if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+  return static_cast<std::size_t>(limit.rlim_cur);
+}
+
 }  // namespace
 
 WorkerRoom WorkersTheLimitsHold(std::size_t pictureBytes) {
   WorkerRoom room;
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+  if (const std::optional<std::size_t> space = SoftLimit(RLIMIT_AS)) {
     if (const std::optional<std::size_t> used = SpaceInUse()) {
       const std::size_t each = pictureBytes != 0 ? 2 * ThreadStack() + kSpacePerPictureWorker + 2 * pictureBytes
                                                  : ThreadStack() + kSpacePerWorker;
-      room = {Fits(limit.rlim_cur, *used, each), "ulimit -v"};
+      room = {Fits(*space, *used, each), "ulimit -v"};
     }
   }
-  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+  if (const std::optional<std::size_t> files = SoftLimit(RLIMIT_NOFILE)) {
     if (const std::optional<std::size_t> open = DescriptorsInUse()) {
-      const std::size_t fits = Fits(limit.rlim_cur, *open + kDescriptorsKept, kDescriptorsPerWorker);
+      const std::size_t fits = Fits(*files, *open + kDescriptorsKept, kDescriptorsPerWorker);
       if (room.workers == 0 || fits < room.workers) room = {fits, "ulimit -n"};
     }
   }
   return room;
 }
 
-bool AddressSpaceLimited() {
-  rlimit limit {};
-  return ::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
-}
+bool AddressSpaceLimited() { return SoftLimit(RLIMIT_AS).has_value(); }
 
 }  // namespace dwg
